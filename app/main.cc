@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::fprintf(stderr, "dorvesta: not assembled yet\n");
+  return 1;
+}
