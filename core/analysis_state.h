@@ -1,0 +1,49 @@
+// The analysis state: the program-wide variables through which the handlers
+// pass data, in one record. The configuration comes first; the cycle's, the
+// result file's and the panel's values follow. Strings start empty, numbers
+// at 0, flags false; nothing is kept between runs of the program.
+#ifndef DORVESTA_CORE_ANALYSIS_STATE_H_
+#define DORVESTA_CORE_ANALYSIS_STATE_H_
+
+#include <array>
+#include <string>
+
+#include "core/config.h"
+#include "platform/local_time.h"
+#include "platform/string_grid.h"
+#include "platform/text_list.h"
+
+namespace dorvesta {
+
+struct AnalysisState : Config {
+  // Cycle state.
+  std::string SR_Name;             // name of the entry the cycle stands on
+  LocalTime TempTime;              // cut-off of the purge
+  std::string OpenDialog1_FileName;  // the current file path
+
+  // Panel state, written by the panel loader.
+  bool xmlExists = false;
+  std::string flagNoXML;
+  std::string Typec;
+  std::string SubType;
+
+  // Result placement.
+  std::string grille_precedente;
+  int lignGrille = 0;
+
+  // Identification.
+  std::array<std::string, 31> ColorPlus;
+  std::string conso_chain;
+
+  // Work text, and the hand-over of an image name to the LIS upload.
+  std::string tempstr;
+
+  // Hidden text lists and grids.
+  TextList Memo1, Memo2, Memo5, Memo10, Memo11;
+  StringGrid Grille_colonnes;
+  StringGrid table_antigènes;
+};
+
+}  // namespace dorvesta
+
+#endif  // DORVESTA_CORE_ANALYSIS_STATE_H_

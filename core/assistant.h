@@ -1,0 +1,100 @@
+// The main object: the handlers of the result view, each a parameterless
+// entry point that gathers from the analysis state, computes through the
+// rooms' functions and applies the result. Handlers trigger each other by
+// name and run to completion; an error abandons the whole chain up to the
+// tick's per-file boundary or the start-up step that started it.
+#ifndef DORVESTA_CORE_ASSISTANT_H_
+#define DORVESTA_CORE_ASSISTANT_H_
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "core/analysis_state.h"
+#include "core/startup.h"
+#include "core/user_interface.h"
+#include "platform/file_system.h"
+#include "platform/local_time.h"
+
+namespace dorvesta {
+
+class Assistant {
+ public:
+  struct Environment {
+    FileSystem* fs = nullptr;
+    const Clock* clock = nullptr;
+    UserInterface* ui = nullptr;
+    std::string executable_path;  // the program's own file
+    std::string config_path;      // empty: config.ini beside the executable
+    WorkArea work_area;
+  };
+
+  explicit Assistant(Environment env);
+
+  // Start-up: runs once before the window is first shown. A failing step
+  // shows its error and skips the rest; the timer then never starts.
+  void FormCreate();
+  // The tick: purge, antigram data intake, result-file scan, period.
+  void Timer1Timer();
+  // The result-file scan of every watched folder.
+  void Button1Click();
+  // Antigram data converter: Memo5 to a panel document.
+  void Button3Click();
+  // Result-file sorter: the screen test first in the sample.
+  void Button4Click();
+  // The analysis of the current result file.
+  void Button2Click();
+
+  const AnalysisState& state() const { return state_; }
+  AnalysisState& state() { return state_; }
+  // The cycle timer as start-up and the ticks leave it: enabled by the last
+  // start-up step, 1000 ms until a tick has completed, then 15000 ms. The
+  // event loop that drives the ticks follows it (TickTimer).
+  bool timer_enabled() const { return timer_enabled_; }
+  int timer_interval_ms() const { return timer_interval_ms_; }
+  bool startup_completed() const { return startup_completed_; }
+
+  std::string caption;
+  WindowPlacement placement;
+  bool visible = false;
+  bool maximized = false;
+
+ private:
+  // Runs one start-up step; false when it failed (the error was shown).
+  bool RunStartupStep(const std::function<void()>& step);
+  // Runs the work on one input file at the per-file boundary: an error is
+  // shown once per version of the file, the file stays where it is, and the
+  // tick goes on. Returns false when the work failed.
+  bool RunForFile(const std::string& path, LocalTime last_write, const std::function<void()>& work);
+  // Shows a message about the configuration once per run.
+  void ShowOnce(const std::string& text);
+
+  void LoadReferenceTables();
+  void PrepareViewAfterStartup();
+  void PrepareAntigramMemo(TextList& memo);
+  void ShowImportNotice(const std::string& file_name);
+  void Purge();
+  void IntakeAntigramData();
+  void ScanFolder(const std::string& folder, bool sort);
+  void Maximize();
+  void Minimize();
+
+  std::string ExecutableFolder() const;
+
+  Environment env_;
+  FileSystem& fs_;
+  const Clock& clock_;
+  UserInterface& ui_;
+  AnalysisState state_;
+  bool timer_enabled_ = false;
+  int timer_interval_ms_ = 0;
+  bool startup_completed_ = false;
+  // The last-write time of each input file whose failure was shown.
+  std::map<std::string, LocalTime> failures_shown_;
+  std::set<std::string> shown_once_;
+};
+
+}  // namespace dorvesta
+
+#endif  // DORVESTA_CORE_ASSISTANT_H_

@@ -1,0 +1,23 @@
+// The handlers of the analysis.
+#include "core/assistant.h"
+#include "platform/abandon.h"
+
+namespace dorvesta {
+
+void Assistant::LoadReferenceTables() {}
+
+void Assistant::PrepareAntigramMemo(TextList& memo) {
+  // The data file's first line is a header; the second carries 28
+  // characters of its own before the Base64 text.
+  if (memo.Count() > 0) memo.Delete(0);
+  if (memo.Count() > 0) {
+    const std::string& line = memo.Line(0);
+    memo.Set(0, line.size() > 28 ? line.substr(28) : std::string());
+  }
+}
+
+void Assistant::Button3Click() { Require(InternalError("the antigram data converter is not part of this build")); }
+void Assistant::Button4Click() { Require(InternalError("the result-file sorter is not part of this build")); }
+void Assistant::Button2Click() { Require(InternalError("the result-file analysis is not part of this build")); }
+
+}  // namespace dorvesta

@@ -1,0 +1,66 @@
+#include "core/config.h"
+
+#include "platform/numbers.h"
+
+namespace dorvesta {
+
+Status ReadConfig(const IniFile& ini, Config& c) {
+  const auto main = [&](const char* key, std::string& value) {
+    value = ini.ReadString("Main", key, value);
+  };
+  const auto main_int = [&](const char* key, int& value) -> Status {
+    const std::string text = ini.ReadString("Main", key, std::to_string(value));
+    Result<int> number = StrToInt(text);
+    if (!number.ok()) return number.status().Prefixed(std::string("config.ini, setting ") + key);
+    value = *number;
+    return Status::Ok();
+  };
+  main("Source", c.Source);
+  main("GridSource", c.GridSource);
+  c.Grid_Source = c.GridSource;
+  main("GridDest", c.GridDest);
+  main("ResolvDest", c.ResolvDest);
+  main("Phases", c.Phases);
+  main("tempfolder", c.tempfolder);
+  main("KeepGrid", c.KeepGrid);
+  main("Tra_Dest", c.ForVisionImage);
+  main("Prefix", c.Prefix);
+  DV_RETURN_IF_ERROR(main_int("BagStart", c.BagStart));
+  DV_RETURN_IF_ERROR(main_int("BagLenght", c.BagLenght));
+  main("Extension", c.Extension);
+  main("Visible", c.AppVisible);
+  main("InfoToLis", c.InfoToLis);
+  main("InfoToLisPrefix", c.InfoToLisPrefix);
+  main("ResizeFactor", c.ResizeFactor);
+  main("ResizedImageDest", c.ResizedImageDest);
+  main("DAT_Source", c.dat_Source);
+  main("Autores", c.Autores);
+  main("Consolidated", c.Consolidated);
+  main("JNumber", c.JNumber);
+  c.instrCount = ini.ReadString("Multi", "instrCount", c.instrCount);
+  for (int i = 0; i < 10; ++i) {
+    c.traVision[i] = ini.ReadString("Multi", "traVision" + std::to_string(i + 1), c.traVision[i]);
+  }
+  main("AgPassword", c.AgPassword);
+  return Status::Ok();
+}
+
+Status ConvertInstrumentCount(Config& c) {
+  if (c.instrCount.empty()) return Status::Ok();
+  Result<int> number = StrToInt(c.instrCount);
+  if (!number.ok()) return number.status().Prefixed("config.ini, setting instrCount");
+  c.instrnumber = *number;
+  return Status::Ok();
+}
+
+TextList BuildFolderList(const Config& c) {
+  TextList list;
+  if (c.instrnumber <= 0) return list;
+  list.Add(c.Source);
+  for (const std::string& folder : c.traVision) {
+    if (!folder.empty()) list.Add(folder);
+  }
+  return list;
+}
+
+}  // namespace dorvesta

@@ -1,0 +1,64 @@
+// The configuration: the keys of config.ini, sections "Main" and "Multi",
+// with their defaults, read once at start-up.
+#ifndef DORVESTA_CORE_CONFIG_H_
+#define DORVESTA_CORE_CONFIG_H_
+
+#include <array>
+#include <string>
+
+#include "platform/ini_file.h"
+#include "platform/status.h"
+#include "platform/text_list.h"
+
+namespace dorvesta {
+
+// The built-in password of the antigen table, kept as the default of the
+// setting "AgPassword" so that existing tables still open. Never logged.
+inline constexpr const char kDefaultAgPassword[] = "Wq3!hT=pzKLr7;Ve2^Mb#sGy8*Nc0";
+
+struct Config {
+  std::string Source;
+  std::string GridSource = "GridSource";
+  std::string Grid_Source = "GridSource";  // copy of GridSource: where converted panels go
+  std::string GridDest;
+  std::string ResolvDest;
+  std::string Phases = "ABCD";
+  std::string tempfolder = "temp";     // read, used by nothing
+  std::string KeepGrid = "YES";        // read, used by nothing
+  std::string ForVisionImage;          // key "Tra_Dest": read, used by nothing
+  std::string Prefix = "RE";
+  int BagStart = 0;                    // read, used by nothing
+  int BagLenght = 9;                   // read, used by nothing
+  std::string Extension = "tra";
+  std::string AppVisible = "YES";
+  std::string InfoToLis;
+  std::string InfoToLisPrefix;
+  std::string ResizeFactor = "100";
+  std::string ResizedImageDest;
+  std::string dat_Source;
+  std::string Autores = "NO";
+  std::string Consolidated = "Consolidated";
+  std::string JNumber = "J6000xxxx";
+  std::string instrCount;
+  int instrnumber = 0;
+  std::array<std::string, 10> traVision;  // keys "traVision1" .. "traVision10"
+  std::string AgPassword = kDefaultAgPassword;
+};
+
+// Reads the keys in the order of the configuration table into `config`. A
+// missing key keeps its default; a key present with an empty value gives the
+// empty string. "BagStart" and "BagLenght" must be whole numbers: the first
+// that is not stops the reading there with a conversion error, the keys
+// before it keeping their values.
+Status ReadConfig(const IniFile& ini, Config& config);
+
+// `instrnumber` from `instrCount` (0 when it is empty).
+Status ConvertInstrumentCount(Config& config);
+
+// The folder list of the multi-analyser mode: empty unless instrnumber > 0;
+// then Source followed by the non-empty traVision folders in order.
+TextList BuildFolderList(const Config& config);
+
+}  // namespace dorvesta
+
+#endif  // DORVESTA_CORE_CONFIG_H_

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/assistant.h"
+#include "core/cycle.h"
+#include "core/tick_timer.h"
+#include "platform/file_system.h"
+#include "tests/core/recording_ui.h"
+
+namespace dorvesta {
+namespace {
+
+LocalTime Noon() { return FromCivil({2026, 3, 14, 12, 0, 0}); }
+
+// An assistant started on a file system in memory, with faults on demand.
+class CycleTest : public ::testing::Test {
+ protected:
+  CycleTest() : clock_(Noon()), memory_(&clock_), fs_(memory_) {}
+
+  void Start(const std::string& config) {
+    ASSERT_TRUE(memory_.WriteFile("bin/config.ini", config).ok());
+    Assistant::Environment env;
+    env.fs = &fs_;
+    env.clock = &clock_;
+    env.ui = &ui_;
+    env.executable_path = "bin/dorvesta";
+    assistant_ = std::make_unique<Assistant>(env);
+    assistant_->FormCreate();
+    ASSERT_TRUE(ui_.errors.empty()) << ui_.errors[0];
+  }
+  void Put(const std::string& path, LocalTime when = Noon()) {
+    ASSERT_TRUE(memory_.WriteFile(path, "x").ok());
+    memory_.SetLastWrite(path, when);
+  }
+  bool Has(const std::string& path) { return memory_.FileExists(path); }
+
+  FixedClock clock_;
+  MemoryFileSystem memory_;
+  FaultyFileSystem fs_;
+  RecordingUserInterface ui_;
+  std::unique_ptr<Assistant> assistant_;
+};
+
+TEST_F(CycleTest, SingleModeDeletesNamesWithoutThePrefixAndLeavesOtherExtensions) {
+  Start("[Main]\nSource=in\n");
+  Put("in/XYb.tra");
+  Put("in/re1.tra");  // the prefix test is case-sensitive
+  Put("in/REc.txt");
+  assistant_->Timer1Timer();
+  EXPECT_FALSE(Has("in/XYb.tra"));
+  EXPECT_FALSE(Has("in/re1.tra"));
+  EXPECT_TRUE(Has("in/REc.txt"));
+  EXPECT_EQ(assistant_->timer_interval_ms(), 15000);
+}
+
+TEST_F(CycleTest, FailingResultFileStaysIsShownOnceAndDoesNotHoldUpTheOthers) {
+  Start("[Main]\nSource=in\n[Multi]\n");
+  Put("in/REa.tra");
+  Put("in/XYz.tra");
+  fs_.FailWhen(FaultyFileSystem::Op::kRead, "REa.tra");
+  assistant_->Timer1Timer();
+  EXPECT_TRUE(Has("in/REa.tra"));
+  EXPECT_FALSE(Has("in/XYz.tra"));  // the file after the failing one was handled
+  ASSERT_EQ(ui_.errors.size(), 1u);
+  EXPECT_NE(ui_.errors[0].find("in/REa.tra"), std::string::npos);
+
+  assistant_->Timer1Timer();  // the same failure is not shown again
+  EXPECT_EQ(ui_.errors.size(), 1u);
+  memory_.SetLastWrite("in/REa.tra", {Noon().seconds + 60});  // the file changed
+  assistant_->Timer1Timer();
+  EXPECT_EQ(ui_.errors.size(), 2u);
+  EXPECT_TRUE(Has("in/REa.tra"));
+}
+
+TEST_F(CycleTest, MultiModeScansSourceThenTheListedFoldersAndKeepsTheLast) {
+  Start("[Main]\nSource=in0\n[Multi]\ninstrCount=2\ntraVision1=in1\ntraVision3=in3\n");
+  for (const char* path : {"in0/XY.tra", "in1/XY.tra", "in3/XY.tra"}) Put(path);
+  assistant_->Timer1Timer();
+  for (const char* path : {"in0/XY.tra", "in1/XY.tra", "in3/XY.tra"}) EXPECT_FALSE(Has(path));
+  EXPECT_EQ(assistant_->state().Source, "in3");
+  const auto plan = ScanPlan(assistant_->state(), assistant_->state().Memo10);
+  ASSERT_EQ(plan.size(), 3u);
+  EXPECT_TRUE(std::none_of(plan.begin(), plan.end(), [](const FolderScan& s) { return s.sort; }));
+}
+
+TEST_F(CycleTest, InstrumentCountZeroScansNothing) {
+  Start("[Main]\nSource=in\n[Multi]\ninstrCount=0\n");
+  Put("in/XY.tra");
+  assistant_->Timer1Timer();
+  EXPECT_TRUE(Has("in/XY.tra"));
+  EXPECT_TRUE(ui_.errors.empty());
+}
+
+TEST_F(CycleTest, EmptyFolderValuesAreSkippedAndShownOnceNeverTheRoot) {
+  Start("[Main]\nSource=\n");
+  Put("XY.tra");
+  Put("/XY.tra");
+  assistant_->Timer1Timer();
+  assistant_->Timer1Timer();
+  EXPECT_TRUE(Has("XY.tra"));
+  EXPECT_TRUE(Has("/XY.tra"));
+  ASSERT_EQ(ui_.errors.size(), 1u);
+  EXPECT_NE(ui_.errors[0].find("Source"), std::string::npos);
+
+  // A folder-list line past the last traVision folder reads as empty too.
+  ui_.errors.clear();
+  Start("[Main]\nSource=in0\n[Multi]\ninstrCount=3\ntraVision1=in1\n");
+  ui_.errors.clear();
+  assistant_->Timer1Timer();
+  EXPECT_EQ(ui_.errors.size(), 1u);
+}
+
+TEST_F(CycleTest, PurgeDeletesEveryFileOlderThanSevenDays) {
+  Start("[Main]\nSource=in\n");
+  const std::int64_t day = 24 * 3600;
+  Put("Consolidated/a.txt", {Noon().seconds - 7 * day - 60});      // 7 days 1 minute: deleted
+  Put("Consolidated/b.txt", {Noon().seconds - 7 * day + 3600});    // 6 days 23 hours: kept
+  Put("Consolidated/c.txt", {Noon().seconds - 7 * day});           // exactly at the cut-off: kept
+  Put("Consolidated/d.txt", {Noon().seconds - 30 * day});          // deleted
+  Put("Consolidated/e.xls", {Noon().seconds - 30 * day});          // other pattern: kept
+  Put("Historical_grid/PANEL C_1.xls", {Noon().seconds - 8 * day}); // deleted
+  Put("Historical_grid/SURGISCREEN_1.xls", {Noon().seconds - day});  // kept
+  assistant_->Timer1Timer();
+  EXPECT_FALSE(Has("Consolidated/a.txt"));
+  EXPECT_TRUE(Has("Consolidated/b.txt"));
+  EXPECT_TRUE(Has("Consolidated/c.txt"));
+  EXPECT_FALSE(Has("Consolidated/d.txt"));
+  EXPECT_TRUE(Has("Consolidated/e.xls"));
+  EXPECT_FALSE(Has("Historical_grid/PANEL C_1.xls"));
+  EXPECT_TRUE(Has("Historical_grid/SURGISCREEN_1.xls"));
+}
+
+TEST_F(CycleTest, NoPurgeWithoutConsolidationFolder) {
+  Start("[Main]\nSource=in\nConsolidated=\n");
+  Put("Historical_grid/old.xls", {Noon().seconds - 30 * 24 * 3600});
+  assistant_->Timer1Timer();
+  EXPECT_TRUE(Has("Historical_grid/old.xls"));
+}
+
+TEST_F(CycleTest, StopRequestLeavesFilesForTheNextRun) {
+  Start("[Main]\nSource=in\n");
+  Put("in/XY.tra");
+  ui_.stop = true;
+  assistant_->Timer1Timer();
+  EXPECT_TRUE(Has("in/XY.tra"));
+}
+
+TEST(TickTimer, FirstTickAfterOneSecondThenEveryFifteenCollapsingMissedOnes) {
+  TickTimer timer;
+  timer.Enable(0, 1000);
+  EXPECT_FALSE(timer.Due(999));
+  EXPECT_TRUE(timer.Due(1000));
+  timer.TickEnded(1200, 15000);  // the period changes: restart from the end of the tick
+  EXPECT_EQ(timer.WaitMs(1200), 15000);
+  timer.TickEnded(16300, 15000);  // same period: the rhythm goes on
+  EXPECT_EQ(timer.WaitMs(16300), 31200 - 16300);
+  timer.TickEnded(80000, 15000);  // a long tick: the missed beats become one tick
+  EXPECT_TRUE(timer.Due(80000));
+  timer.TickEnded(80100, 15000);
+  EXPECT_FALSE(timer.Due(80100));
+  EXPECT_EQ(timer.WaitMs(80100) % 15000, (91200 - 80100) % 15000);
+}
+
+}  // namespace
+}  // namespace dorvesta

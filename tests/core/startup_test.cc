@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "core/assistant.h"
+#include "core/config.h"
+#include "core/startup.h"
+#include "platform/file_system.h"
+#include "tests/core/recording_ui.h"
+
+namespace dorvesta {
+namespace {
+
+LocalTime Noon() { return FromCivil({2026, 3, 14, 12, 0, 0}); }
+
+struct StartedAssistant {
+  explicit StartedAssistant(const std::string& config_text, bool write_config = true)
+      : clock(Noon()), fs(&clock) {
+    if (write_config) {
+      EXPECT_TRUE(fs.WriteFile("bin/config.ini", config_text).ok());
+    }
+    Assistant::Environment env;
+    env.fs = &fs;
+    env.clock = &clock;
+    env.ui = &ui;
+    env.executable_path = "bin/dorvesta";
+    assistant = std::make_unique<Assistant>(env);
+    assistant->FormCreate();
+  }
+  FixedClock clock;
+  MemoryFileSystem fs;
+  RecordingUserInterface ui;
+  std::unique_ptr<Assistant> assistant;
+};
+
+TEST(Startup, WithoutConfigFileEveryDefaultApplies) {
+  StartedAssistant run("", /*write_config=*/false);
+  const AnalysisState& s = run.assistant->state();
+  EXPECT_TRUE(run.ui.errors.empty());
+  EXPECT_EQ(s.Source, "");
+  EXPECT_EQ(s.Prefix, "RE");
+  EXPECT_EQ(s.Extension, "tra");
+  EXPECT_EQ(s.GridSource, "GridSource");
+  EXPECT_EQ(s.Grid_Source, "GridSource");
+  EXPECT_EQ(s.Phases, "ABCD");
+  EXPECT_EQ(s.ResizeFactor, "100");
+  EXPECT_EQ(s.Autores, "NO");
+  EXPECT_EQ(s.Consolidated, "Consolidated");
+  EXPECT_EQ(s.JNumber, "J6000xxxx");
+  EXPECT_EQ(s.BagLenght, 9);
+  EXPECT_EQ(s.instrnumber, 0);
+  EXPECT_EQ(s.Memo10.Count(), 0);
+  EXPECT_TRUE(run.assistant->timer_enabled());
+  EXPECT_EQ(run.assistant->timer_interval_ms(), 1000);
+  EXPECT_TRUE(run.assistant->visible);
+  EXPECT_EQ(run.assistant->caption, std::string("Dorvesta Ver.") + GetAppVersionStr());
+}
+
+TEST(Startup, CreatesWorkingFoldersAndAnEmptyLog) {
+  StartedAssistant run("", false);
+  for (const char* folder : {"bin/Historical_grid", "Consolidated", "Dat_Source", "GridSource",
+                             "Historical_grid", "log"}) {
+    EXPECT_TRUE(run.fs.DirectoryExists(folder)) << folder;
+  }
+  EXPECT_EQ(*run.fs.ReadFile("log/log.txt"), "");
+}
+
+TEST(Startup, ReadsKeysAsWrittenAndBuildsTheFolderList) {
+  StartedAssistant run(
+      "[Main]\nSource=in0\nConsolidated=\nVisible=no\nPrefix=R;E#=\nAutores=BOTH\n"
+      "[Multi]\ninstrCount=2\ntraVision1=in1\ntraVision2=\ntraVision3=in3\n");
+  const AnalysisState& s = run.assistant->state();
+  EXPECT_TRUE(run.ui.errors.empty());
+  EXPECT_EQ(s.Consolidated, "");        // present and empty: not the default
+  EXPECT_TRUE(run.assistant->visible);  // only "NO" hides the window
+  EXPECT_EQ(s.Prefix, "R;E#=");
+  EXPECT_EQ(s.instrnumber, 2);
+  EXPECT_EQ(s.Memo10.lines(), (std::vector<std::string>{"in0", "in1", "in3"}));
+  EXPECT_EQ(s.traVision[0], "in1");
+  EXPECT_EQ(s.traVision[2], "in3");
+}
+
+TEST(Startup, FailingStepStopsTheRestAndTheTimerNeverStarts) {
+  struct Case {
+    const char* config;
+    const char* message_part;
+  };
+  const Case cases[] = {
+      {"[Main]\nBagStart=x\n", "BagStart"},
+      {"[Main]\nBagLenght=9.5\n", "BagLenght"},
+      {"[Multi]\ninstrCount=two\n", "instrCount"},
+      {"[Main]\nPrefix=\n", "Prefix"},
+  };
+  for (const Case& c : cases) {
+    StartedAssistant run(c.config);
+    ASSERT_EQ(run.ui.errors.size(), 1u) << c.config;
+    EXPECT_NE(run.ui.errors[0].find(c.message_part), std::string::npos) << run.ui.errors[0];
+    EXPECT_FALSE(run.assistant->timer_enabled()) << c.config;
+    EXPECT_FALSE(run.assistant->startup_completed());
+    EXPECT_TRUE(run.fs.DirectoryExists("Consolidated"));  // earlier steps kept their effect
+  }
+}
+
+TEST(Startup, HiddenOnlyForExactlyNO) {
+  EXPECT_FALSE(StartedAssistant("[Main]\nVisible=NO\n").assistant->visible);
+  EXPECT_TRUE(StartedAssistant("[Main]\nVisible=No\n").assistant->visible);
+}
+
+TEST(WindowPlacement, FollowsTheExecutablesFirstCharacter) {
+  struct Case {
+    const char* executable;
+    WorkArea area;
+    int left, top;
+  };
+  const Case cases[] = {
+      {"/opt/x/3dorvesta", {1920, 1040}, 340, 740},
+      {"2dorvesta", {1366, 728}, 884, 142},  // 884.5 goes to the even neighbour
+      {"4dorvesta", {1920, 1040}, 1300, 740},
+      {"dorvesta", {1920, 1040}, 340, 220},
+      {"5dorvesta", {1366, 728}, 202, 142},  // 201.5 goes to 202
+  };
+  for (const Case& c : cases) {
+    const WindowPlacement p = PlaceWindow(c.executable, c.area);
+    EXPECT_EQ(p.left, c.left) << c.executable;
+    EXPECT_EQ(p.top, c.top) << c.executable;
+  }
+}
+
+TEST(Version, HasFourNumbers) {
+  const std::string version = GetAppVersionStr();
+  EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 3) << version;
+}
+
+}  // namespace
+}  // namespace dorvesta
