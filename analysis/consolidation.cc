@@ -1,0 +1,67 @@
+#include "analysis/consolidation.h"
+
+#include <algorithm>
+
+namespace dorvesta {
+namespace {
+
+constexpr int kScreenFooterRow = 5;
+constexpr int kConsolidatedRows = 17;
+constexpr int kFirstPanelRow = 2;
+constexpr int kLastPanelRow = 12;
+constexpr int kCellNumberColumn = 0;
+constexpr int kSecondCellNumberColumn = 32;
+
+void CopyRow(StringGrid& grid, int from, int to) {
+  for (int c = 0; c < grid.ColCount(); ++c) grid.SetCell(c, to, grid.At(c, from));
+}
+
+}  // namespace
+
+std::string HistoricalWorkbookPath(std::string_view Typec, std::string_view OID) {
+  if (Typec != "SURGISCREEN" && Typec != "PANEL C") return "";
+  return "Historical_grid/" + std::string(Typec) + "_" + std::string(OID) + ".xls";
+}
+
+void ImportKeepingSize(StringGrid& grid, const StringGrid& workbook) {
+  grid.Clear();
+  const int cols = std::min(grid.ColCount(), workbook.ColCount());
+  const int rows = std::min(grid.RowCount(), workbook.RowCount());
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) grid.SetCell(c, r, workbook.At(c, r));
+  }
+}
+
+void BuildFourteenCellView(StringGrid& grid, const StringGrid& panel) {
+  grid.SetRowCount(kConsolidatedRows);
+  CopyRow(grid, kScreenFooterRow, kConsolidatedRows - 1);
+  CopyRow(grid, kConsolidatedRows - 2, kScreenFooterRow);
+
+  for (int k = kFirstPanelRow; k <= kLastPanelRow; ++k) {
+    for (int c = 0; c < grid.ColCount(); ++c) {
+      const Cell& above = grid.At(c, k + 2);
+      Cell cell;
+      cell.text = panel.Text(c, k);
+      cell.font_style = above.font_style;
+      cell.font_size = above.font_size;
+      cell.font_color = above.font_color;
+      cell.background = above.background;
+      cell.alignment = Align::kCenter;
+      grid.SetCell(c, k + 3, std::move(cell));
+    }
+  }
+  for (int i = kFirstPanelRow; i <= kLastPanelRow; ++i) {
+    grid.SetText(kCellNumberColumn, i + 3, std::to_string(i + 2));
+    grid.SetText(kSecondCellNumberColumn, i + 3, std::to_string(i + 2));
+  }
+  InsertSeparatorRow(grid, kScreenFooterRow);
+}
+
+void InsertSeparatorRow(StringGrid& grid, int row) {
+  if (grid.RowCount() < row) grid.SetRowCount(row);
+  grid.InsertRow(row);
+  for (int c = 0; c < grid.ColCount(); ++c) grid.SetBackground(c, row, kBlack);
+  grid.SetRowHeight(row, 2);
+}
+
+}  // namespace dorvesta
