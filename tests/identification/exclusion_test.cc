@@ -24,14 +24,14 @@ int ColumnOf(std::string_view antigen) {
 
 using Typing = std::map<std::string, std::string>;
 
-struct CellSpec {
+struct PanelCell {
   Typing typing;
   std::string grade;  // column 33
 };
 
 // A panel grid as the loader lays it out: headings in rows 0 and 1, one row
 // per cell from row 2 (number in columns 0 and 32), the legend last.
-StringGrid Panel(const std::vector<CellSpec>& cells) {
+StringGrid Panel(const std::vector<PanelCell>& cells) {
   StringGrid grid(40, static_cast<int>(cells.size()) + 3);
   for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
     const int row = i + 2;
