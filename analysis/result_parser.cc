@@ -1,0 +1,266 @@
+#include "analysis/result_parser.h"
+
+#include <charconv>
+#include <optional>
+
+#include "platform/codepage.h"
+#include "platform/paths.h"
+
+namespace dorvesta {
+namespace {
+
+// Markers of the result file, in the order in which each line is tested.
+constexpr std::string_view kPatientId = "Patient PID=\"";
+constexpr std::string_view kAutoTest = "Analysis AnalysisName=\"Auto\"";
+constexpr std::string_view kAbo = "Analysis AnalysisName=\"ABO\"";
+constexpr std::string_view kRh = "Analysis AnalysisName=\"Rh\"";
+constexpr std::string_view kKell = "Analysis AnalysisName=\"Kell\"";
+constexpr std::string_view kPheno = "Analysis AnalysisName=\"Pheno\"";
+constexpr std::string_view kFamilyName = "FamilyName=\"";
+constexpr std::string_view kFirstName = "FirstName=\"";
+constexpr std::string_view kBirthDate = "BirthDate=\"";
+constexpr std::string_view kSampleId = "SampleID=\"";
+constexpr std::string_view kTestProgram = "Test Program=\"";
+constexpr std::string_view kPanelClass = "PanelClass=\"";
+constexpr std::string_view kPanelLot = "PanelLot=\"";
+constexpr std::string_view kExpiry = "PanelExpirationDate=\"";
+constexpr std::string_view kResultDate = " Date=\"";
+constexpr std::string_view kResultHole = "Result Hole=\"";
+constexpr std::string_view kClassName = "URClassName=\"";
+constexpr std::string_view kValue = "URValue=\"";
+// The grouping results are cut after this word, whose line carries no test
+// of its own: the word, "=" and the opening quote make the skip of 16.
+constexpr std::string_view kAnalysisResult = "AnalysisResult";
+constexpr std::size_t kAnalysisResultSkip = 16;
+// The control-test line: its marker (28 characters), one blank, the word
+// "AnalysisResult", "=" and the opening quote.
+constexpr std::size_t kAutoTestSkip = 45;
+constexpr std::string_view kSampleEnd = "</Sample>";
+// Class names of the screening cells, which carry their number at the end
+// ("0.8%Surgiscreen-3") and take no blank.
+constexpr std::string_view kScreenClass = "0.8%Surg";
+
+// The 1-based position of the first `marker` in the single-byte line, 0 when
+// the line does not hold it.
+std::size_t Pos(std::string_view marker, std::string_view line) {
+  const std::size_t offset = line.find(marker);
+  return offset == std::string_view::npos ? 0 : offset + 1;
+}
+
+// The one place where 1-based positions become offsets: the bytes from
+// character `position` of the single-byte line up to, not including, the next
+// double quote; empty when no quote follows or the line is shorter.
+std::string_view CutBytes(std::string_view line, std::size_t position) {
+  const std::size_t offset = position == 0 ? 0 : position - 1;
+  if (offset >= line.size()) return {};
+  const std::string_view rest = line.substr(offset);
+  const std::size_t quote = rest.find('"');
+  return quote == std::string_view::npos ? std::string_view() : rest.substr(0, quote);
+}
+
+// The value after `marker` (position of the marker, or 0, plus `skip`), as
+// UTF-8.
+std::string Cut(std::string_view line, std::string_view marker, std::size_t skip) {
+  return Cp1252ToUtf8(CutBytes(line, Pos(marker, line) + skip));
+}
+
+bool Holds(std::string_view line, std::string_view marker) {
+  return line.find(marker) != std::string_view::npos;
+}
+
+// A whole decimal integer: an optional sign and at least one digit, nothing
+// else (no blanks).
+std::optional<int> ParseInteger(std::string_view text) {
+  std::string_view digits = text;
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  const std::size_t first_digit = !digits.empty() && digits.front() == '-' ? 1 : 0;
+  if (digits.size() == first_digit) return std::nullopt;
+  for (std::size_t i = first_digit; i < digits.size(); ++i) {
+    if (digits[i] < '0' || digits[i] > '9') return std::nullopt;
+  }
+  int value = 0;
+  const char* end = digits.data() + digits.size();
+  const auto [ptr, error] = std::from_chars(digits.data(), end, value);
+  if (error != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+Status NotAnInteger(int line_number, std::string_view text, std::string_view what) {
+  return ConversionError("line " + std::to_string(line_number) + ": \"" +
+                         Cp1252ToUtf8(text) + "\" is not an integer (" + std::string(what) + ")");
+}
+
+bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// The cell number of a result line from its class name (single-byte text):
+// "Panel C cell 7" -> "7", "Panel C cell 14" -> "3", "0.8%Surgiscreen-3" -> "3".
+Result<std::string> CellNumber(std::string c, int line_number) {
+  const std::string class_name = c;
+  if (!Holds(c, kScreenClass)) {
+    // A blank before the 10th character separates a one-digit number from
+    // the text before it ("Panel A c ell 7").
+    if (c.size() >= 10) {
+      c.insert(9, 1, ' ');
+    } else {
+      c.push_back(' ');
+    }
+  }
+  if (c.size() > 2) c.erase(0, c.size() - 2);
+  if (!c.empty() && c.front() == ' ') c.erase(0, 1);
+  const std::optional<int> number = ParseInteger(c);
+  if (!number) {
+    return NotAnInteger(line_number, c, "cell number of the class name \"" +
+                                            Cp1252ToUtf8(class_name) + "\"");
+  }
+  // Cells 12 to 22 of the second panel sheet are cells 1 to 11.
+  if (*number >= 12 && *number <= 22) c = std::to_string(*number - 11);
+  if (!IsDigit(c.front())) c = c.substr(1, 1);
+  return c;
+}
+
+std::string GradeText(int value) {
+  switch (value) {
+    case 0: return "0";
+    case 5: return "0.5";
+    case 10: return "1+";
+    case 20: return "2+";
+    case 30: return "3+";
+    case 40: return "4+";
+    case 50: return "5+";
+    default: return "?";
+  }
+}
+
+// The code-table lookup of a lot line: the last row (from 1) whose program
+// is OREQ gives the document prefix and the result column.
+Status LookUpProgram(const StringGrid& Grille_colonnes, int line_number, ResultFileData& data) {
+  data.ResCol = 0;
+  data.XML_a_charger.clear();
+  for (int row = 1; row < Grille_colonnes.RowCount(); ++row) {
+    if (Grille_colonnes.Text(0, row) != data.OREQ) continue;
+    data.XML_a_charger = Grille_colonnes.Text(1, row) + data.CLOT;
+    if (data.XML_a_charger.empty()) continue;
+    const std::string& number_text = Grille_colonnes.Text(2, row);
+    const std::optional<int> number = ParseInteger(number_text);
+    if (!number) {
+      return ConversionError("line " + std::to_string(line_number) + ": \"" + number_text +
+                             "\" is not an integer (result column of test program \"" +
+                             data.OREQ + "\" in the code table, row " + std::to_string(row) +
+                             ")");
+    }
+    data.ResCol = *number + 32;
+  }
+  return Status::Ok();
+}
+
+Status ReadLotLine(std::string_view S, const StringGrid& Grille_colonnes, int line_number,
+                   ResultFileData& data) {
+  data.CLOT = Cut(S, kPanelLot, kPanelLot.size());
+  // Lots are written with one leading zero ("05512" is lot 5512).
+  if (data.CLOT.size() > 3 && data.CLOT.front() == '0') data.CLOT.erase(0, 1);
+  DV_RETURN_IF_ERROR(LookUpProgram(Grille_colonnes, line_number, data));
+  data.KPER = Cut(S, kExpiry, kExpiry.size());
+  data.RDT = Cut(S, kResultDate, kResultDate.size());
+  return Status::Ok();
+}
+
+Status ReadResultLine(std::string_view S, int line_number, ResultFileData& data,
+                      StringGrid& TempGrid, int& next_row) {
+  DV_ASSIGN_OR_RETURN(const std::string cell,
+                      CellNumber(std::string(CutBytes(S, Pos(kClassName, S) + kClassName.size())),
+                                 line_number));
+  data.colstr = Cp1252ToUtf8(cell);
+  data.col = ParseInteger(cell).value_or(0);  // always an integer by construction
+  const std::string hole = Cut(S, kResultHole, kResultHole.size());
+  data.tempstr = hole;
+
+  std::string value(CutBytes(S, Pos(kValue, S) + kValue.size()));
+  if (value.empty()) value = "0";
+  if (value == "05") value = "5";
+  data.tempstr = Cp1252ToUtf8(value);
+  const std::optional<int> grade = ParseInteger(value);
+  if (!grade) return NotAnInteger(line_number, value, "reaction value");
+  data.res = GradeText(*grade);
+
+  if (next_row >= TempGrid.RowCount()) TempGrid.SetRowCount(next_row + 1);
+  TempGrid.SetText(kTempProgram, next_row, data.OREQ);
+  TempGrid.SetText(kTempPanelClass, next_row, data.PanelClass);
+  TempGrid.SetText(kTempLot, next_row, data.CLOT);
+  TempGrid.SetText(kTempExpiry, next_row, data.KPER);
+  TempGrid.SetText(kTempResultDate, next_row, data.RDT);
+  TempGrid.SetText(kTempCell, next_row, data.colstr);
+  TempGrid.SetText(kTempHole, next_row, hole);
+  TempGrid.SetText(kTempGrade, next_row, data.res);
+  TempGrid.SetText(kTempResultColumn, next_row, std::to_string(data.ResCol));
+  TempGrid.SetText(kTempDocument, next_row, data.XML_a_charger);
+  ++next_row;
+  return Status::Ok();
+}
+
+// The grouping results of markers 3 to 6 are cut after "AnalysisResult".
+std::string GroupingValue(std::string_view S) {
+  return Cut(S, kAnalysisResult, kAnalysisResultSkip);
+}
+
+Status ReadLine(std::string_view S, const StringGrid& Grille_colonnes, int line_number,
+                ResultFileData& data, StringGrid& TempGrid, int& next_row) {
+  if (Holds(S, kPatientId)) data.PID = Cut(S, kPatientId, kPatientId.size());
+  if (Holds(S, kAutoTest)) {
+    data.Autotest = "NA";
+    data.Autotest = Cut(S, kAutoTest, kAutoTestSkip);
+    data.AUTO_Test_lb = data.Autotest.empty() ? "NA" : data.Autotest;
+  }
+  if (Holds(S, kAbo)) data.ABO = GroupingValue(S);
+  if (Holds(S, kRh)) {
+    data.RH = GroupingValue(S);
+    if (data.RH == "POS") data.RH = "+";
+    if (data.RH == "NEG") data.RH = "-";
+  }
+  if (Holds(S, kKell)) {
+    data.KELL = GroupingValue(S);
+    if (!data.KELL.empty()) data.KELL = "Kell: " + data.KELL;
+  }
+  if (Holds(S, kPheno)) data.PHENO = GroupingValue(S);
+  if (Holds(S, kFamilyName)) data.NP = Cut(S, kFamilyName, kFamilyName.size());
+  if (Holds(S, kFirstName)) data.PP = Cut(S, kFirstName, kFirstName.size());
+  if (Holds(S, kBirthDate)) data.BD = Cut(S, kBirthDate, kBirthDate.size());
+  data.SX.clear();
+  if (Holds(S, kSampleId)) data.OID = Cut(S, kSampleId, kSampleId.size());
+  if (Holds(S, kTestProgram)) data.OREQ = Cut(S, kTestProgram, kTestProgram.size());
+  if (Holds(S, kPanelClass)) data.PanelClass = Cut(S, kPanelClass, kPanelClass.size());
+  data.CLOT.clear();
+  if (Holds(S, kPanelLot)) DV_RETURN_IF_ERROR(ReadLotLine(S, Grille_colonnes, line_number, data));
+  if (Holds(S, kResultHole) && Holds(S, kClassName)) {
+    DV_RETURN_IF_ERROR(ReadResultLine(S, line_number, data, TempGrid, next_row));
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status ParseResultFile(const TextList& Memo1, const StringGrid& Grille_colonnes,
+                       ResultFileData& data, StringGrid& TempGrid) {
+  data.ABO.clear();
+  data.RH.clear();
+  data.KELL.clear();
+  data.PHENO.clear();
+  TempGrid.SetColCount(kTempGridColumns);
+  TempGrid.Clear();
+  TempGrid.SetRowCount(2);
+  int next_row = 1;
+
+  // Line 0 is always read; reading stops before the first line holding
+  // "</Sample>" or after the last line.
+  int index = 0;
+  while (true) {
+    const std::string S = Utf8ToCp1252(Memo1.Line(index));
+    DV_RETURN_IF_ERROR(ReadLine(S, Grille_colonnes, index + 1, data, TempGrid, next_row));
+    ++index;
+    if (index >= Memo1.Count() || Holds(Memo1.Line(index), kSampleEnd)) break;
+  }
+  return Status::Ok();
+}
+
+Status CheckSampleId(std::string_view OID) { return CheckFileNamePart(OID, "sample identifier"); }
+
+}  // namespace dorvesta

@@ -1,0 +1,89 @@
+// The result-file parser: reads the lines of an analyser result file up to
+// the end of its first sample, fills the patient, sample and blood-group
+// values, and builds TempGrid, one row per panel-cell reaction.
+//
+// The reader does not parse XML: each line is searched for fixed markers and
+// the value after a marker is cut up to the next double quote. Positions
+// count characters of the single-byte (Windows-1252) line, as the analyser
+// wrote it; values come back as UTF-8.
+#ifndef DORVESTA_ANALYSIS_RESULT_PARSER_H_
+#define DORVESTA_ANALYSIS_RESULT_PARSER_H_
+
+#include <string>
+#include <string_view>
+
+#include "platform/status.h"
+#include "platform/string_grid.h"
+#include "platform/text_list.h"
+
+namespace dorvesta {
+
+// The values a result file supplies, under the names the rest of the
+// analysis knows them by. The object lives across analyses: a value whose
+// marker a file does not carry keeps what the previous analysis left, except
+// ABO, RH, KELL and PHENO (emptied when a parse starts) and SX and CLOT
+// (emptied on every line).
+struct ResultFileData {
+  std::string PID;            // patient identifier
+  std::string Autotest;       // automatic control test result
+  std::string AUTO_Test_lb;   // text of the control-test label: Autotest, or "NA"
+  std::string ABO;
+  std::string RH;             // "+", "-" or the value as written
+  std::string KELL;           // "Kell: <value>", or empty
+  std::string PHENO;
+  std::string NP;             // family name
+  std::string PP;             // first name
+  std::string BD;             // birth date YYYYMMDD as written
+  std::string SX;             // sex: the file never gives it, so always empty
+  std::string OID;            // sample identifier
+  std::string OREQ;           // test program of the test being read
+  std::string PanelClass;
+  std::string CLOT;           // reagent lot of the lot line being read
+  std::string KPER;           // panel expiry
+  std::string RDT;            // result date-time YYYYMMDDHHNNSS as written
+  std::string XML_a_charger;  // panel document name prefix of the test
+  int ResCol = 0;             // panel-grid result column of the test (number + 32)
+  std::string colstr;         // cell number of the last result line, as text
+  std::string res;            // reaction grade of the last result line
+  int col = 0;                // colstr as a number
+  std::string tempstr;        // reaction value of the last result line ("" -> "0", "05" -> "5")
+};
+
+// TempGrid layout: 15 columns, row 0 unused, one row per result line from 1.
+inline constexpr int kTempGridColumns = 15;
+enum TempGridColumn : int {
+  kTempProgram = 0,      // OREQ
+  kTempPanelClass = 1,   // PanelClass
+  kTempLot = 2,          // CLOT when the result line itself carries the lot
+  kTempExpiry = 3,       // KPER
+  kTempResultDate = 4,   // RDT
+  kTempCell = 5,         // colstr
+  kTempHole = 6,         // hole
+  kTempGrade = 7,        // res
+  kTempResultColumn = 8, // ResCol as decimal text
+  kTempDocument = 9,     // XML_a_charger
+};
+
+// Reads Memo1 (the lines of the result file) from line 0 up to the line
+// before the first line holding "</Sample>", or to the last line. Updates
+// `data` as above and rebuilds TempGrid: every cell cleared, 15 columns, row
+// count 2, result rows from 1 in file order (the row count grows to the last
+// row + 1). Grille_colonnes is the test-program code table: row 0 headings,
+// then program name, document prefix and result column number.
+//
+// Fails with a conversion error naming the 1-based line when a class name's
+// cell number, a reaction value, or the result column of a matching code-table
+// row is not an integer. The values and rows read before the error stay in
+// `data` and TempGrid.
+Status ParseResultFile(const TextList& Memo1, const StringGrid& Grille_colonnes,
+                       ResultFileData& data, StringGrid& TempGrid);
+
+// The sample identifier becomes part of the names of images, workbooks,
+// consolidation and upload files: refuses a value that cannot be one (empty,
+// folder separators, "..", drive prefixes, characters a Windows file name
+// cannot hold). Call before any output of the analysis.
+Status CheckSampleId(std::string_view OID);
+
+}  // namespace dorvesta
+
+#endif  // DORVESTA_ANALYSIS_RESULT_PARSER_H_

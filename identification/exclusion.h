@@ -1,0 +1,80 @@
+// Exclusion of antibodies on the panel grid: a panel cell that did not react
+// with the sample excludes the antibodies against the antigens it carries
+// (homozygously, for antigens with an antithetical partner). What remains is
+// the candidate list `conso_chain`, written like kFullAntigenList.
+//
+// Also the choice of the starting list (full list, or the list a previous
+// result file of the same sample left in its consolidation file).
+#ifndef DORVESTA_IDENTIFICATION_EXCLUSION_H_
+#define DORVESTA_IDENTIFICATION_EXCLUSION_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/file_system.h"
+#include "platform/status.h"
+#include "platform/string_grid.h"
+
+namespace dorvesta {
+
+// The 28 antigens of the panel grid (columns 3 to 30), each between commas.
+inline constexpr std::string_view kFullAntigenList =
+    ",D,C,E,c,e,f,Cw,V,K,k,Kpa,Kpb,Jsa,Jsb,Fya,Fyb,Jka,Jkb,Yga,Lea,Leb,S,s,M,N,P1,Lua,Lub,";
+
+// Replaces every ",X," of `conso_chain` by "," (case-sensitive).
+void RemoveCandidate(std::string& conso_chain, std::string_view antigen);
+
+// Marks the panel grid AdvStringGrid1 and removes excluded antigens from
+// `conso_chain`. Cell rows are rows 2 to RowCount - 2 (the last row is the
+// legend); none when RowCount is below 4.
+//  1. A row with a result (columns 33 to 39) that is not empty and not "0"
+//     is reactive: columns 1 to 39 turn light grey and column 32 shows the
+//     cell number of column 0 followed by "+".
+//  2. On a non-reactive row (no "+" in column 32), an antithetical pair
+//     typed "+" and "+" turns both antigen headers (row 1) dark orange.
+//  3. On a non-reactive row, a single antigen typed "+", or a paired antigen
+//     typed "+" with its partner "0", is excluded: its header turns red with
+//     white text, the cell of the first row that excludes it turns red (not
+//     for D), and it leaves `conso_chain`.
+// Running it twice on an unchanged grid gives the same grid and list.
+void ExcludeAntibodies(StringGrid& AdvStringGrid1, std::string& conso_chain);
+
+// What the consolidation marker Conso_lb does.
+enum class ConsoLabel { kUnchanged, kShow, kHide };
+
+struct StartingList {
+  std::string conso_chain;
+  ConsoLabel conso_lb = ConsoLabel::kUnchanged;
+  // The consolidation file does not exist yet: create it holding the full list.
+  bool create_file = false;
+  // Phases holds "A": run ExcludeAntibodies, save the list, build the
+  // conclusion. Otherwise the identification stops after the starting list.
+  bool run_exclusion = false;
+};
+
+// The list the identification starts from. `consolidation_file` is the
+// content of the sample's consolidation file, nullopt when the file does not
+// exist; pass nullopt as well when Phases does not hold "ABCD" (the file is
+// then not read). `type_label` is the text of Type_Lb.
+StartingList ChooseStartingList(std::string_view Phases,
+                                const std::optional<std::string>& consolidation_file,
+                                std::string_view type_label);
+
+// True when the candidate list is consolidated per sample (Phases holds "ABCD").
+bool ConsolidatesPerSample(std::string_view Phases);
+
+// `<Consolidated>/<OID>.txt`. REQUIRES: CheckSampleId(OID) passed.
+std::string ConsolidationPath(std::string_view Consolidated, std::string_view OID);
+
+// The consolidation file holds the list on one line followed by CR LF; it is
+// replaced whole.
+Status SaveConsolidation(FileSystem& fs, std::string_view path, std::string_view conso_chain);
+
+// The bytes of a file as ASCII text, line ends kept; a byte above 0x7F reads
+// as "?". Fails when the file cannot be read.
+Result<std::string> LoadFileToStr(FileSystem& fs, std::string_view path);
+
+}  // namespace dorvesta
+
+#endif  // DORVESTA_IDENTIFICATION_EXCLUSION_H_
