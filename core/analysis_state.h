@@ -1,6 +1,8 @@
 // The analysis state: the program-wide variables through which the handlers
-// pass data, in one record. The configuration comes first; the cycle's, the
-// result file's and the panel's values follow. Strings start empty, numbers
+// pass data, in one record: the configuration, the values read from the
+// result file (tempstr among them, the work text that also hands an image
+// name to the LIS upload), then the cycle's, the panel's and the
+// identification's values. Strings start empty, numbers
 // at 0, flags false; nothing is kept between runs of the program.
 #ifndef DORVESTA_CORE_ANALYSIS_STATE_H_
 #define DORVESTA_CORE_ANALYSIS_STATE_H_
@@ -8,6 +10,7 @@
 #include <array>
 #include <string>
 
+#include "analysis/result_parser.h"
 #include "core/config.h"
 #include "platform/local_time.h"
 #include "platform/string_grid.h"
@@ -15,7 +18,7 @@
 
 namespace dorvesta {
 
-struct AnalysisState : Config {
+struct AnalysisState : Config, ResultFileData {
   // Cycle state.
   std::string SR_Name;             // name of the entry the cycle stands on
   LocalTime TempTime;              // cut-off of the purge
@@ -35,11 +38,10 @@ struct AnalysisState : Config {
   std::array<std::string, 31> ColorPlus;
   std::string conso_chain;
 
-  // Work text, and the hand-over of an image name to the LIS upload.
-  std::string tempstr;
-
   // Hidden text lists and grids.
   TextList Memo1, Memo2, Memo5, Memo10, Memo11;
+  StringGrid TempGrid{kTempGridColumns, 2};
+  StringGrid Panel_grid;
   StringGrid Grille_colonnes;
   StringGrid table_antigènes;
 };
