@@ -1,0 +1,90 @@
+#include "images/image_resizer.h"
+
+#include <charconv>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "platform/abandon.h"
+#include "platform/jpeg.h"
+
+namespace dorvesta {
+namespace {
+
+// A scaled picture larger than this is refused rather than allocated (a
+// factor typed with a few zeros too many).
+constexpr long long kMaxScaledPixels = 100'000'000;
+
+// The factor as a whole number: an optional sign and decimal digits, nothing
+// else.
+Result<long long> ParseFactor(std::string_view text) {
+  std::string_view digits = text;
+  const bool negative = !digits.empty() && digits.front() == '-';
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  long long value = 0;
+  const bool all_digits = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
+    return c >= '0' && c <= '9';
+  });
+  if (!all_digits || std::from_chars(digits.data(), digits.data() + digits.size(), value).ec !=
+                         std::errc()) {
+    return ConversionError("ResizeFactor \"" + std::string(text) + "\" is not a whole number");
+  }
+  if (negative || value == 0) {
+    return InvalidError("ResizeFactor \"" + std::string(text) +
+                        "\" must be above 0: the pictures are left in place");
+  }
+  return value;
+}
+
+Status ResizeOne(FileSystem& fs, const std::string& source, const std::string& target,
+                 double factor) {
+  DV_ASSIGN_OR_RETURN(const std::string bytes, fs.ReadFile(source));
+  DV_ASSIGN_OR_RETURN(const Bitmap picture, DecodeJpeg(bytes));
+  // A picture never shrinks to nothing: at least one pixel each way.
+  const long long width = std::max(1LL, RoundHalfEven(picture.width() * factor));
+  const long long height = std::max(1LL, RoundHalfEven(picture.height() * factor));
+  if (width > kMaxScaledPixels / height) {
+    return InvalidError("the scaled picture would be " + std::to_string(width) + " x " +
+                        std::to_string(height) + " pixels: too large");
+  }
+  const Bitmap scaled = ScaleNearest(picture, static_cast<int>(width), static_cast<int>(height));
+  DV_ASSIGN_OR_RETURN(const std::string jpeg, EncodeJpeg(scaled, kJpegQuality));
+  if (fs.FileExists(target)) IgnoreFailure(fs.RemoveFile(target));
+  return WriteFileAtomically(fs, target, jpeg);
+}
+
+}  // namespace
+
+long long RoundHalfEven(double value) {
+  const double floor = std::floor(value);
+  const double rest = value - floor;
+  long long result = static_cast<long long>(floor);
+  if (rest > 0.5 || (rest == 0.5 && result % 2 != 0)) ++result;
+  return result;
+}
+
+Status ResizeImages(FileSystem& fs, std::string_view GridDest, std::string_view ResizedImageDest,
+                    std::string_view ResizeFactor) {
+  if (ResizeFactor == "100" || ResizedImageDest.empty()) return Status::Ok();
+  // The source side is joined with "\" and the destination side with "/".
+  const std::string source_folder = std::string(GridDest) + "\\";
+  const std::string target_folder = std::string(ResizedImageDest) + "/";
+  DV_ASSIGN_OR_RETURN(const std::vector<DirEntry> entries, fs.List(source_folder, "*.jpg"));
+  std::optional<double> factor;
+  for (const DirEntry& entry : entries) {
+    // A folder whose name ends in ".jpg" is no picture.
+    if (entry.is_directory) continue;
+    if (!factor) {
+      DV_ASSIGN_OR_RETURN(const long long percent, ParseFactor(ResizeFactor));
+      factor = static_cast<double>(percent) / 100.0;
+    }
+    const std::string source = source_folder + entry.name;
+    DV_RETURN_IF_ERROR(ResizeOne(fs, source, target_folder + entry.name, *factor)
+                           .Prefixed("resizing the picture \"" + source + "\""));
+    IgnoreFailure(fs.RemoveFile(source));
+  }
+  return Status::Ok();
+}
+
+}  // namespace dorvesta
