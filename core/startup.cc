@@ -22,8 +22,8 @@ WindowPlacement PlaceWindow(std::string_view executable_name, WorkArea area) {
   const bool down = first == '3' || first == '4';
   const double quarter_w = area.width / 4.0;
   const double quarter_h = area.height / 4.0;
-  return {RoundHalfEven((right ? quarter_w * 3.0 : quarter_w) - 140.0),
-          RoundHalfEven((down ? quarter_h * 3.0 : quarter_h) - 40.0)};
+  return {static_cast<int>(RoundHalfEven((right ? quarter_w * 3.0 : quarter_w) - 140.0)),
+          static_cast<int>(RoundHalfEven((down ? quarter_h * 3.0 : quarter_h) - 40.0))};
 }
 
 }  // namespace dorvesta

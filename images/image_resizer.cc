@@ -1,5 +1,7 @@
 #include "images/image_resizer.h"
 
+#include "platform/numbers.h"
+
 #include <charconv>
 #include <algorithm>
 #include <cmath>
@@ -55,14 +57,6 @@ Status ResizeOne(FileSystem& fs, const std::string& source, const std::string& t
 }
 
 }  // namespace
-
-long long RoundHalfEven(double value) {
-  const double floor = std::floor(value);
-  const double rest = value - floor;
-  long long result = static_cast<long long>(floor);
-  if (rest > 0.5 || (rest == 0.5 && result % 2 != 0)) ++result;
-  return result;
-}
 
 Status ResizeImages(FileSystem& fs, std::string_view GridDest, std::string_view ResizedImageDest,
                     std::string_view ResizeFactor) {

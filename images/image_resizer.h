@@ -26,10 +26,6 @@ namespace dorvesta {
 Status ResizeImages(FileSystem& fs, std::string_view GridDest, std::string_view ResizedImageDest,
                     std::string_view ResizeFactor);
 
-// round(value) with halves going to the even neighbour (334.5 -> 334,
-// 335.5 -> 336).
-long long RoundHalfEven(double value);
-
 }  // namespace dorvesta
 
 #endif  // DORVESTA_IMAGES_IMAGE_RESIZER_H_

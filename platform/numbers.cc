@@ -33,8 +33,8 @@ Result<int> StrToInt(std::string_view text) {
   return static_cast<int>(value);
 }
 
-int RoundHalfEven(double value) {
-  return static_cast<int>(std::nearbyint(value));  // the default mode rounds half to even
+long long RoundHalfEven(double value) {
+  return std::llrint(value);  // the default rounding mode takes halves to the even neighbour
 }
 
 }  // namespace dorvesta

@@ -16,7 +16,7 @@ namespace dorvesta {
 Result<int> StrToInt(std::string_view text);
 
 // Rounds to the nearest integer, halves to the even neighbour (884.5 -> 884).
-int RoundHalfEven(double value);
+long long RoundHalfEven(double value);
 
 }  // namespace dorvesta
 
