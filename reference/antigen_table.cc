@@ -133,7 +133,7 @@ Result<StringGrid> DecryptAntigenTable(const TextList& lines, std::string_view p
     DV_ASSIGN_OR_RETURN(variant, DecideVariant(lines.Line(i), i, password));
   }
   if (!variant) {
-    return CorruptError("the file holds no record (it is empty or has only empty lines)");
+    return CorruptError("the file holds no record (it is empty, or all its records are empty)");
   }
 
   StringGrid table(kAntigenTableCols, kAntigenTableRows);

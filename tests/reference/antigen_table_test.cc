@@ -229,5 +229,41 @@ TEST_F(LoadAntigenTableTest, MissingOrUnreadableFileNamesTheFile) {
   EXPECT_THAT(status.message(), HasSubstr("work/ag.aes"));
 }
 
+// The example table shipped with the program must be the encryption of its
+// plain source, under the default password, and name every antigen that
+// "sequence.txt" lists, in the order of the full antigen list.
+TEST(ExampleAntigenTable, MatchesItsSourceAndTheListingOrder) {
+  RealFileSystem fs;
+  const std::string root = DORVESTA_SOURCE_DIR "/examples/";
+  const Result<StringGrid> table =
+      LoadAntigenTable(fs, root + "workspace/ag.aes", kDefaultAntigenTablePassword);
+  ASSERT_TRUE(table.ok()) << table.status().message();
+  const Result<std::string> source = fs.ReadFile(root + "sources/ag-table.txt");
+  ASSERT_TRUE(source.ok()) << source.status().message();
+  const TextList records = TextList::FromText(*source);
+  ASSERT_EQ(records.Count(), kAntigenTableRows);
+  StringGrid expected(kAntigenTableCols, kAntigenTableRows);
+  for (int row = 0; row < records.Count(); ++row) SplitRecord(records.Line(row), row, expected);
+  for (int row = 0; row < kAntigenTableRows; ++row) {
+    EXPECT_EQ(RowTexts(*table, row), RowTexts(expected, row)) << "row " << row;
+  }
+
+  std::string names = ",";
+  for (int row = kFirstAntigenRow; row <= kLastAntigenRow; ++row) {
+    names += table->Text(kAntigenNameCol, row) + ",";
+  }
+  EXPECT_EQ(names, ",D,C,E,c,e,f,Cw,V,K,k,Kpa,Kpb,Jsa,Jsb,Fya,Fyb,Jka,Jkb,Yga,Lea,Leb,S,s,M,N,P1,Lua,Lub,");
+  const Result<std::string> sequence = fs.ReadFile(root + "workspace/sequence.txt");
+  ASSERT_TRUE(sequence.ok()) << sequence.status().message();
+  ASSERT_TRUE(sequence->starts_with("D,") && sequence->ends_with(","));
+  int listed = 0;
+  for (std::size_t begin = 0, comma; (comma = sequence->find(',', begin)) != std::string::npos;
+       begin = comma + 1, ++listed) {
+    EXPECT_NE(names.find("," + sequence->substr(begin, comma - begin) + ","), std::string::npos)
+        << sequence->substr(begin, comma - begin);
+  }
+  EXPECT_EQ(listed, kLastAntigenRow - kFirstAntigenRow + 1);
+}
+
 }  // namespace
 }  // namespace dorvesta
