@@ -20,6 +20,7 @@ constexpr std::size_t kBlockSize = 16;
 constexpr std::size_t kKeySize = 32;
 constexpr std::size_t kNonceSize = 8;
 constexpr std::size_t kSha1Size = 20;
+constexpr std::size_t kMaxLineLength = 1 << 24;
 
 using Block = std::array<std::uint8_t, kBlockSize>;
 using Bytes = std::vector<std::uint8_t>;
@@ -220,6 +221,8 @@ bool IsBase64Letter(char c) {
 // decoded; a trailing group of one to three characters is ignored, as the
 // writer's decoder ignores it. Padding may only end the line.
 Result<Bytes> DecodeBase64(std::string_view text) {
+  // libcrypto counts in int; a record is a few hundred characters.
+  if (text.size() > kMaxLineLength) return CorruptError("the line is too long");
   std::size_t padding = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];

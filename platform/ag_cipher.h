@@ -46,8 +46,9 @@ using CipherNonce = std::array<std::uint8_t, 8>;
 // three characters is ignored, as the writer's own decoder does. A line of
 // eight bytes or fewer holds no text and gives "". Fails (kCorrupt) when the
 // line holds a character outside the Base64 alphabet or misplaced padding;
-// the message never contains the password. Text bytes that do not form
-// valid characters become U+FFFD.
+// the message never contains the password. Text that is not well formed
+// (an unpaired UTF-16 surrogate, bytes that start no UTF-8 character under
+// kWideKeyUtf8Text) becomes U+FFFD.
 Result<std::string> DecryptLine(std::string_view base64, std::string_view password_utf8,
                                 CipherVariant variant);
 
