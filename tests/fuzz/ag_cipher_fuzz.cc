@@ -1,0 +1,38 @@
+// Fuzz target for the antigen-table cipher and the table reader: any bytes
+// as one Base64 line under every variant, and as a whole "ag.aes" file.
+//
+// Build and run with clang from the source root:
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
+//     tests/fuzz/ag_cipher_fuzz.cc reference/antigen_table.cc \
+//     platform/{ag_cipher,codepage,string_grid,color,text_list,file_system}.cc \
+//     platform/{local_time,paths,abandon}.cc -lcrypto -o ag_cipher_fuzz
+//   ./ag_cipher_fuzz -max_len=4096 corpus/
+// Crashing inputs become fixtures of tests/platform/ag_cipher_test.cc or
+// tests/reference/antigen_table_test.cc.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/ag_cipher.h"
+#include "platform/string_grid.h"
+#include "platform/text_list.h"
+#include "reference/antigen_table.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace dorvesta;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+  StringGrid table(kAntigenTableCols, kAntigenTableRows);
+  for (const CipherVariant variant : kCipherVariants) {
+    const Result<std::string> text = DecryptLine(input, "fuzz", variant);
+    if (text.ok()) {
+      (void)IsAntigenRecord(*text);
+      SplitRecord(*text, 0, table);
+    }
+  }
+  SplitRecord(input, 1, table);
+  (void)IsAntigenRecord(input);
+  (void)DecryptAntigenTable(TextList::FromText(input), "fuzz");
+  return 0;
+}
