@@ -135,11 +135,12 @@ Result<std::vector<std::uint8_t>> Container::ReadChain(std::uint32_t start, std:
 }
 
 Status Container::Open() {
-  ByteReader header(file_);
-  DV_ASSIGN_OR_RETURN(const auto signature, header.ReadBytes(8));
-  if (!std::equal(signature.begin(), signature.end(), std::begin(kSignature))) {
+  if (file_.size() < std::size(kSignature) ||
+      !std::equal(std::begin(kSignature), std::end(kSignature), file_.begin())) {
     return CorruptError("not an Excel 97-2003 workbook (no compound file signature)");
   }
+  ByteReader header(file_);
+  DV_RETURN_IF_ERROR(header.Skip(std::size(kSignature)));
   if (file_.size() < kHeaderSize) return CorruptError("file is truncated inside its header");
   DV_RETURN_IF_ERROR(header.Skip(16 + 2));  // class id, minor version
   DV_ASSIGN_OR_RETURN(const std::uint16_t major, header.ReadU16LE());
