@@ -172,10 +172,10 @@ std::string F64(double v) {
 }
 std::string CellHead(int row, int col) { return U16(row) + U16(col) + U16(0); }
 
-// A workbook of the given BIFF version whose only sheet holds `sheet_records`
-// and whose globals end with `global_records`.
-std::string Workbook(std::uint16_t version, const std::string& sheet_records,
-                     const std::string& global_records = "") {
+// The stream of a workbook of the given BIFF version whose only sheet holds
+// `sheet_records` and whose globals end with `global_records`.
+std::string BiffStream(std::uint16_t version, const std::string& sheet_records,
+                       const std::string& global_records = "") {
   ByteWriter globals;
   Record(globals, biff::kBof, U16(version) + U16(biff::kGlobals) + std::string(4, '\0'));
   globals.WriteBytes(global_records);
@@ -186,7 +186,61 @@ std::string Workbook(std::uint16_t version, const std::string& sheet_records,
   Record(globals, biff::kBof, U16(version) + U16(biff::kWorksheet) + std::string(4, '\0'));
   globals.WriteBytes(sheet_records);
   Record(globals, biff::kEof, "");
-  return WriteCompoundFile(version == biff::kBiff8 ? "Workbook" : "Book", globals.bytes()).value();
+  return globals.Release();
+}
+
+std::string Workbook(std::uint16_t version, const std::string& sheet_records,
+                     const std::string& global_records = "") {
+  return WriteCompoundFile(version == biff::kBiff8 ? "Workbook" : "Book",
+                           BiffStream(version, sheet_records, global_records))
+      .value();
+}
+
+void DirEntry(ByteWriter& out, const std::string& ascii_name, std::uint8_t type, std::uint32_t child,
+              std::uint32_t start, std::uint32_t size) {
+  for (char ch : ascii_name) out.WriteU16LE(static_cast<std::uint8_t>(ch));
+  out.WriteZeros(64 - 2 * ascii_name.size());
+  out.WriteU16LE(static_cast<std::uint16_t>(ascii_name.empty() ? 0 : 2 * ascii_name.size() + 2));
+  out.WriteU8(type);
+  out.WriteU8(1);
+  out.WriteU32LE(0xFFFFFFFF);
+  out.WriteU32LE(0xFFFFFFFF);
+  out.WriteU32LE(child);
+  out.WriteZeros(36);
+  out.WriteU32LE(start);
+  out.WriteU64LE(size);
+}
+
+// A compound file that keeps the small stream `name` in its mini stream, as
+// Excel does for a workbook under 4096 bytes. Sectors: 0 FAT, 1 directory,
+// 2 mini FAT, 3 and on the mini stream.
+std::string MiniStreamFile(const std::string& name, std::string content) {
+  const auto size = static_cast<std::uint32_t>(content.size());
+  const std::uint32_t mini_sectors = static_cast<std::uint32_t>((content.size() + 63) / 64);
+  content.resize(((mini_sectors * 64 + 511) / 512) * 512, '\0');
+  const std::uint32_t container_sectors = static_cast<std::uint32_t>(content.size() / 512);
+  ByteWriter out;
+  out.WriteBytes(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+  out.WriteZeros(16);
+  for (std::uint16_t v : {0x3E, 3, 0xFFFE, 9, 6}) out.WriteU16LE(v);
+  out.WriteZeros(10);
+  for (std::uint32_t v : {1u, 1u, 0u, 4096u, 2u, 1u, 0xFFFFFFFEu, 0u}) out.WriteU32LE(v);
+  out.WriteU32LE(0);  // the FAT is sector 0
+  for (int i = 1; i < 109; ++i) out.WriteU32LE(0xFFFFFFFF);
+  std::vector<std::uint32_t> fat(128, 0xFFFFFFFF);
+  fat[0] = 0xFFFFFFFD;
+  fat[1] = fat[2] = 0xFFFFFFFE;
+  for (std::uint32_t i = 0; i < container_sectors; ++i) fat[3 + i] = i + 1 < container_sectors ? 4 + i : 0xFFFFFFFE;
+  for (std::uint32_t entry : fat) out.WriteU32LE(entry);
+  DirEntry(out, "Root Entry", 5, 1, 3, mini_sectors * 64);
+  DirEntry(out, name, 2, 0xFFFFFFFF, 0, size);
+  DirEntry(out, "", 0, 0xFFFFFFFF, 0, 0);
+  DirEntry(out, "", 0, 0xFFFFFFFF, 0, 0);
+  std::vector<std::uint32_t> mini_fat(128, 0xFFFFFFFF);
+  for (std::uint32_t i = 0; i < mini_sectors; ++i) mini_fat[i] = i + 1 < mini_sectors ? i + 1 : 0xFFFFFFFE;
+  for (std::uint32_t entry : mini_fat) out.WriteU32LE(entry);
+  out.WriteBytes(content);
+  return out.Release();
 }
 
 std::string SheetRecord(std::uint16_t id, const std::string& body) {
@@ -253,6 +307,15 @@ TEST(Workbook, ReadsMultipleValueRecordsAndBiff5Labels) {
   const Result<StringGrid> biff5 = ReadWorkbook(AsBytes(Workbook(biff::kBiff5, label)));
   ASSERT_TRUE(biff5.ok()) << biff5.status().message();
   EXPECT_EQ(biff5->Text(1, 0), "caf\xC3\xA9");
+}
+
+TEST(Workbook, ReadsASmallWorkbookFromTheMiniStream) {
+  const std::string stream =
+      BiffStream(biff::kBiff8, SheetRecord(biff::kLabel, CellHead(1, 0) + U16(4) + std::string("\0mini", 5)));
+  const std::string file = MiniStreamFile("WORKBOOK", stream);
+  const Result<StringGrid> grid = ReadWorkbook(AsBytes(file));
+  ASSERT_TRUE(grid.ok()) << grid.status().message();
+  EXPECT_EQ(grid->Text(0, 1), "mini");
 }
 
 TEST(Workbook, MergeOverSeveralRowsMergesEachRow) {
