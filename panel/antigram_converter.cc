@@ -234,7 +234,7 @@ Result<AntigramConversion> ConvertAntigram(const TextList& Memo5) {
     // Without the end marker the panel's part has no known end; a document
     // made of all the data might carry the next lot's cells.
     return CorruptError("antigram data: the end marker \"" + Cp1252ToUtf8(EndMarker(gathered)) +
-                        "\" of the panel's part was not found after its first 12 characters");
+                        "\" of the panel's part was not found beyond its first 12 characters");
   }
   // The two characters before the marker are dropped with it.
   const std::string panel_part = gathered.substr(0, q - 1);
