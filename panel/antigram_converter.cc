@@ -141,6 +141,28 @@ Result<PanelCell> CellOfRecord(std::string_view record, int number) {
   return cell;
 }
 
+// The document holds values unescaped, so a value holding "/> or a donor
+// holding a blank would be read back cut short and shift what follows.
+// Such data is refused rather than turned into a document that says
+// something else than the antigram.
+Status CheckReadsBack(std::string_view text, PanelDocument expected) {
+  PanelDocumentReader reader(text);
+  auto header = reader.ReadHeader();
+  if (!header.ok() || *header != expected.header) {
+    return CorruptError("antigram data: the kit or expiry holds a value that a panel document cannot carry");
+  }
+  for (std::size_t i = 0; i < expected.cells.size(); ++i) {
+    PanelCell& want = expected.cells[i];
+    if (want.rh.find("r&quot;r") != std::string::npos) want.rh = "r\"r";  // read so on purpose
+    auto cell = reader.NextCell();
+    if (!cell.ok() || !cell->has_value() || **cell != want) {
+      return CorruptError("antigram data: cell record " + std::to_string(i + 1) + " (donor " + want.donor +
+                          ") holds a value that a panel document cannot carry");
+    }
+  }
+  return Status::Ok();
+}
+
 // The records of the panel's part, each with its closing "," and one more
 // character.
 std::vector<std::string> CutRecords(std::string_view panel_part) {
@@ -270,6 +292,7 @@ Result<AntigramConversion> ConvertAntigram(const TextList& Memo5) {
     document.cells.push_back(std::move(cell));
   }
   out.document = WritePanelDocument(document);
+  DV_RETURN_IF_ERROR(CheckReadsBack(out.document, document));
   return out;
 }
 

@@ -250,7 +250,11 @@ TEST(AntigramConverter, RefusesDataItCannotTurnIntoASafeDocument) {
   short_record.antigens[27] = "\"\"";  // the quoted field comes one field early
   short_record.special = "";
   AntigramCellSpec broken_special = Cell("", "rr", "D3", "\"Bg(a+), Yt\"");
+  AntigramCellSpec closing_value = Cell("", "rr", "D5");
+  closing_value.antigens[3] = "+\"/>";
   const Case cases[] = {
+      {"donor with a blank", Spec("8S1", "8S9", {Cell("", "rr", "D 1")}), StatusCode::kCorrupt, "donor D 1"},
+      {"value that would close its item", Spec("8S1", "8S9", {closing_value}), StatusCode::kCorrupt, "D5"},
       {"kit leaving the folder", Spec("8S..x", "8S9", {Cell("", "rr", "D1")}), StatusCode::kInvalid, "kit identifier"},
       {"kit with a separator", Spec("8S/a", "8S9", {Cell("", "rr", "D1")}), StatusCode::kInvalid, "separator"},
       {"kit with a wildcard", Spec("8S*1", "8S9", {Cell("", "rr", "D1")}), StatusCode::kInvalid, "*"},
