@@ -47,13 +47,13 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
   return parts;
 }
 
-Result<AntigramCellSpec> ParseCell(std::string_view value) {
+Result<AntigramCellDescription> ParseCell(std::string_view value) {
   const std::vector<std::string_view> columns = Split(value, '|');
   if (columns.size() != kCellColumns) {
     return InvalidError("a cell needs 5 columns separated by \"|\", not " +
                         std::to_string(columns.size()));
   }
-  AntigramCellSpec cell;
+  AntigramCellDescription cell;
   cell.lead = Trim(columns[0]);
   cell.rh = Trim(columns[1]);
   cell.donor = Trim(columns[2]);
@@ -71,8 +71,8 @@ Result<AntigramCellSpec> ParseCell(std::string_view value) {
 
 }  // namespace
 
-Result<AntigramSpec> ParseAntigramSpec(std::string_view description) {
-  AntigramSpec spec;
+Result<AntigramDescription> ParseAntigramDescription(std::string_view description) {
+  AntigramDescription lot;
   const TextList lines = TextList::FromText(description);
   for (int i = 0; i < lines.Count(); ++i) {
     const std::string_view line = Trim(lines.Line(i));
@@ -82,41 +82,41 @@ Result<AntigramSpec> ParseAntigramSpec(std::string_view description) {
     if (colon == std::string_view::npos) return InvalidError(where + ": no \"key:\"");
     const std::string_view key = Trim(line.substr(0, colon));
     const std::string value(Trim(line.substr(colon + 1)));
-    if (key == "kit") spec.kit = value;
-    else if (key == "expiry") spec.expiry = value;
-    else if (key == "product") spec.product = value;
-    else if (key == "count") spec.count = value;
-    else if (key == "trailer") spec.trailer = value;
-    else if (key == "next") spec.next = value;
+    if (key == "kit") lot.kit = value;
+    else if (key == "expiry") lot.expiry = value;
+    else if (key == "product") lot.product = value;
+    else if (key == "count") lot.count = value;
+    else if (key == "trailer") lot.trailer = value;
+    else if (key == "next") lot.next = value;
     else if (key == "cell") {
       auto cell = ParseCell(value);
       if (!cell) return cell.status().Prefixed(where);
-      spec.cells.push_back(std::move(*cell));
+      lot.cells.push_back(std::move(*cell));
     } else {
       return InvalidError(where + ": unknown key \"" + std::string(key) + "\"");
     }
   }
-  if (spec.kit.empty() || spec.expiry.empty() || spec.next.empty()) {
+  if (lot.kit.empty() || lot.expiry.empty() || lot.next.empty()) {
     return InvalidError("a description needs kit, expiry and next");
   }
-  if (spec.trailer.size() != 2) return InvalidError("the trailer must be two characters");
-  return spec;
+  if (lot.trailer.size() != 2) return InvalidError("the trailer must be two characters");
+  return lot;
 }
 
-std::string AntigramDecodedText(const AntigramSpec& spec) {
-  std::string text = spec.kit + "," + spec.expiry + "," + spec.product + "," +
-                     (spec.count.empty() ? std::to_string(spec.cells.size()) : spec.count) + ",";
-  for (const AntigramCellSpec& cell : spec.cells) {
+std::string AntigramDecodedText(const AntigramDescription& lot) {
+  std::string text = lot.kit + "," + lot.expiry + "," + lot.product + "," +
+                     (lot.count.empty() ? std::to_string(lot.cells.size()) : lot.count) + ",";
+  for (const AntigramCellDescription& cell : lot.cells) {
     if (!cell.lead.empty()) text += " " + cell.lead + ",";
     text += cell.rh + "," + cell.donor + ",";
     for (const std::string& value : cell.antigens) text += value + ",";
     text += cell.special + ",";
   }
-  return text + spec.trailer + "," + spec.next;
+  return text + lot.trailer + "," + lot.next;
 }
 
-std::string WriteAntigramData(const AntigramSpec& spec) {
-  const std::string bytes = Utf8ToCp1252(AntigramDecodedText(spec));
+std::string WriteAntigramData(const AntigramDescription& lot) {
+  const std::string bytes = Utf8ToCp1252(AntigramDecodedText(lot));
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < bytes.size();) {
     const std::size_t n = at == 0 ? kFirstLineBytes : kLineBytes;
@@ -129,7 +129,7 @@ std::string WriteAntigramData(const AntigramSpec& spec) {
   for (const char ch : bytes) sum += static_cast<std::uint8_t>(ch);
   char head[40];
   std::snprintf(head, sizeof head, "DAT;B64;LEN=%06zu;SUM=%04u;", length, sum % 10000);
-  std::string out = Utf8ToCp1252("ANTIGRAM EXPORT;PRODUCT=" + spec.product + ";LOT=" + spec.kit) + "\r\n";
+  std::string out = Utf8ToCp1252("ANTIGRAM EXPORT;PRODUCT=" + lot.product + ";LOT=" + lot.kit) + "\r\n";
   out += head + (lines.empty() ? std::string() : lines[0]) + "\r\n";
   for (std::size_t i = 1; i < lines.size(); ++i) out += lines[i] + "\r\n";
   return out;

@@ -30,7 +30,7 @@
 
 namespace dorvesta {
 
-struct AntigramCellSpec {
+struct AntigramCellDescription {
   std::string lead;  // empty: the record has no leading field
   std::string rh;
   std::string donor;
@@ -38,26 +38,26 @@ struct AntigramCellSpec {
   std::string special = "\"\"";  // quotes included
 };
 
-struct AntigramSpec {
+struct AntigramDescription {
   std::string kit;
   std::string expiry;
   std::string product;
   std::string count;  // empty: the number of cells
   std::string trailer = "BB";
   std::string next;
-  std::vector<AntigramCellSpec> cells;
+  std::vector<AntigramCellDescription> cells;
 };
 
-Result<AntigramSpec> ParseAntigramSpec(std::string_view description);
+Result<AntigramDescription> ParseAntigramDescription(std::string_view description);
 
 // The decoded text of the data (UTF-8): fields, records, trailer, next.
-std::string AntigramDecodedText(const AntigramSpec& spec);
+std::string AntigramDecodedText(const AntigramDescription& lot);
 
 // The bytes of the ".dat" file (Windows-1252, CR LF): a first line naming the
 // product and lot, a second line "DAT;B64;LEN=nnnnnn;SUM=nnnn;" followed by
 // the first 48 Base64 characters, then lines of 76 characters; each line
 // decodes on its own.
-std::string WriteAntigramData(const AntigramSpec& spec);
+std::string WriteAntigramData(const AntigramDescription& lot);
 
 }  // namespace dorvesta
 

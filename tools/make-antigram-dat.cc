@@ -29,13 +29,13 @@ std::string ExpectedSpecial(const std::string& field) {
   return text;
 }
 
-Status Check(const AntigramSpec& spec, const PanelDocument& document) {
-  if (document.header.name != spec.kit) return InternalError("kit read back as " + document.header.name);
-  if (document.cells.size() != spec.cells.size()) {
+Status Check(const AntigramDescription& lot, const PanelDocument& document) {
+  if (document.header.name != lot.kit) return InternalError("kit read back as " + document.header.name);
+  if (document.cells.size() != lot.cells.size()) {
     return InternalError(std::to_string(document.cells.size()) + " cells read back");
   }
-  for (std::size_t i = 0; i < spec.cells.size(); ++i) {
-    const AntigramCellSpec& want = spec.cells[i];
+  for (std::size_t i = 0; i < lot.cells.size(); ++i) {
+    const AntigramCellDescription& want = lot.cells[i];
     const PanelCell& got = document.cells[i];
     const std::string where = "cell " + std::to_string(i + 1) + ": ";
     const std::string rh = want.rh.find("r&quot;r") != std::string::npos ? "r\"r" : want.rh;
@@ -60,14 +60,14 @@ Status Run(const std::string& description_path, const std::string& dat_path,
            const std::string& panel_folder) {
   RealFileSystem fs;
   DV_ASSIGN_OR_RETURN(const std::string description, fs.ReadFile(description_path));
-  DV_ASSIGN_OR_RETURN(const AntigramSpec spec, ParseAntigramSpec(DecodeFileText(description)));
-  DV_RETURN_IF_ERROR(WriteFileAtomically(fs, dat_path, WriteAntigramData(spec)));
+  DV_ASSIGN_OR_RETURN(const AntigramDescription lot, ParseAntigramDescription(DecodeFileText(description)));
+  DV_RETURN_IF_ERROR(WriteFileAtomically(fs, dat_path, WriteAntigramData(lot)));
 
   DV_ASSIGN_OR_RETURN(const TextList file_lines, LoadTextList(fs, dat_path));
   DV_ASSIGN_OR_RETURN(const AntigramConversion conversion,
                       ConvertAntigram(PrepareAntigramLines(file_lines)));
   DV_ASSIGN_OR_RETURN(const PanelDocument document, ReadPanelDocument(conversion.document));
-  DV_RETURN_IF_ERROR(Check(spec, document).Prefixed("the data does not convert back"));
+  DV_RETURN_IF_ERROR(Check(lot, document).Prefixed("the data does not convert back"));
   if (!panel_folder.empty()) {
     DV_RETURN_IF_ERROR(WriteFileAtomically(fs, panel_folder + "/" + conversion.kit + ".xml",
                                            Utf8ToCp1252(conversion.document)));

@@ -67,8 +67,8 @@ TEST(AntigramIntake, DropsTheFirstLineAndTheHeadOfTheSecond) {
   EXPECT_EQ(PrepareAntigramLines(TextList({"one", head + "QQ"})).Line(0), "QQ");
 }
 
-AntigramCellSpec Cell(std::string lead, std::string rh, std::string donor, std::string special = "\"\"") {
-  AntigramCellSpec cell;
+AntigramCellDescription Cell(std::string lead, std::string rh, std::string donor, std::string special = "\"\"") {
+  AntigramCellDescription cell;
   cell.lead = std::move(lead);
   cell.rh = std::move(rh);
   cell.donor = std::move(donor);
@@ -78,39 +78,39 @@ AntigramCellSpec Cell(std::string lead, std::string rh, std::string donor, std::
   return cell;
 }
 
-AntigramSpec Spec(std::string kit, std::string next, std::vector<AntigramCellSpec> cells) {
-  AntigramSpec spec;
-  spec.kit = std::move(kit);
-  spec.expiry = "2026-02-28T23:59:59";
-  spec.product = "PRODUCT";
-  spec.next = std::move(next);
-  spec.cells = std::move(cells);
-  return spec;
+AntigramDescription Lot(std::string kit, std::string next, std::vector<AntigramCellDescription> cells) {
+  AntigramDescription lot;
+  lot.kit = std::move(kit);
+  lot.expiry = "2026-02-28T23:59:59";
+  lot.product = "PRODUCT";
+  lot.next = std::move(next);
+  lot.cells = std::move(cells);
+  return lot;
 }
 
-TextList DataLines(const AntigramSpec& spec) {
-  return PrepareAntigramLines(TextList::FromText(Cp1252ToUtf8(WriteAntigramData(spec))));
+TextList DataLines(const AntigramDescription& lot) {
+  return PrepareAntigramLines(TextList::FromText(Cp1252ToUtf8(WriteAntigramData(lot))));
 }
 
 // Reads the document back and compares every cell with the description.
-void ExpectRoundTrip(const AntigramSpec& spec, const std::vector<std::string>& specials) {
-  auto conversion = ConvertAntigram(DataLines(spec));
+void ExpectRoundTrip(const AntigramDescription& lot, const std::vector<std::string>& specials) {
+  auto conversion = ConvertAntigram(DataLines(lot));
   ASSERT_TRUE(conversion.ok()) << conversion.status().message();
-  EXPECT_EQ(conversion->kit, spec.kit);
-  EXPECT_EQ(conversion->expiry, spec.expiry.substr(0, 10));
+  EXPECT_EQ(conversion->kit, lot.kit);
+  EXPECT_EQ(conversion->expiry, lot.expiry.substr(0, 10));
   auto document = ReadPanelDocument(conversion->document);
   ASSERT_TRUE(document.ok()) << document.status().message();
-  EXPECT_EQ(document->header.name, spec.kit);
-  EXPECT_EQ(document->header.expiry, spec.expiry.substr(0, 10));
-  ASSERT_EQ(document->cells.size(), spec.cells.size());
-  for (std::size_t i = 0; i < spec.cells.size(); ++i) {
+  EXPECT_EQ(document->header.name, lot.kit);
+  EXPECT_EQ(document->header.expiry, lot.expiry.substr(0, 10));
+  ASSERT_EQ(document->cells.size(), lot.cells.size());
+  for (std::size_t i = 0; i < lot.cells.size(); ++i) {
     SCOPED_TRACE("cell " + std::to_string(i + 1));
     const PanelCell& cell = document->cells[i];
     EXPECT_EQ(cell.index, static_cast<int>(i) + 1);
-    EXPECT_EQ(cell.donor, spec.cells[i].donor);
+    EXPECT_EQ(cell.donor, lot.cells[i].donor);
     std::vector<PanelItem> expected;
-    for (std::size_t a = 0; a < spec.cells[i].antigens.size(); ++a) {
-      expected.push_back(PanelItem::Antigen(std::string(panel::kAntigenNames[a]), spec.cells[i].antigens[a]));
+    for (std::size_t a = 0; a < lot.cells[i].antigens.size(); ++a) {
+      expected.push_back(PanelItem::Antigen(std::string(panel::kAntigenNames[a]), lot.cells[i].antigens[a]));
     }
     if (!specials[i].empty()) expected.push_back(PanelItem::Special(specials[i]));
     EXPECT_EQ(cell.items, expected);
@@ -119,15 +119,15 @@ void ExpectRoundTrip(const AntigramSpec& spec, const std::vector<std::string>& s
 
 TEST(AntigramConverter, RoundTripsDataWrittenFromADescription) {
   // With and without leading fields; every kind of antigen value.
-  ExpectRoundTrip(Spec("8SS9001", "8SS9002,2026", {Cell("1", "R1R1", "S1"), Cell("2", "R2R2", "S22"),
+  ExpectRoundTrip(Lot("8SS9001", "8SS9002,2026", {Cell("1", "R1R1", "S1"), Cell("2", "R2R2", "S22"),
                                                    Cell("3", "rr", "S333", "\"@, HLA+\"")}),
                   {"", "", "@ & HLA+"});
-  ExpectRoundTrip(Spec("RA4321", "RE,END", {Cell("", "R1wR1", "A1", "\"HLA+ @\""), Cell("", "rr", "A2"),
+  ExpectRoundTrip(Lot("RA4321", "RE,END", {Cell("", "R1wR1", "A1", "\"HLA+ @\""), Cell("", "rr", "A2"),
                                             Cell("", "r'r", "A3", "\"Bg(a+)\"")}),
                   {"HLA+ & @", "", "Bg(a+)"});
-  std::vector<AntigramCellSpec> eleven;
+  std::vector<AntigramCellDescription> eleven;
   for (int i = 1; i <= 11; ++i) eleven.push_back(Cell(std::to_string(i), "rr", "C-" + std::to_string(i)));
-  ExpectRoundTrip(Spec("8RC7777", "8RC7778", eleven), std::vector<std::string>(11));
+  ExpectRoundTrip(Lot("8RC7777", "8RC7778", eleven), std::vector<std::string>(11));
 }
 
 TEST(AntigramConverter, RoundTripsTheExampleDescriptions) {
@@ -136,9 +136,9 @@ TEST(AntigramConverter, RoundTripsTheExampleDescriptions) {
     RealFileSystem fs;
     auto text = fs.ReadFile(std::string(DORVESTA_SOURCE_DIR) + "/examples/sources/" + name + ".txt");
     ASSERT_TRUE(text.ok());
-    auto spec = ParseAntigramSpec(*text);
-    ASSERT_TRUE(spec.ok()) << spec.status().message();
-    auto conversion = ConvertAntigram(DataLines(*spec));
+    auto lot = ParseAntigramDescription(*text);
+    ASSERT_TRUE(lot.ok()) << lot.status().message();
+    auto conversion = ConvertAntigram(DataLines(*lot));
     ASSERT_TRUE(conversion.ok()) << conversion.status().message();
     // The documents of the example workspace are exactly what the converter writes.
     auto stored = fs.ReadFile(std::string(DORVESTA_SOURCE_DIR) + "/examples/workspace/GridSource/" + name + ".xml");
@@ -148,11 +148,11 @@ TEST(AntigramConverter, RoundTripsTheExampleDescriptions) {
 }
 
 TEST(AntigramConverter, CutsThePanelPartTwoCharactersBeforeTheEndMarker) {
-  const AntigramSpec spec = Spec("8SS9001", "8SS9002,2026,0.8% SURGISCREEN,3, 1,R1R1,...",
+  const AntigramDescription lot = Lot("8SS9001", "8SS9002,2026,0.8% SURGISCREEN,3, 1,R1R1,...",
                                  {Cell("1", "R1R1", "S1", "\"@, HLA+\"")});
-  auto conversion = ConvertAntigram(DataLines(spec));
+  auto conversion = ConvertAntigram(DataLines(lot));
   ASSERT_TRUE(conversion.ok()) << conversion.status().message();
-  const std::string decoded = AntigramDecodedText(spec);
+  const std::string decoded = AntigramDecodedText(lot);
   // Gathering stops with the line that brings the marker.
   EXPECT_THAT(decoded, testing::StartsWith(conversion->memo4));
   EXPECT_THAT(conversion->memo4, HasSubstr(",BB,8SS9002"));
@@ -185,7 +185,7 @@ TEST(AntigramConverter, ChoosesTypeSubtypeAndEndMarkerByKit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kit);
-    auto conversion = ConvertAntigram(DataLines(Spec(c.kit, c.next + ",tail", {Cell("", "rr", "D1")})));
+    auto conversion = ConvertAntigram(DataLines(Lot(c.kit, c.next + ",tail", {Cell("", "rr", "D1")})));
     ASSERT_TRUE(conversion.ok()) << conversion.status().message();
     EXPECT_EQ(conversion->type, c.type);
     EXPECT_EQ(conversion->SubType, c.subtype);
@@ -240,36 +240,36 @@ TEST(AntigramConverter, AMarkerWithinTheFirstTwelveCharactersIsNoEnd) {
 TEST(AntigramConverter, RefusesDataItCannotTurnIntoASafeDocument) {
   struct Case {
     std::string name;
-    AntigramSpec spec;
+    AntigramDescription lot;
     StatusCode code;
     std::string message_part;
   };
-  AntigramCellSpec shifted = Cell("", "rr", "D2");
+  AntigramCellDescription shifted = Cell("", "rr", "D2");
   shifted.special = "+,\"\"";  // one field too many: the antigen values are shifted
-  AntigramCellSpec short_record = Cell("", "rr", "D4");
+  AntigramCellDescription short_record = Cell("", "rr", "D4");
   short_record.antigens[27] = "\"\"";  // the quoted field comes one field early
   short_record.special = "";
-  AntigramCellSpec broken_special = Cell("", "rr", "D3", "\"Bg(a+), Yt\"");
-  AntigramCellSpec closing_value = Cell("", "rr", "D5");
+  AntigramCellDescription broken_special = Cell("", "rr", "D3", "\"Bg(a+), Yt\"");
+  AntigramCellDescription closing_value = Cell("", "rr", "D5");
   closing_value.antigens[3] = "+\"/>";
   const Case cases[] = {
-      {"donor with a blank", Spec("8S1", "8S9", {Cell("", "rr", "D 1")}), StatusCode::kCorrupt, "donor D 1"},
-      {"value that would close its item", Spec("8S1", "8S9", {closing_value}), StatusCode::kCorrupt, "D5"},
-      {"kit leaving the folder", Spec("8S..x", "8S9", {Cell("", "rr", "D1")}), StatusCode::kInvalid, "kit identifier"},
-      {"kit with a separator", Spec("8S/a", "8S9", {Cell("", "rr", "D1")}), StatusCode::kInvalid, "separator"},
-      {"kit with a wildcard", Spec("8S*1", "8S9", {Cell("", "rr", "D1")}), StatusCode::kInvalid, "*"},
-      {"line break in the panel part", Spec("8S1", "8S9", {Cell("", "r\r\nr", "D1")}), StatusCode::kCorrupt,
+      {"donor with a blank", Lot("8S1", "8S9", {Cell("", "rr", "D 1")}), StatusCode::kCorrupt, "donor D 1"},
+      {"value that would close its item", Lot("8S1", "8S9", {closing_value}), StatusCode::kCorrupt, "D5"},
+      {"kit leaving the folder", Lot("8S..x", "8S9", {Cell("", "rr", "D1")}), StatusCode::kInvalid, "kit identifier"},
+      {"kit with a separator", Lot("8S/a", "8S9", {Cell("", "rr", "D1")}), StatusCode::kInvalid, "separator"},
+      {"kit with a wildcard", Lot("8S*1", "8S9", {Cell("", "rr", "D1")}), StatusCode::kInvalid, "*"},
+      {"line break in the panel part", Lot("8S1", "8S9", {Cell("", "r\r\nr", "D1")}), StatusCode::kCorrupt,
        "line break"},
-      {"record with a field too many", Spec("8S1", "8S9", {Cell("", "rr", "D1"), shifted}), StatusCode::kCorrupt,
+      {"record with a field too many", Lot("8S1", "8S9", {Cell("", "rr", "D1"), shifted}), StatusCode::kCorrupt,
        "cell record 2"},
-      {"record with a field too few", Spec("8S1", "8S9", {short_record}), StatusCode::kCorrupt, "cell record 1"},
-      {"comma inside a special typing", Spec("8S1", "8S9", {broken_special}), StatusCode::kCorrupt,
+      {"record with a field too few", Lot("8S1", "8S9", {short_record}), StatusCode::kCorrupt, "cell record 1"},
+      {"comma inside a special typing", Lot("8S1", "8S9", {broken_special}), StatusCode::kCorrupt,
        "\"Bg(a+)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryFileSystem fs;
-    auto conversion = ConvertAntigramFile(fs, DataLines(c.spec), "GridSource");
+    auto conversion = ConvertAntigramFile(fs, DataLines(c.lot), "GridSource");
     ASSERT_FALSE(conversion.ok());
     EXPECT_EQ(conversion.status().code(), c.code);
     EXPECT_THAT(conversion.status().message(), HasSubstr(c.message_part));
@@ -280,8 +280,8 @@ TEST(AntigramConverter, RefusesDataItCannotTurnIntoASafeDocument) {
 TEST(AntigramConverterFile, WritesWorkFilesAndTheDocumentInTheCodePage) {
   MemoryFileSystem fs;
   ASSERT_TRUE(fs.WriteFile("GridSource/8SS9001.xml", "old").ok());
-  AntigramSpec spec = Spec("8SS9001", "8SS9002", {Cell("1", "R1R1", "Dé1")});
-  auto conversion = ConvertAntigramFile(fs, DataLines(spec), "GridSource");
+  AntigramDescription lot = Lot("8SS9001", "8SS9002", {Cell("1", "R1R1", "Dé1")});
+  auto conversion = ConvertAntigramFile(fs, DataLines(lot), "GridSource");
   ASSERT_TRUE(conversion.ok()) << conversion.status().message();
   EXPECT_THAT(fs.Files(), testing::UnorderedElementsAre("GridSource/8SS9001.xml", "GridSource/memo4.txt",
                                                          "GridSource/memo7.txt"));
@@ -297,7 +297,7 @@ TEST(AntigramConverterFile, ReportsAFolderThatCannotBeWritten) {
   MemoryFileSystem memory;
   FaultyFileSystem fs(memory);
   fs.FailWhen(FaultyFileSystem::Op::kWrite, "8SS9001.xml");
-  auto conversion = ConvertAntigramFile(fs, DataLines(Spec("8SS9001", "8SS9002", {Cell("", "rr", "D1")})),
+  auto conversion = ConvertAntigramFile(fs, DataLines(Lot("8SS9001", "8SS9002", {Cell("", "rr", "D1")})),
                                         "GridSource");
   ASSERT_FALSE(conversion.ok());
   EXPECT_EQ(conversion.status().code(), StatusCode::kIoError);
