@@ -1,0 +1,314 @@
+#include "panel/antigram_converter.h"
+
+#include <array>
+#include <cctype>
+
+#include "panel/panel_document.h"
+#include "panel/panel_layout.h"
+#include "platform/codepage.h"
+#include "platform/paths.h"
+
+namespace dorvesta {
+namespace {
+
+constexpr std::string_view kBase64Alphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The gathering stops at the first line after which the end marker occurs
+// beyond this position of the gathered text (its first two characters left
+// out).
+constexpr std::size_t kMinimumMarkerPosition = 10;
+// Fields before the first cell record: kit identifier, expiry, two unused.
+constexpr int kHeaderFields = 4;
+// Text left shorter than this holds no further record.
+constexpr std::size_t kShortestRest = 14;
+// A piece of this length or less is not a cell record.
+constexpr std::size_t kShortestRecord = 25;
+constexpr std::size_t kExpiryLength = 10;
+// The intake cuts this many characters of the file's second line.
+constexpr std::size_t kSecondLineHead = 28;
+
+struct MarkerRule {
+  std::string_view from;
+  std::string_view to;
+};
+// Applied one after another to "," + the first two characters.
+constexpr std::array<MarkerRule, 10> kMarkerRules = {{{"3S", "SE"},
+                                                      {"S4", "SE"},
+                                                      {"RA", "RE"},
+                                                      {"RB", "RE"},
+                                                      {"RC", "RE"},
+                                                      {"PS", "8S"},
+                                                      {"VS", "8S"},
+                                                      {"VP", "8P"},
+                                                      {"VR", "8R"},
+                                                      {"P0", "PS"}}};
+
+struct KitRule {
+  std::string_view start;
+  std::string_view type;
+  std::string_view subtype;
+};
+// Every row whose start matches sets both values; the last match wins, so
+// "8SS" kits end as SURGISCREEN although "8S" matched first.
+constexpr std::array<KitRule, 10> kKitRules = {{{"8RA", "OCD PANEL A", "0.8%"},
+                                                {"8RB", "OCD PANEL B", "0.8%"},
+                                                {"8RC", "OCD PANEL C", "0.8%"},
+                                                {"RA", "OCD PANEL A", ""},
+                                                {"RB", "OCD PANEL B", ""},
+                                                {"RC", "OCD PANEL C", ""},
+                                                {"8S", "OCD SELECTOGEN", ""},
+                                                {"8SS", "OCD SURGISCREEN", ""},
+                                                {"BVS", "OCD BIOVUESCREEN", ""},
+                                                {"PO", "OCD POOLED SCREEN", ""}}};
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+char Upper(char ch) { return static_cast<char>(std::toupper(static_cast<unsigned char>(ch))); }
+
+// Replaces every occurrence of `from`, found ignoring letter case, by `to`.
+std::string ReplaceAllIgnoringCase(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    bool match = text.size() - i >= from.size();
+    for (std::size_t j = 0; match && j < from.size(); ++j) match = Upper(text[i + j]) == Upper(from[j]);
+    if (match) {
+      out += to;
+      i += from.size();
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+std::string EndMarker(std::string_view gathered) {
+  std::string marker = "," + std::string(gathered.substr(0, 2));
+  for (const MarkerRule& rule : kMarkerRules) marker = ReplaceAll(std::move(marker), rule.from, rule.to);
+  return marker;
+}
+
+// A comma-separated field cursor over one cell record. A field reads as
+// empty when no comma is left, and dropping it then changes nothing.
+class Fields {
+ public:
+  explicit Fields(std::string_view text) : rest_(text) {}
+  std::string_view First() const {
+    const std::size_t comma = rest_.find(',');
+    return comma == std::string_view::npos ? std::string_view() : rest_.substr(0, comma);
+  }
+  void Drop() {
+    const std::size_t comma = rest_.find(',');
+    if (comma != std::string_view::npos) rest_.remove_prefix(comma + 1);
+  }
+  bool StartsWithBlank() const { return rest_.starts_with(' '); }
+
+ private:
+  std::string_view rest_;
+};
+
+Result<PanelCell> CellOfRecord(std::string_view record, int number) {
+  Fields fields(record);
+  if (fields.StartsWithBlank()) fields.Drop();  // the leading field
+  PanelCell cell;
+  cell.index = number;
+  cell.rh = Cp1252ToUtf8(fields.First());
+  fields.Drop();
+  cell.donor = Cp1252ToUtf8(fields.First());
+  fields.Drop();
+  for (const std::string_view antigen : panel::kAntigenNames) {
+    cell.items.push_back(PanelItem::Antigen(std::string(antigen), Cp1252ToUtf8(fields.First())));
+    fields.Drop();
+  }
+  // The special typing is a quoted text, "" when there is none. Anything
+  // else means that the record has more or fewer fields than a cell has: its
+  // antigen values are shifted and must not reach a panel grid.
+  const std::string_view special = fields.First();
+  if (special.size() < 2 || !special.starts_with('"') || !special.ends_with('"')) {
+    return CorruptError("antigram data: cell record " + std::to_string(number) + " (donor " +
+                        cell.donor + "): the special typing field \"" + Cp1252ToUtf8(special) +
+                        "\" is not a quoted text; the record does not have the fields of a cell");
+  }
+  if (special.size() > 2) {
+    cell.items.push_back(PanelItem::Special(Cp1252ToUtf8(special.substr(1, special.size() - 2))));
+  }
+  return cell;
+}
+
+// The document holds values unescaped, so a value holding "/> or a donor
+// holding a blank would be read back cut short and shift what follows.
+// Such data is refused rather than turned into a document that says
+// something else than the antigram.
+Status CheckReadsBack(std::string_view text, PanelDocument expected) {
+  PanelDocumentReader reader(text);
+  auto header = reader.ReadHeader();
+  if (!header.ok() || *header != expected.header) {
+    return CorruptError("antigram data: the kit or expiry holds a value that a panel document cannot carry");
+  }
+  for (std::size_t i = 0; i < expected.cells.size(); ++i) {
+    PanelCell& want = expected.cells[i];
+    if (want.rh.find("r&quot;r") != std::string::npos) want.rh = "r\"r";  // read so on purpose
+    auto cell = reader.NextCell();
+    if (!cell.ok() || !cell->has_value() || **cell != want) {
+      return CorruptError("antigram data: cell record " + std::to_string(i + 1) + " (donor " + want.donor +
+                          ") holds a value that a panel document cannot carry");
+    }
+  }
+  return Status::Ok();
+}
+
+// The records of the panel's part, each with its closing "," and one more
+// character.
+std::vector<std::string> CutRecords(std::string_view panel_part) {
+  std::string_view rest = panel_part;
+  for (int i = 0; i < kHeaderFields; ++i) {
+    const std::size_t comma = rest.find(',');
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  // The special typing "@, HLA+" holds a comma that would end its field.
+  // Rewriting once is the same as rewriting before each cut: the rewritten
+  // text holds neither form any more, and cutting cannot make one.
+  std::string rewritten = ReplaceAllIgnoringCase(rest, "@, HLA+", "@ & HLA+");
+  rewritten = ReplaceAllIgnoringCase(rewritten, "HLA+ @", "HLA+ & @");
+  std::vector<std::string> records;
+  std::string_view remaining = rewritten;
+  while (remaining.size() >= kShortestRest) {
+    const std::size_t end = remaining.find("\",");
+    // Without a closing "," only pieces of two characters are left, and
+    // those are never records.
+    if (end == std::string_view::npos) break;
+    const std::string_view piece = remaining.substr(0, end + 3);
+    if (piece.size() > kShortestRecord) records.emplace_back(piece);
+    remaining.remove_prefix(end + 2);
+  }
+  return records;
+}
+
+}  // namespace
+
+std::string IntToBin6(int n) {
+  std::string bits;
+  for (unsigned value = n > 0 ? static_cast<unsigned>(n) : 0u; value != 0; value >>= 1) {
+    bits.insert(bits.begin(), (value & 1u) != 0 ? '1' : '0');
+  }
+  if (bits.size() < 6) bits.insert(0, 6 - bits.size(), '0');
+  return bits;
+}
+
+std::string Decodetobin(std::string_view s) {
+  std::string bits;
+  bits.reserve(6 * s.size());
+  for (const char ch : s) {
+    const std::size_t place = kBase64Alphabet.find(ch);
+    bits += IntToBin6(place == std::string_view::npos ? 0 : static_cast<int>(place));
+  }
+  return bits;
+}
+
+std::uint32_t BinToInt(std::string_view s) {
+  std::uint32_t value = 0;
+  for (const char ch : s) value = (value << 1) | (ch == '1' ? 1u : 0u);
+  return value;
+}
+
+void codefrombin(std::string_view bits, std::string& text) {
+  for (std::size_t offset = 0; offset == 0 || offset + 4 <= bits.size(); offset += 8) {
+    const std::uint32_t code = BinToInt(bits.substr(std::min(offset, bits.size()), 8));
+    if (code != 0) text += static_cast<char>(code);
+  }
+}
+
+TextList PrepareAntigramLines(const TextList& file_lines) {
+  TextList lines = file_lines;
+  if (lines.Count() == 0) return lines;
+  lines.Delete(0);
+  if (lines.Count() == 0) return lines;
+  // Characters, not bytes: the line is UTF-8 here.
+  const std::string& second = lines.Line(0);
+  std::size_t cut = 0;
+  for (std::size_t chars = 0; cut < second.size() && chars < kSecondLineHead; ++chars) {
+    ++cut;
+    while (cut < second.size() && (static_cast<unsigned char>(second[cut]) & 0xC0) == 0x80) ++cut;
+  }
+  lines.Set(0, second.substr(cut));
+  return lines;
+}
+
+Result<AntigramConversion> ConvertAntigram(const TextList& Memo5) {
+  // Work on the 8-bit bytes, so that every position counts one character.
+  std::string gathered;
+  std::size_t q = 0;  // 1-based position of the end marker, first two characters left out
+  for (const std::string& line : Memo5.lines()) {
+    codefrombin(Decodetobin(Utf8ToCp1252(line)), gathered);
+    const std::string marker = EndMarker(gathered);
+    const std::size_t at = gathered.size() > 2 ? gathered.find(marker, 2) : std::string::npos;
+    q = at == std::string::npos ? 0 : at - 2 + 1;
+    if (q > kMinimumMarkerPosition) break;
+  }
+  if (q <= kMinimumMarkerPosition) {
+    // Without the end marker the panel's part has no known end; a document
+    // made of all the data might carry the next lot's cells.
+    return CorruptError("antigram data: the end marker \"" + Cp1252ToUtf8(EndMarker(gathered)) +
+                        "\" of the panel's part was not found beyond its first 12 characters");
+  }
+  // The two characters before the marker are dropped with it.
+  const std::string panel_part = gathered.substr(0, q - 1);
+  if (const std::size_t at = panel_part.find_first_of("\r\n"); at != std::string::npos) {
+    return CorruptError("antigram data: the panel's part holds a line break at character " +
+                        std::to_string(at + 1));
+  }
+
+  AntigramConversion out;
+  out.memo4 = Cp1252ToUtf8(gathered);
+  out.memo7 = Cp1252ToUtf8(panel_part);
+  const std::size_t comma = panel_part.find(',');
+  const std::string_view kit = comma == std::string::npos ? std::string_view()
+                                                          : std::string_view(panel_part).substr(0, comma);
+  out.kit = Cp1252ToUtf8(kit);
+  DV_RETURN_IF_ERROR(CheckFileNamePart(out.kit, "kit identifier").Prefixed("antigram data"));
+  out.expiry = Cp1252ToUtf8(panel_part.substr(comma + 1, kExpiryLength));
+  // An unknown kit gets an empty type and subtype, never those of the lot
+  // converted before: a wrong type would file its grids under another panel.
+  for (const KitRule& rule : kKitRules) {
+    if (kit.starts_with(rule.start)) {
+      out.type = rule.type;
+      out.SubType = rule.subtype;
+    }
+  }
+
+  PanelDocument document;
+  document.header = {out.expiry, out.kit, out.SubType, out.type};
+  const std::vector<std::string> records = CutRecords(panel_part);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    out.records.push_back(Cp1252ToUtf8(records[i]));
+    DV_ASSIGN_OR_RETURN(PanelCell cell, CellOfRecord(records[i], static_cast<int>(i) + 1));
+    document.cells.push_back(std::move(cell));
+  }
+  out.document = WritePanelDocument(document);
+  DV_RETURN_IF_ERROR(CheckReadsBack(out.document, document));
+  return out;
+}
+
+Result<AntigramConversion> ConvertAntigramFile(FileSystem& fs, const TextList& Memo5,
+                                               std::string_view Grid_Source) {
+  DV_ASSIGN_OR_RETURN(AntigramConversion conversion, ConvertAntigram(Memo5));
+  const auto path = [&](std::string_view name) {
+    std::string joined(Grid_Source);
+    if (!joined.empty()) joined += "/";
+    return joined + std::string(name);
+  };
+  DV_RETURN_IF_ERROR(SaveTextList(fs, path("memo4.txt"), TextList({conversion.memo4})));
+  DV_RETURN_IF_ERROR(SaveTextList(fs, path("memo7.txt"), TextList({conversion.memo7})));
+  DV_RETURN_IF_ERROR(WriteFileAtomically(fs, path(conversion.kit + ".xml"),
+                                         Utf8ToCp1252(conversion.document)));
+  return conversion;
+}
+
+}  // namespace dorvesta

@@ -1,0 +1,308 @@
+#include "panel/antigram_converter.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "panel/antigram_data_writer.h"
+#include "panel/panel_document.h"
+#include "platform/codepage.h"
+
+namespace dorvesta {
+namespace {
+
+using testing::HasSubstr;
+
+std::string Decode(std::string_view base64) {
+  std::string text;
+  codefrombin(Decodetobin(base64), text);
+  return text;
+}
+
+TEST(AntigramBits, RoutinesFollowTheirDefinitions) {
+  EXPECT_EQ(IntToBin6(0), "000000");
+  EXPECT_EQ(IntToBin6(-7), "000000");
+  EXPECT_EQ(IntToBin6(5), "000101");
+  EXPECT_EQ(IntToBin6(63), "111111");
+  EXPECT_EQ(IntToBin6(64), "1000000");  // never cut
+  EXPECT_EQ(Decodetobin("A/"), "000000111111");
+  EXPECT_EQ(Decodetobin("= "), "000000000000");
+  EXPECT_EQ(BinToInt(""), 0u);
+  EXPECT_EQ(BinToInt("101"), 5u);
+  EXPECT_EQ(BinToInt("1x1"), 5u);  // anything but "1" counts as 0
+  std::string text = "kept";
+  codefrombin("01000001", text);  // appends, does not empty
+  EXPECT_EQ(text, "keptA");
+}
+
+TEST(AntigramBits, DecodesLinesOnTheirOwn) {
+  struct Case {
+    std::string base64;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"QUJD", "ABC"},
+      {"QQ", "A"},          // the 4-bit remainder is 0 and dropped
+      {"QUJ", "AB"},        // 2 bits dropped
+      {"QQBCAA==", "AB"},   // zero bytes, from the data and the padding, dropped
+      {"Qg", "B"},
+      {"R", "\x11"},        // a lone character: its 6 bits as a number
+      {"QR", "A\x01"},      // two characters: one byte and its 4-bit rest
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Decode(c.base64), c.text) << c.base64;
+  // A foreign character gives six zero bits: what follows on the line shifts.
+  EXPECT_EQ(Decode("QUJD"), "ABC");
+  EXPECT_NE(Decode("Q UJD").substr(1), "BC");
+  EXPECT_EQ(Decode("Q UJD"), Decode("QAUJD"));
+}
+
+TEST(AntigramIntake, DropsTheFirstLineAndTheHeadOfTheSecond) {
+  const TextList lines({"ANTIGRAM EXPORT", std::string(28, 'h') + "ABCDEFG", "QUJD"});
+  EXPECT_EQ(PrepareAntigramLines(lines).lines(), (std::vector<std::string>{"ABCDEFG", "QUJD"}));
+  EXPECT_EQ(PrepareAntigramLines(TextList({"one", "short"})).lines(), std::vector<std::string>{""});
+  EXPECT_EQ(PrepareAntigramLines(TextList({"one"})).Count(), 0);
+  EXPECT_EQ(PrepareAntigramLines(TextList()).Count(), 0);
+  // Characters, not bytes.
+  const std::string head = "\xC3\xA9" + std::string(27, 'h');
+  EXPECT_EQ(PrepareAntigramLines(TextList({"one", head + "QQ"})).Line(0), "QQ");
+}
+
+AntigramCellDescription Cell(std::string lead, std::string rh, std::string donor, std::string special = "\"\"") {
+  AntigramCellDescription cell;
+  cell.lead = std::move(lead);
+  cell.rh = std::move(rh);
+  cell.donor = std::move(donor);
+  const char* const kTypings[] = {"+", "0", "+", "0", "+w", "nt", "", "0"};
+  for (std::size_t i = 0; i < cell.antigens.size(); ++i) cell.antigens[i] = kTypings[(i + cell.donor.size()) % 8];
+  cell.special = std::move(special);
+  return cell;
+}
+
+AntigramDescription Lot(std::string kit, std::string next, std::vector<AntigramCellDescription> cells) {
+  AntigramDescription lot;
+  lot.kit = std::move(kit);
+  lot.expiry = "2026-02-28T23:59:59";
+  lot.product = "PRODUCT";
+  lot.next = std::move(next);
+  lot.cells = std::move(cells);
+  return lot;
+}
+
+TextList DataLines(const AntigramDescription& lot) {
+  return PrepareAntigramLines(TextList::FromText(Cp1252ToUtf8(WriteAntigramData(lot))));
+}
+
+// Reads the document back and compares every cell with the description.
+void ExpectRoundTrip(const AntigramDescription& lot, const std::vector<std::string>& specials) {
+  auto conversion = ConvertAntigram(DataLines(lot));
+  ASSERT_TRUE(conversion.ok()) << conversion.status().message();
+  EXPECT_EQ(conversion->kit, lot.kit);
+  EXPECT_EQ(conversion->expiry, lot.expiry.substr(0, 10));
+  auto document = ReadPanelDocument(conversion->document);
+  ASSERT_TRUE(document.ok()) << document.status().message();
+  EXPECT_EQ(document->header.name, lot.kit);
+  EXPECT_EQ(document->header.expiry, lot.expiry.substr(0, 10));
+  ASSERT_EQ(document->cells.size(), lot.cells.size());
+  for (std::size_t i = 0; i < lot.cells.size(); ++i) {
+    SCOPED_TRACE("cell " + std::to_string(i + 1));
+    const PanelCell& cell = document->cells[i];
+    EXPECT_EQ(cell.index, static_cast<int>(i) + 1);
+    EXPECT_EQ(cell.donor, lot.cells[i].donor);
+    std::vector<PanelItem> expected;
+    for (std::size_t a = 0; a < lot.cells[i].antigens.size(); ++a) {
+      expected.push_back(PanelItem::Antigen(std::string(panel::kAntigenNames[a]), lot.cells[i].antigens[a]));
+    }
+    if (!specials[i].empty()) expected.push_back(PanelItem::Special(specials[i]));
+    EXPECT_EQ(cell.items, expected);
+  }
+}
+
+TEST(AntigramConverter, RoundTripsDataWrittenFromADescription) {
+  // With and without leading fields; every kind of antigen value.
+  ExpectRoundTrip(Lot("8SS9001", "8SS9002,2026", {Cell("1", "R1R1", "S1"), Cell("2", "R2R2", "S22"),
+                                                   Cell("3", "rr", "S333", "\"@, HLA+\"")}),
+                  {"", "", "@ & HLA+"});
+  ExpectRoundTrip(Lot("RA4321", "RE,END", {Cell("", "R1wR1", "A1", "\"HLA+ @\""), Cell("", "rr", "A2"),
+                                            Cell("", "r'r", "A3", "\"Bg(a+)\"")}),
+                  {"HLA+ & @", "", "Bg(a+)"});
+  std::vector<AntigramCellDescription> eleven;
+  for (int i = 1; i <= 11; ++i) eleven.push_back(Cell(std::to_string(i), "rr", "C-" + std::to_string(i)));
+  ExpectRoundTrip(Lot("8RC7777", "8RC7778", eleven), std::vector<std::string>(11));
+}
+
+TEST(AntigramConverter, RoundTripsTheExampleDescriptions) {
+  for (const char* name : {"8SS5512", "RC7310"}) {
+    SCOPED_TRACE(name);
+    RealFileSystem fs;
+    auto text = fs.ReadFile(std::string(DORVESTA_SOURCE_DIR) + "/examples/sources/" + name + ".txt");
+    ASSERT_TRUE(text.ok());
+    auto lot = ParseAntigramDescription(*text);
+    ASSERT_TRUE(lot.ok()) << lot.status().message();
+    auto conversion = ConvertAntigram(DataLines(*lot));
+    ASSERT_TRUE(conversion.ok()) << conversion.status().message();
+    // The documents of the example workspace are exactly what the converter writes.
+    auto stored = fs.ReadFile(std::string(DORVESTA_SOURCE_DIR) + "/examples/workspace/GridSource/" + name + ".xml");
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ(*stored, Utf8ToCp1252(conversion->document));
+  }
+}
+
+TEST(AntigramConverter, CutsThePanelPartTwoCharactersBeforeTheEndMarker) {
+  const AntigramDescription lot = Lot("8SS9001", "8SS9002,2026,0.8% SURGISCREEN,3, 1,R1R1,...",
+                                 {Cell("1", "R1R1", "S1", "\"@, HLA+\"")});
+  auto conversion = ConvertAntigram(DataLines(lot));
+  ASSERT_TRUE(conversion.ok()) << conversion.status().message();
+  const std::string decoded = AntigramDecodedText(lot);
+  // Gathering stops with the line that brings the marker.
+  EXPECT_THAT(decoded, testing::StartsWith(conversion->memo4));
+  EXPECT_THAT(conversion->memo4, HasSubstr(",BB,8SS9002"));
+  EXPECT_EQ(conversion->memo7, decoded.substr(0, decoded.find(",BB,8SS9002") + 1));
+  ASSERT_EQ(conversion->records.size(), 1u);
+  EXPECT_THAT(conversion->records[0], testing::EndsWith("\"@ & HLA+\","));
+  EXPECT_THAT(conversion->document, HasSubstr("<special value=\"@ & HLA+\"/></rbc><notes/></panel>\r\n"));
+}
+
+TEST(AntigramConverter, ChoosesTypeSubtypeAndEndMarkerByKit) {
+  struct Case {
+    std::string kit;
+    std::string next;  // begins with the end marker's two characters
+    std::string type;
+    std::string subtype;
+  };
+  const Case cases[] = {
+      {"8SS5512", "8SS5513", "OCD SURGISCREEN", ""},
+      {"8S1234", "8S1235", "OCD SELECTOGEN", ""},
+      {"8RA1234", "8RA1235", "OCD PANEL A", "0.8%"},
+      {"8RC1234", "8RC1235", "OCD PANEL C", "0.8%"},
+      {"RB1234", "RE", "OCD PANEL B", ""},
+      {"RC7310", "RE", "OCD PANEL C", ""},
+      {"BVS123", "BVS124", "OCD BIOVUESCREEN", ""},
+      {"PO1234", "PO1235", "OCD POOLED SCREEN", ""},
+      {"VS1234", "8S", "", ""},     // end marker ",8S"
+      {"3S1234", "SE", "", ""},     // end marker ",SE"
+      {"P01234", "PS", "", ""},     // digit zero: marker ",PS", no kit row
+      {"ZZ1234", "ZZ1235", "", ""}, // unknown kit: no type, never a stale one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kit);
+    auto conversion = ConvertAntigram(DataLines(Lot(c.kit, c.next + ",tail", {Cell("", "rr", "D1")})));
+    ASSERT_TRUE(conversion.ok()) << conversion.status().message();
+    EXPECT_EQ(conversion->type, c.type);
+    EXPECT_EQ(conversion->SubType, c.subtype);
+    EXPECT_EQ(conversion->records.size(), 1u);
+    EXPECT_THAT(conversion->document,
+                HasSubstr("subtype=\"" + c.subtype + "\"<type=\"" + c.type + "\">"));
+  }
+}
+
+std::string Base64Line(std::string bytes) {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  while (bytes.size() % 3 != 0) bytes += '\0';  // zero bytes are dropped
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const unsigned g = (static_cast<unsigned char>(bytes[i]) << 16) |
+                       (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    for (int j = 0; j < 4; ++j) out += kAlphabet[(g >> (18 - 6 * j)) & 0x3F];
+  }
+  return out;
+}
+
+TEST(AntigramConverter, GathersLinesUntilOneBringsTheEndMarker) {
+  const std::string head = "8S1,2026-01-01,X,1,";
+  const std::string record = "rr,D1," + std::string(28, ',') + "\"\",";
+  const TextList lines({Base64Line(head), Base64Line(record), Base64Line("BB,8S9,rest"),
+                        Base64Line("never decoded")});
+  auto conversion = ConvertAntigram(lines);
+  ASSERT_TRUE(conversion.ok()) << conversion.status().message();
+  EXPECT_EQ(conversion->memo4, head + record + "BB,8S9,rest");
+  EXPECT_EQ(conversion->memo7, head + record);
+  EXPECT_EQ(conversion->kit, "8S1");
+  EXPECT_EQ(conversion->records.size(), 1u);
+
+  // Without the third line there is no end: nothing is converted.
+  auto unfinished = ConvertAntigram(TextList({lines.Line(0), lines.Line(1)}));
+  ASSERT_FALSE(unfinished.ok());
+  EXPECT_EQ(unfinished.status().code(), StatusCode::kCorrupt);
+  EXPECT_THAT(unfinished.status().message(), HasSubstr("end marker \",8S\""));
+}
+
+TEST(AntigramConverter, AMarkerWithinTheFirstTwelveCharactersIsNoEnd) {
+  // ",8S" at position 3 of the text without its first two characters: the
+  // gathering goes on, and the first occurrence stays the early one.
+  const TextList lines({Base64Line("8S,8S,2026-01-01,X,1,"), Base64Line("rr,D1,\"\",BB,8S9,rest")});
+  auto conversion = ConvertAntigram(lines);
+  ASSERT_FALSE(conversion.ok());
+  EXPECT_EQ(conversion.status().code(), StatusCode::kCorrupt);
+}
+
+TEST(AntigramConverter, RefusesDataItCannotTurnIntoASafeDocument) {
+  struct Case {
+    std::string name;
+    AntigramDescription lot;
+    StatusCode code;
+    std::string message_part;
+  };
+  AntigramCellDescription shifted = Cell("", "rr", "D2");
+  shifted.special = "+,\"\"";  // one field too many: the antigen values are shifted
+  AntigramCellDescription short_record = Cell("", "rr", "D4");
+  short_record.antigens[27] = "\"\"";  // the quoted field comes one field early
+  short_record.special = "";
+  AntigramCellDescription broken_special = Cell("", "rr", "D3", "\"Bg(a+), Yt\"");
+  AntigramCellDescription closing_value = Cell("", "rr", "D5");
+  closing_value.antigens[3] = "+\"/>";
+  const Case cases[] = {
+      {"donor with a blank", Lot("8S1", "8S9", {Cell("", "rr", "D 1")}), StatusCode::kCorrupt, "donor D 1"},
+      {"value that would close its item", Lot("8S1", "8S9", {closing_value}), StatusCode::kCorrupt, "D5"},
+      {"kit leaving the folder", Lot("8S..x", "8S9", {Cell("", "rr", "D1")}), StatusCode::kInvalid, "kit identifier"},
+      {"kit with a separator", Lot("8S/a", "8S9", {Cell("", "rr", "D1")}), StatusCode::kInvalid, "separator"},
+      {"kit with a wildcard", Lot("8S*1", "8S9", {Cell("", "rr", "D1")}), StatusCode::kInvalid, "*"},
+      {"line break in the panel part", Lot("8S1", "8S9", {Cell("", "r\r\nr", "D1")}), StatusCode::kCorrupt,
+       "line break"},
+      {"record with a field too many", Lot("8S1", "8S9", {Cell("", "rr", "D1"), shifted}), StatusCode::kCorrupt,
+       "cell record 2"},
+      {"record with a field too few", Lot("8S1", "8S9", {short_record}), StatusCode::kCorrupt, "cell record 1"},
+      {"comma inside a special typing", Lot("8S1", "8S9", {broken_special}), StatusCode::kCorrupt,
+       "\"Bg(a+)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs;
+    auto conversion = ConvertAntigramFile(fs, DataLines(c.lot), "GridSource");
+    ASSERT_FALSE(conversion.ok());
+    EXPECT_EQ(conversion.status().code(), c.code);
+    EXPECT_THAT(conversion.status().message(), HasSubstr(c.message_part));
+    EXPECT_TRUE(fs.Files().empty());  // nothing written; the data file is kept
+  }
+}
+
+TEST(AntigramConverterFile, WritesWorkFilesAndTheDocumentInTheCodePage) {
+  MemoryFileSystem fs;
+  ASSERT_TRUE(fs.WriteFile("GridSource/8SS9001.xml", "old").ok());
+  AntigramDescription lot = Lot("8SS9001", "8SS9002", {Cell("1", "R1R1", "Dé1")});
+  auto conversion = ConvertAntigramFile(fs, DataLines(lot), "GridSource");
+  ASSERT_TRUE(conversion.ok()) << conversion.status().message();
+  EXPECT_THAT(fs.Files(), testing::UnorderedElementsAre("GridSource/8SS9001.xml", "GridSource/memo4.txt",
+                                                         "GridSource/memo7.txt"));
+  const std::string document = *fs.ReadFile("GridSource/8SS9001.xml");
+  EXPECT_EQ(document, Utf8ToCp1252(conversion->document));  // replaced
+  EXPECT_THAT(document, HasSubstr("<rbc donor=\"D\xE9" "1 index=\"1\">"));
+  EXPECT_THAT(document, testing::EndsWith("</panel>\r\n"));
+  EXPECT_EQ(*fs.ReadFile("GridSource/memo7.txt"), Utf8ToCp1252(conversion->memo7) + "\r\n");
+  EXPECT_EQ(*fs.ReadFile("GridSource/memo4.txt"), Utf8ToCp1252(conversion->memo4) + "\r\n");
+}
+
+TEST(AntigramConverterFile, ReportsAFolderThatCannotBeWritten) {
+  MemoryFileSystem memory;
+  FaultyFileSystem fs(memory);
+  fs.FailWhen(FaultyFileSystem::Op::kWrite, "8SS9001.xml");
+  auto conversion = ConvertAntigramFile(fs, DataLines(Lot("8SS9001", "8SS9002", {Cell("", "rr", "D1")})),
+                                        "GridSource");
+  ASSERT_FALSE(conversion.ok());
+  EXPECT_EQ(conversion.status().code(), StatusCode::kIoError);
+  EXPECT_FALSE(memory.FileExists("GridSource/8SS9001.xml"));
+}
+
+}  // namespace
+}  // namespace dorvesta
