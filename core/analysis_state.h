@@ -31,6 +31,7 @@ struct AnalysisState : Config, ResultFileData {
   std::string SubType;
 
   // Result placement.
+  std::string RDT2;  // RDT as the view shows it: DD/MM/YYYY HH:NN:SS
   std::string grille_precedente;
   int lignGrille = 0;
 

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/cycle.h"
+#include "panel/antigram_converter.h"
 #include "platform/abandon.h"
 #include "platform/codepage.h"
 #include "platform/ini_file.h"
@@ -55,7 +56,7 @@ void Assistant::FormCreate() {
       [&] {
         if (!fs_.FileExists("log/log.txt")) IgnoreFailure(fs_.WriteFile("log/log.txt", ""));
       },
-      [&] { caption = std::string(kCaptionPrefix) + GetAppVersionStr(); },
+      [&] { view_.Caption = std::string(kCaptionPrefix) + GetAppVersionStr(); },
       [&] {
         const std::string path = env_.config_path.empty() ? ExecutableFolder() + "/config.ini"
                                                            : env_.config_path;
@@ -69,6 +70,7 @@ void Assistant::FormCreate() {
           Require(bytes.status());
         }
         Require(ReadConfig(ini, state_));
+        state_.Grid_Source = state_.GridSource;
         // An empty prefix matches no name, so every result file would be
         // deleted unanalysed.
         if (state_.Prefix.empty()) {
@@ -80,7 +82,8 @@ void Assistant::FormCreate() {
       [&] { state_.Memo10 = BuildFolderList(state_); },
       [&] { state_.ColorPlus.fill(""); },
       [&] { placement = PlaceWindow(env_.executable_path, env_.work_area); },
-      [&] { LoadReferenceTables(); },
+      [&] { LoadCodeTable(); },
+      [&] { LoadAntigenTable(); },
       [&] {
         timer_enabled_ = true;
         timer_interval_ms_ = kFirstTickMs;
@@ -156,8 +159,7 @@ void Assistant::IntakeAntigramData() {
     const std::string path = state_.dat_Source + "/" + entry.name;
     RunForFile(path, entry.last_write, [&] {
       state_.OpenDialog1_FileName = path;
-      state_.Memo5 = Require(LoadTextList(fs_, path));
-      PrepareAntigramMemo(state_.Memo5);
+      state_.Memo5 = PrepareAntigramLines(Require(LoadTextList(fs_, path)));
       Button3Click();
       ShowImportNotice(entry.name);
       IgnoreFailure(fs_.RemoveFile(path));

@@ -11,7 +11,9 @@
 #include <set>
 #include <string>
 
+#include "analysis/result_images.h"
 #include "core/analysis_state.h"
+#include "core/result_view.h"
 #include "core/startup.h"
 #include "core/user_interface.h"
 #include "platform/file_system.h"
@@ -45,6 +47,16 @@ class Assistant {
   void Button4Click();
   // The analysis of the current result file.
   void Button2Click();
+  // Panel loader: finds the panel document of XML_a_charger and loads it.
+  void Import_XML_BtClick();
+  // Builds the panel grid from the loaded document (Memo2).
+  void Extract_XML_BtClick();
+  // Identification: exclusion of antibodies, then the conclusion table.
+  void Resolve_btClick();
+  // LIS upload of the picture named in tempstr.
+  void GlimsClick();
+  // Scales the pictures waiting in GridDest into ResizedImageDest.
+  void Resize_btClick();
 
   const AnalysisState& state() const { return state_; }
   AnalysisState& state() { return state_; }
@@ -55,10 +67,11 @@ class Assistant {
   int timer_interval_ms() const { return timer_interval_ms_; }
   bool startup_completed() const { return startup_completed_; }
 
-  std::string caption;
+  const ResultView& view() const { return view_; }
+  ResultView& view() { return view_; }
+  // Where start-up placed the window, and whether it is shown at all.
   WindowPlacement placement;
   bool visible = false;
-  bool maximized = false;
 
  private:
   // Runs one start-up step; false when it failed (the error was shown).
@@ -70,15 +83,27 @@ class Assistant {
   // Shows a message about the configuration once per run.
   void ShowOnce(const std::string& text);
 
-  void LoadReferenceTables();
+  void LoadCodeTable();
+  void LoadAntigenTable();
   void PrepareViewAfterStartup();
-  void PrepareAntigramMemo(TextList& memo);
   void ShowImportNotice(const std::string& file_name);
   void Purge();
   void IntakeAntigramData();
   void ScanFolder(const std::string& folder, bool sort);
   void Maximize();
   void Minimize();
+
+  // Analysis steps.
+  void PlaceReaction(int row);
+  void ShowResultLabels();
+  void ShowNoDocument();
+  void ClosePanel(bool in_loop);
+  void ExportHistoricalWorkbook();
+  void Consolidate();
+  // Takes a picture of the view for `point` and, when Autores allows it,
+  // writes it into `folder` and hands its name to the LIS upload when the
+  // point says so.
+  void SaveImage(ImagePoint point, const std::string& folder);
 
   std::string ExecutableFolder() const;
 
@@ -87,6 +112,11 @@ class Assistant {
   const Clock& clock_;
   UserInterface& ui_;
   AnalysisState state_;
+  ResultView view_;
+  // Whether the exclusion ran for the sample in hand during this analysis:
+  // only then does the conclusion list candidates.
+  bool exclusion_ran_ = false;
+  std::string panel_document_path_;  // the document Import_XML_BtClick found
   bool timer_enabled_ = false;
   int timer_interval_ms_ = 0;
   bool startup_completed_ = false;

@@ -1,23 +1,67 @@
-// The handlers of the analysis.
+// The handlers of the analysis of one result file: reading it, placing its
+// reactions beside the antigram of each lot, closing each panel (workbook,
+// pictures, identification, resizing, uploads), the 14-cell consolidation
+// of a sample, and the closing of the file.
 #include "core/assistant.h"
+
+#include <set>
+
+#include "analysis/consolidation.h"
+#include "analysis/result_images.h"
+#include "analysis/result_parser.h"
 #include "analysis/result_sorter.h"
+#include "identification/conclusion.h"
+#include "identification/exclusion.h"
+#include "images/image_resizer.h"
+#include "lis/lis_upload.h"
 #include "platform/abandon.h"
+#include "platform/jpeg.h"
+#include "platform/numbers.h"
+#include "platform/renderer.h"
+#include "platform/workbook.h"
+#include "reference/antigen_table.h"
 
 namespace dorvesta {
+namespace {
 
-void Assistant::LoadReferenceTables() {}
+constexpr int kFirstResultColumn = 33;
+constexpr int kLastResultColumn = 39;
+constexpr int kSeparatorRow = 5;
+constexpr int kWindowHeightAfterAnalysis = 696;
 
-void Assistant::PrepareAntigramMemo(TextList& memo) {
-  // The data file's first line is a header; the second carries 28
-  // characters of its own before the Base64 text.
-  if (memo.Count() > 0) memo.Delete(0);
-  if (memo.Count() > 0) {
-    const std::string& line = memo.Line(0);
-    memo.Set(0, line.size() > 28 ? line.substr(28) : std::string());
-  }
+// "YYYYMMDD" as DD/MM/YYYY; empty stays empty.
+std::string FormatBirthDate(const std::string& BD) {
+  if (BD.empty()) return "";
+  return BD.substr(std::min<std::size_t>(6, BD.size()), 2) + "/" +
+         BD.substr(std::min<std::size_t>(4, BD.size()), 2) + "/" + BD.substr(0, 4);
 }
 
-void Assistant::Button3Click() { Require(InternalError("the antigram data converter is not part of this build")); }
+// "YYYYMMDDHHNNSS" as DD/MM/YYYY HH:NN:SS.
+std::string FormatResultDate(const std::string& RDT) {
+  const auto part = [&](std::size_t from, std::size_t length) {
+    return from < RDT.size() ? RDT.substr(from, length) : std::string();
+  };
+  return part(6, 2) + "/" + part(4, 2) + "/" + part(0, 4) + " " + part(8, 2) + ":" + part(10, 2) +
+         ":" + part(12, 2);
+}
+
+bool Contains(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Start-up: the reference tables
+
+void Assistant::LoadAntigenTable() {
+  state_.table_antigènes =
+      Require(dorvesta::LoadAntigenTable(fs_, std::string(kAntigenTableFile), state_.AgPassword));
+}
+
+// ---------------------------------------------------------------------------
+// The result-file sorter
+
 void Assistant::Button4Click() {
   const std::string& path = state_.OpenDialog1_FileName;
   state_.Memo1.Clear();
@@ -37,6 +81,288 @@ void Assistant::Button4Click() {
       return;
   }
 }
-void Assistant::Button2Click() { Require(InternalError("the result-file analysis is not part of this build")); }
+
+// ---------------------------------------------------------------------------
+// The analysis
+
+void Assistant::Button2Click() {
+  const std::string path = state_.OpenDialog1_FileName;
+
+  // Phase 1: the values and reactions of the first sample.
+  state_.Memo1.Clear();
+  state_.Memo1 = Require(LoadTextList(fs_, path));
+  Require(ParseResultFile(state_.Memo1, state_.Grille_colonnes, state_, state_.TempGrid));
+  view_.AUTO_Test_lb.text = state_.AUTO_Test_lb;
+  Require(CheckSampleId(state_.OID));
+  exclusion_ran_ = false;
+
+  // A test whose program the code table does not list has no panel
+  // document: its rows load, close and place nothing.
+  const StringGrid& temp = state_.TempGrid;
+  std::vector<int> rows;
+  std::set<std::string> unknown_programs;
+  for (int r = 1; r < temp.RowCount(); ++r) {
+    if (temp.Text(kTempGrade, r).empty()) continue;  // no result line in this row
+    if (temp.Text(kTempDocument, r).empty()) {
+      unknown_programs.insert(temp.Text(kTempProgram, r));
+    } else {
+      rows.push_back(r);
+    }
+  }
+  for (const std::string& program : unknown_programs) {
+    ui_.ShowError(path + ": the test program \"" + program +
+                  "\" is not in the code table \"Code programme.xls\": its reactions are not "
+                  "placed");
+  }
+  if (rows.empty()) {
+    Require(InvalidError("the file holds no panel reaction to place (a grouping-only export?); "
+                         "it is left in place"));
+  }
+
+  // Phase 2: each test row beside the antigram of its lot.
+  state_.grille_precedente.clear();
+  for (const int r : rows) {
+    state_.lignGrille = r;
+    const std::string& document = temp.Text(kTempDocument, r);
+    if (document != state_.grille_precedente) {
+      if (!state_.grille_precedente.empty()) ClosePanel(/*in_loop=*/true);
+      state_.XML_a_charger = document;
+      state_.grille_precedente = document;
+      Import_XML_BtClick();
+      if (state_.xmlExists) {
+        view_.Label15.visible = false;
+        view_.AdvStringGrid1.visible = true;
+        view_.No_XML.visible = false;
+        ShowResultLabels();
+      } else {
+        ShowNoDocument();
+      }
+    }
+    PlaceReaction(r);
+  }
+  ClosePanel(/*in_loop=*/false);
+
+  // Phase 3: the sample as a whole, then the file is done.
+  view_.Label15.visible = false;
+  const std::string screen = HistoricalWorkbookPath("SURGISCREEN", state_.OID);
+  const std::string panel = HistoricalWorkbookPath("PANEL C", state_.OID);
+  if (fs_.FileExists(screen) && fs_.FileExists(panel)) Consolidate();
+  Resolve_btClick();
+  StringGrid& grid = view_.AdvStringGrid1.grid;
+  if (view_.Conso_lb.text == kFourteenDonors) {
+    InsertSeparatorRow(grid, kSeparatorRow);
+  } else {
+    if (grid.RowCount() >= kSeparatorRow) grid.InsertRow(kSeparatorRow);
+    grid.SetRowCount(15);
+    grid.RemoveRow(kSeparatorRow);
+  }
+  view_.SetHeight(kWindowHeightAfterAnalysis);
+  ui_.Repaint();
+  SaveImage(ImagePoint::kFinal, state_.ResolvDest);
+
+  // Every output exists: only now is the result file deleted.
+  IgnoreFailure(fs_.RemoveFile(state_.Source + "/" + state_.SR_Name));
+
+  view_.Conso_lb.text.clear();
+  grid.Clear();
+  grid.SetRowCount(2);
+  view_.SetHeight(kWindowHeightAfterAnalysis);
+  ui_.Repaint();
+  ui_.Pause(500);
+}
+
+void Assistant::PlaceReaction(int r) {
+  // Without an antigram there is no panel to write into: the "No XML"
+  // picture shows the test, and the reactions stay in the result file.
+  if (!state_.xmlExists) return;
+  const StringGrid& temp = state_.TempGrid;
+  const int column = Require(StrToInt(temp.Text(kTempResultColumn, r)));
+  const int cell = Require(StrToInt(temp.Text(kTempCell, r)));
+  StringGrid& grid = view_.AdvStringGrid1.grid;
+  const int row = cell + 1;
+  const int last_donor_row = grid.RowCount() - 2;
+  if (row < 2 || row > last_donor_row || column < kFirstResultColumn ||
+      column > kLastResultColumn) {
+    ui_.ShowError(state_.OpenDialog1_FileName + ": the reaction of cell " + temp.Text(kTempCell, r) +
+                  " of the test \"" + temp.Text(kTempProgram, r) + "\" has no place in the panel " +
+                  state_.XML_a_charger + " (cells 1 to " + std::to_string(last_donor_row - 1) +
+                  "): it is not placed");
+    return;
+  }
+  const std::string& grade = temp.Text(kTempGrade, r);
+  grid.SetText(column, row, grade);
+  grid.SetBackground(column, row, grade == "?" ? kRed : kWhite);
+}
+
+void Assistant::ShowResultLabels() {
+  view_.PName_Lb.text = state_.NP;
+  view_.PFName_Lb.text = state_.PP;
+  view_.BDate_Lb.text = FormatBirthDate(state_.BD);
+  view_.PID_Lb.text = state_.PID;
+  view_.SID_Lb.text = state_.OID;
+  view_.SDate_Lb.text.clear();
+  if (!state_.RDT.empty()) state_.RDT2 = FormatResultDate(state_.RDT);
+  view_.ResDate_Lb.text = state_.RDT2;
+  view_.Result_Lb.text = state_.ABO + " " + state_.RH + " " + state_.KELL + " " + state_.PHENO;
+  view_.Tech_Lb.text.clear();
+  ui_.Repaint();
+}
+
+void Assistant::ShowNoDocument() {
+  view_.AdvStringGrid1.visible = false;
+  view_.No_XML.visible = true;
+  view_.Label15.text = state_.XML_a_charger + " not found";
+  view_.Label15.visible = true;
+  view_.Comment_grid.visible = false;
+  // The picture is saved under this sample's name: the header shows this
+  // file's patient and sample, not the previous file's.
+  ShowResultLabels();
+}
+
+void Assistant::ClosePanel(bool in_loop) {
+  if (!in_loop) {
+    ui_.Repaint();
+    ui_.Pause(10);
+  }
+  if (state_.Autores == "NO" || state_.Autores == "BOTH") view_.Comment_grid.visible = false;
+  ui_.Repaint();
+  view_.Conso_lb.visible = false;
+  ExportHistoricalWorkbook();
+  SaveImage(in_loop ? ImagePoint::kGridInLoop : ImagePoint::kGridLast, state_.GridDest);
+  Resolve_btClick();
+  Resize_btClick();
+  // Without the conclusion, tempstr still holds an earlier picture's name or
+  // a work value of the parser: that call must send nothing.
+  if (!Contains(state_.Phases, "A")) state_.tempstr.clear();
+  GlimsClick();
+  if (!state_.flagNoXML.empty()) view_.Comment_grid.visible = false;
+  if (!in_loop) ui_.Repaint();
+  SaveImage(in_loop ? ImagePoint::kResolutionInLoop : ImagePoint::kResolutionLast,
+            state_.ResolvDest);
+}
+
+void Assistant::ExportHistoricalWorkbook() {
+  // A panel whose document was not found keeps no workbook: the grid still
+  // holds another lot's antigram.
+  if (!state_.flagNoXML.empty()) return;
+  const std::string path = HistoricalWorkbookPath(state_.Typec, state_.OID);
+  if (path.empty()) return;
+  Require(ExportWorkbook(fs_, path, view_.AdvStringGrid1.grid));
+}
+
+void Assistant::Consolidate() {
+  view_.Comment_grid.visible = false;
+  view_.SetHeight(kConsolidatedWindowHeight);
+  view_.Type_Lb.text = "RAI + " + view_.Type_Lb.text;
+  view_.Conso_lb.text = kFourteenDonors;
+  ui_.Repaint();
+  StringGrid& grid = view_.AdvStringGrid1.grid;
+  ImportKeepingSize(grid, Require(ImportWorkbook(fs_, HistoricalWorkbookPath("SURGISCREEN", state_.OID))));
+  view_.AdvStringGrid1.height = kConsolidatedGridHeight;
+  ui_.Repaint();
+  ui_.Pause(300);
+  state_.Panel_grid = Require(ImportWorkbook(fs_, HistoricalWorkbookPath("PANEL C", state_.OID)));
+  ui_.Pause(300);
+  BuildFourteenCellView(grid, state_.Panel_grid);
+  ui_.Repaint();
+  SaveImage(ImagePoint::kConsolidated, state_.GridDest);
+}
+
+void Assistant::SaveImage(ImagePoint point, const std::string& folder) {
+  // Nothing is captured for a picture that Autores does not let be written.
+  if (!AutoresAllows(point, state_.Autores)) return;
+  if (folder.empty()) {
+    // An empty folder would put the picture at the root of the drive.
+    ShowOnce(std::string("a picture folder setting (") +
+             (point == ImagePoint::kGridInLoop || point == ImagePoint::kGridLast ||
+                      point == ImagePoint::kConsolidated
+                  ? "GridDest"
+                  : "ResolvDest") +
+             ") is empty: those pictures are not written");
+    return;
+  }
+  ui_.Repaint();
+  const Bitmap picture = Require(RenderForm(view_.AsForm()));
+  const std::string jpeg = Require(EncodeJpeg(picture, kJpegQuality));
+  const std::string name = Require(SaveResultImage(
+      fs_, folder, ImageFileName(state_.OID, state_.SubType, state_.Typec, state_.RDT),
+      UnderscoreImageFileName(state_.OID, state_.RDT), jpeg));
+  if (PointNotifiesLis(point)) {
+    state_.tempstr = name;
+    GlimsClick();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Identification
+
+void Assistant::Resolve_btClick() {
+  view_.Comment_grid.visible = false;
+  view_.Comment_grid.grid.Clear();
+  ui_.Repaint();
+
+  if (!view_.No_XML.visible && (state_.Autores == "YES" || state_.Autores == "BOTH")) {
+    if (state_.Consolidated.empty()) {
+      Require(InvalidError("the setting Consolidated is empty: the candidate list of a sample "
+                           "has no folder"));
+    }
+    const std::string path = ConsolidationPath(state_.Consolidated, state_.OID);
+    std::optional<std::string> stored;
+    if (ConsolidatesPerSample(state_.Phases) && fs_.FileExists(path)) {
+      stored = Require(LoadFileToStr(fs_, path));
+    }
+    const StartingList start = ChooseStartingList(state_.Phases, stored, view_.Type_Lb.text);
+    state_.conso_chain = start.conso_chain;
+    if (start.conso_lb == ConsoLabel::kShow) view_.Conso_lb.visible = true;
+    if (start.conso_lb == ConsoLabel::kHide) view_.Conso_lb.visible = false;
+    if (start.create_file) Require(SaveConsolidation(fs_, path, kFullAntigenList));
+    if (!start.run_exclusion) return;
+    ExcludeAntibodies(view_.AdvStringGrid1.grid, state_.conso_chain);
+    ui_.Repaint();
+    Require(SaveConsolidation(fs_, path, state_.conso_chain));
+    exclusion_ran_ = true;
+  }
+
+  // The conclusion.
+  if (!Contains(state_.Phases, "A")) return;
+  view_.Comment_grid.visible = true;
+  ui_.Repaint();
+  StringGrid& comments = view_.Comment_grid.grid;
+  comments.Clear();
+  WriteConclusionHeadings(state_.table_antigènes, comments);
+  // A candidate list left by another sample is never listed: without an
+  // exclusion for this sample in this analysis the table keeps its headings.
+  if (exclusion_ran_) {
+    const std::string sequence = Require(LoadFileToStr(fs_, "sequence.txt"));
+    ListCandidates(state_.table_antigènes, sequence, state_.conso_chain, comments);
+  }
+  state_.tempstr.clear();
+  ui_.Repaint();
+}
+
+// ---------------------------------------------------------------------------
+// LIS upload and image resizing
+
+void Assistant::GlimsClick() {
+  UploadInput input;
+  input.InfoToLis = state_.InfoToLis;
+  input.InfoToLisPrefix = state_.InfoToLisPrefix;
+  input.JNumber = state_.JNumber;
+  input.Timestamp = FormatTimestamp(clock_.Now());
+  input.PID = state_.PID;
+  input.NP = state_.NP;
+  input.PP = state_.PP;
+  input.BD = state_.BD;
+  input.SX = state_.SX;
+  input.OID = state_.OID;
+  input.RDT = state_.RDT;
+  input.type_label = view_.Type_Lb.text;
+  input.tempstr = state_.tempstr;
+  Require(WriteUpload(fs_, input));
+}
+
+void Assistant::Resize_btClick() {
+  Require(ResizeImages(fs_, state_.GridDest, state_.ResizedImageDest, state_.ResizeFactor));
+}
 
 }  // namespace dorvesta

@@ -7,14 +7,11 @@
 #include <string>
 
 #include "platform/ini_file.h"
+#include "reference/antigen_table.h"
 #include "platform/status.h"
 #include "platform/text_list.h"
 
 namespace dorvesta {
-
-// The built-in password of the antigen table, kept as the default of the
-// setting "AgPassword" so that existing tables still open. Never logged.
-inline constexpr const char kDefaultAgPassword[] = "Wq3!hT=pzKLr7;Ve2^Mb#sGy8*Nc0";
 
 struct Config {
   std::string Source;
@@ -42,7 +39,9 @@ struct Config {
   std::string instrCount;
   int instrnumber = 0;
   std::array<std::string, 10> traVision;  // keys "traVision1" .. "traVision10"
-  std::string AgPassword = kDefaultAgPassword;
+  // The antigen table's password; its default is the password the tables
+  // in use were written with. Never logged or shown.
+  std::string AgPassword{kDefaultAntigenTablePassword};
 };
 
 // Reads the keys in the order of the configuration table into `config`. A

@@ -7,6 +7,7 @@
 #include "core/tick_timer.h"
 #include "platform/file_system.h"
 #include "tests/core/recording_ui.h"
+#include "tests/core/reference_files.h"
 
 namespace dorvesta {
 namespace {
@@ -16,7 +17,7 @@ LocalTime Noon() { return FromCivil({2026, 3, 14, 12, 0, 0}); }
 // An assistant started on a file system in memory, with faults on demand.
 class CycleTest : public ::testing::Test {
  protected:
-  CycleTest() : clock_(Noon()), memory_(&clock_), fs_(memory_) {}
+  CycleTest() : clock_(Noon()), memory_(&clock_), fs_(memory_) { CopyReferenceFiles(memory_); }
 
   void Start(const std::string& config) {
     ASSERT_TRUE(memory_.WriteFile("bin/config.ini", config).ok());

@@ -5,6 +5,7 @@
 #include "core/startup.h"
 #include "platform/file_system.h"
 #include "tests/core/recording_ui.h"
+#include "tests/core/reference_files.h"
 
 namespace dorvesta {
 namespace {
@@ -14,6 +15,7 @@ LocalTime Noon() { return FromCivil({2026, 3, 14, 12, 0, 0}); }
 struct StartedAssistant {
   explicit StartedAssistant(const std::string& config_text, bool write_config = true)
       : clock(Noon()), fs(&clock) {
+    CopyReferenceFiles(fs);
     if (write_config) {
       EXPECT_TRUE(fs.WriteFile("bin/config.ini", config_text).ok());
     }
@@ -51,7 +53,7 @@ TEST(Startup, WithoutConfigFileEveryDefaultApplies) {
   EXPECT_TRUE(run.assistant->timer_enabled());
   EXPECT_EQ(run.assistant->timer_interval_ms(), 1000);
   EXPECT_TRUE(run.assistant->visible);
-  EXPECT_EQ(run.assistant->caption, std::string("Dorvesta Ver.") + GetAppVersionStr());
+  EXPECT_EQ(run.assistant->view().Caption, std::string("Dorvesta Ver.") + GetAppVersionStr());
 }
 
 TEST(Startup, CreatesWorkingFoldersAndAnEmptyLog) {

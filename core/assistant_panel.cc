@@ -1,0 +1,62 @@
+// The handlers of the panel antigram: the code table at start-up, the
+// antigram data converter and the panel loader.
+#include "core/assistant.h"
+
+#include "panel/antigram_converter.h"
+#include "panel/panel_loader.h"
+#include "platform/abandon.h"
+#include "platform/codepage.h"
+#include "reference/code_table.h"
+
+namespace dorvesta {
+
+void Assistant::LoadCodeTable() {
+  state_.Grille_colonnes = Require(dorvesta::LoadCodeTable(fs_, "Code programme.xls"));
+}
+
+void Assistant::Button3Click() {
+  const AntigramConversion conversion =
+      Require(ConvertAntigramFile(fs_, state_.Memo5, state_.Grid_Source));
+  state_.SubType = conversion.SubType;
+}
+
+void Assistant::Import_XML_BtClick() {
+  state_.Memo2.Clear();
+  state_.xmlExists = false;
+  const std::optional<std::string> path =
+      Require(FindPanelDocument(fs_, state_.GridSource, state_.XML_a_charger));
+  if (!path) {
+    view_.Type_Lb.text = state_.PanelClass;
+    view_.Lot_Lb.text = state_.XML_a_charger;
+    state_.flagNoXML = "_NoXML";
+    return;
+  }
+  panel_document_path_ = *path;
+  state_.Memo2 = TextList::FromText(DecodeFileText(Require(fs_.ReadFile(*path))));
+  view_.AdvStringGrid1.grid.Clear();
+  view_.AdvStringGrid1.visible = true;
+  Extract_XML_BtClick();
+  view_.No_XML.visible = false;
+  state_.flagNoXML.clear();
+  state_.xmlExists = true;
+}
+
+void Assistant::Extract_XML_BtClick() {
+  view_.No_XML.visible = false;
+  PanelLoad load;
+  const Status status = LoadPanelGrid(state_.Memo2.ToText(), state_.Grille_colonnes,
+                                      view_.AdvStringGrid1.grid, load);
+  if (load.reagent) {
+    view_.Expiry_Lb.text = load.reagent->Expiry_Lb;
+    view_.Lot_Lb.text = load.reagent->Lot_Lb;
+    view_.SubType_Lb.text = load.reagent->SubType_Lb;
+    state_.SubType = load.reagent->SubType;
+    state_.Typec = load.reagent->Typec;
+    view_.Type_Lb.text = load.reagent->Type_Lb;
+  }
+  if (load.grid_height) view_.AdvStringGrid1.height = *load.grid_height;
+  ui_.Repaint();
+  Require(status.Prefixed("panel document \"" + panel_document_path_ + "\""));
+}
+
+}  // namespace dorvesta
