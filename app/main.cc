@@ -8,14 +8,18 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "core/assistant.h"
 #include "core/tick_timer.h"
 #include "core/user_interface.h"
+#include "core/window_ui.h"
 #include "platform/file_system.h"
+#include "platform/window.h"
 #include "platform/local_time.h"
 
 namespace {
@@ -82,6 +86,57 @@ int RunHeadless(dorvesta::Assistant& assistant, dorvesta::HeadlessUserInterface&
   return 0;
 }
 
+// The window mode: the result view in a window, drawn by the same renderer
+// as the pictures; ticks run between the window's events, and the boxes it
+// shows never stop them.
+int RunWindow(dorvesta::Assistant::Environment env, bool once) {
+  const auto area = dorvesta::Window::PrimaryWorkArea();
+  if (area) env.work_area = {area->width, area->height};
+  // The window opens where start-up will place it (a window system without
+  // a window manager may ignore a later move).
+  const dorvesta::WindowPlacement place = dorvesta::PlaceWindow(env.executable_path, env.work_area);
+  const int left = (area ? area->left : 0) + place.left;
+  const int top = (area ? area->top : 0) + place.top;
+  dorvesta::Result<std::unique_ptr<dorvesta::Window>> opened =
+      dorvesta::Window::Open("dorvesta ver ", left, top, 1078, 669, /*shown=*/false);
+  if (!opened.ok()) {
+    std::fprintf(stderr, "dorvesta: error: %s\n", opened.status().message().c_str());
+    return 1;
+  }
+  dorvesta::Window& window = **opened;
+  dorvesta::WindowUserInterface ui(window);
+  env.ui = &ui;
+  dorvesta::Assistant assistant(env);
+  ui.Attach(&assistant.view(), [&assistant] { return assistant.visible; });
+
+  assistant.FormCreate();
+  if (assistant.visible) window.Show();
+  window.SetPosition((area ? area->left : 0) + assistant.placement.left,
+                     (area ? area->top : 0) + assistant.placement.top);
+  ui.Repaint();
+  if (std::getenv("DORVESTA_PRINT_WINDOW_ID") != nullptr) {
+    std::printf("window %lu at %d,%d\n", window.NativeId(), left, top);
+    std::fflush(stdout);
+  }
+
+  dorvesta::TickTimer timer;
+  if (assistant.timer_enabled()) timer.Enable(MonotonicMs(), assistant.timer_interval_ms());
+  while (!ui.StopRequested()) {
+    if (timer.Due(MonotonicMs())) {
+      assistant.Timer1Timer();
+      timer.TickEnded(MonotonicMs(), assistant.timer_interval_ms());
+      if (once) break;
+      continue;
+    }
+    const std::int64_t wait = timer.WaitMs(MonotonicMs());
+    const int timeout = static_cast<int>(wait < 0 || wait > 100 ? 100 : (wait == 0 ? 1 : wait));
+    if (auto event = window.WaitEvent(timeout)) ui.Handle(*event);
+    if (once && !assistant.timer_enabled()) break;
+  }
+  if (once) return ui.errors_shown() == 0 ? 0 : 1;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,18 +150,19 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 
-  if (!options.headless) {
-    std::fprintf(stderr, "dorvesta: this build has no window; running headless\n");
-  }
   dorvesta::RealFileSystem fs;
   dorvesta::SystemClock clock;
-  dorvesta::HeadlessUserInterface ui;
   dorvesta::Assistant::Environment env;
   env.fs = &fs;
   env.clock = &clock;
-  env.ui = &ui;
   env.executable_path = ExecutablePath(argv[0]);
   env.config_path = options.config_path;
+  if (!options.headless) {
+    if (dorvesta::Window::DisplayAvailable()) return RunWindow(env, options.once);
+    std::fprintf(stderr, "dorvesta: no display is available: running headless\n");
+  }
+  dorvesta::HeadlessUserInterface ui;
+  env.ui = &ui;
   dorvesta::Assistant assistant(env);
   return RunHeadless(assistant, ui, options.once);
 }

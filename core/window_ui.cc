@@ -94,6 +94,7 @@ DialogLayout LayOutDialog(const DialogBox& box, int client_width, int client_hei
 
 void WindowUserInterface::ShowError(const std::string& text) {
   std::fprintf(stderr, "dorvesta: error: %s\n", text.c_str());
+  ++errors_shown_;
   boxes_.push_back({DialogBox::Kind::kError, text});
   Repaint();
 }

@@ -69,6 +69,7 @@ class WindowUserInterface final : public UserInterface {
   // True once the close question was answered Yes.
   bool close_confirmed() const { return close_confirmed_; }
   const std::deque<DialogBox>& boxes() const { return boxes_; }
+  int errors_shown() const { return errors_shown_; }
 
  private:
   void Answer(const std::string& caption);
@@ -80,6 +81,7 @@ class WindowUserInterface final : public UserInterface {
   bool close_confirmed_ = false;
   WindowState shown_state_ = WindowState::kNormal;
   bool render_failure_shown_ = false;
+  int errors_shown_ = 0;
 };
 
 }  // namespace dorvesta
