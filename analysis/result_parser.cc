@@ -1,10 +1,11 @@
 #include "analysis/result_parser.h"
 
-#include <charconv>
 #include <optional>
 
 #include "platform/codepage.h"
+#include "platform/numbers.h"
 #include "platform/paths.h"
+#include "reference/code_table.h"
 
 namespace dorvesta {
 namespace {
@@ -68,21 +69,10 @@ bool Holds(std::string_view line, std::string_view marker) {
   return line.find(marker) != std::string_view::npos;
 }
 
-// A whole decimal integer: an optional sign and at least one digit, nothing
-// else (no blanks).
+// A whole number as the original's conversion read it.
 std::optional<int> ParseInteger(std::string_view text) {
-  std::string_view digits = text;
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  const std::size_t first_digit = !digits.empty() && digits.front() == '-' ? 1 : 0;
-  if (digits.size() == first_digit) return std::nullopt;
-  for (std::size_t i = first_digit; i < digits.size(); ++i) {
-    if (digits[i] < '0' || digits[i] > '9') return std::nullopt;
-  }
-  int value = 0;
-  const char* end = digits.data() + digits.size();
-  const auto [ptr, error] = std::from_chars(digits.data(), end, value);
-  if (error != std::errc() || ptr != end) return std::nullopt;
-  return value;
+  const Result<int> number = StrToInt(text);
+  return number.ok() ? std::optional<int>(*number) : std::nullopt;
 }
 
 Status NotAnInteger(int line_number, std::string_view text, std::string_view what) {
@@ -131,34 +121,15 @@ std::string GradeText(int value) {
   }
 }
 
-// The code-table lookup of a lot line: the last row (from 1) whose program
-// is OREQ gives the document prefix and the result column.
-Status LookUpProgram(const StringGrid& Grille_colonnes, int line_number, ResultFileData& data) {
-  data.ResCol = 0;
-  data.XML_a_charger.clear();
-  for (int row = 1; row < Grille_colonnes.RowCount(); ++row) {
-    if (Grille_colonnes.Text(0, row) != data.OREQ) continue;
-    data.XML_a_charger = Grille_colonnes.Text(1, row) + data.CLOT;
-    if (data.XML_a_charger.empty()) continue;
-    const std::string& number_text = Grille_colonnes.Text(2, row);
-    const std::optional<int> number = ParseInteger(number_text);
-    if (!number) {
-      return ConversionError("line " + std::to_string(line_number) + ": \"" + number_text +
-                             "\" is not an integer (result column of test program \"" +
-                             data.OREQ + "\" in the code table, row " + std::to_string(row) +
-                             ")");
-    }
-    data.ResCol = *number + 32;
-  }
-  return Status::Ok();
-}
-
 Status ReadLotLine(std::string_view S, const StringGrid& Grille_colonnes, int line_number,
                    ResultFileData& data) {
   data.CLOT = Cut(S, kPanelLot, kPanelLot.size());
   // Lots are written with one leading zero ("05512" is lot 5512).
   if (data.CLOT.size() > 3 && data.CLOT.front() == '0') data.CLOT.erase(0, 1);
-  DV_RETURN_IF_ERROR(LookUpProgram(Grille_colonnes, line_number, data));
+  const Result<CodeLookup> lookup = LookupTestProgram(Grille_colonnes, data.OREQ, data.CLOT);
+  if (!lookup.ok()) return lookup.status().Prefixed("line " + std::to_string(line_number));
+  data.XML_a_charger = lookup->XML_a_charger;
+  data.ResCol = lookup->ResCol;
   data.KPER = Cut(S, kExpiry, kExpiry.size());
   data.RDT = Cut(S, kResultDate, kResultDate.size());
   return Status::Ok();

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "identification/conclusion.h"
+#include "panel/panel_layout.h"
+
 namespace dorvesta {
 namespace {
 
 constexpr int kHeaderFont = 15;     // every header label
 constexpr int kDefaultFont = 11;    // the window's own font
-constexpr int kPanelGridFont = 9;
-constexpr int kCommentGridFont = 8;
 
 Label MakeLabel(int left, int top, std::string text, int height, Rgb color, bool bold = false,
                 bool visible = true) {
@@ -34,33 +35,6 @@ Label ValueLabel(int left, int top, std::string text = "", bool visible = true) 
 }
 
 }  // namespace
-
-StringGrid InitialPanelGrid() {
-  GridLook look;
-  look.fixed_rows = 1;
-  look.fixed_cols = 1;
-  look.default_col_width = 23;
-  look.default_row_height = 22;
-  look.font_size = kPanelGridFont;
-  look.background = kWhite;
-  look.alignment = Align::kCenter;
-  look.fixed_font_style.bold = true;
-  return StringGrid(40, 2, look);
-}
-
-StringGrid InitialCommentGrid() {
-  GridLook look;
-  look.fixed_rows = 1;
-  look.fixed_cols = 1;
-  look.default_row_height = 14;
-  look.font_size = kCommentGridFont;
-  look.background = kWhite;
-  StringGrid grid(10, 12, look);
-  constexpr int kWidths[] = {41, 53, 53, 53, 50, 76, 79, 79, 79, 511};
-  for (int col = 0; col < 10; ++col) grid.SetColWidth(col, kWidths[col]);
-  grid.SetRowHeight(3, 18);
-  return grid;
-}
 
 ResultView::ResultView() {
   patient_heading = Heading(9, "Patient");
@@ -99,8 +73,8 @@ ResultView::ResultView() {
   Label15 = MakeLabel(384, 73, "", kDefaultFont, kWindowText, false, /*visible=*/false);
   Conso_lb = MakeLabel(400, 61, "Consolidé", 27, kWindowText, false, /*visible=*/false);
   Label20 = MakeLabel(0, 0, "", 19, kRed);
-  AdvStringGrid1 = GridBox{6, 89, 1068, 376, InitialPanelGrid()};
-  Comment_grid = GridBox{6, 471, 1068, 176, InitialCommentGrid()};
+  AdvStringGrid1 = GridBox{6, 89, 1068, 376, MakePanelGrid()};
+  Comment_grid = GridBox{6, 471, 1068, 176, MakeCommentGrid()};
   Panel1.width = 200;
   Panel1.height = 200;
   Panel1.visible = false;

@@ -22,10 +22,6 @@ constexpr int kViewMaxWidth = 1086, kViewMaxHeight = 700;
 // What the frame takes from the outer size: borders and the title bar.
 constexpr int kViewFrameWidth = 8, kViewFrameHeight = 31;
 
-// The panel grid and the comment grid as the window is built.
-StringGrid InitialPanelGrid();
-StringGrid InitialCommentGrid();
-
 // The controls of the view, plainly copyable.
 struct ResultViewControls {
   std::string Caption = "dorvesta ver ";

@@ -131,7 +131,7 @@ TEST(ResultFileParser, ReportsConversionErrorsWithTheLine) {
       {"empty class name", {"<a>", ResultLine("", "0")}},
       {"class name without number", {"<a>", ResultLine("Panel C cell X", "0")}},
       {"reaction value 4+", {"<a>", ResultLine("Panel C cell 2", "4+")}},
-      {"reaction value with a blank", {"<a>", ResultLine("Panel C cell 2", " 5")}},
+      {"reaction value with a trailing blank", {"<a>", ResultLine("Panel C cell 2", "5 ")}},
   };
   for (const Case& c : cases) {
     const Parsed parsed = Parse(c.lines);
