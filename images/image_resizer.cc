@@ -2,7 +2,6 @@
 
 #include "platform/numbers.h"
 
-#include <charconv>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -18,25 +17,17 @@ namespace {
 // factor typed with a few zeros too many).
 constexpr long long kMaxScaledPixels = 100'000'000;
 
-// The factor as a whole number: an optional sign and decimal digits, nothing
-// else.
+// The factor as a whole number above 0.
 Result<long long> ParseFactor(std::string_view text) {
-  std::string_view digits = text;
-  const bool negative = !digits.empty() && digits.front() == '-';
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-  long long value = 0;
-  const bool all_digits = !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
-  if (!all_digits || std::from_chars(digits.data(), digits.data() + digits.size(), value).ec !=
-                         std::errc()) {
+  const Result<int> value = StrToInt(text);
+  if (!value.ok()) {
     return ConversionError("ResizeFactor \"" + std::string(text) + "\" is not a whole number");
   }
-  if (negative || value == 0) {
+  if (*value <= 0) {
     return InvalidError("ResizeFactor \"" + std::string(text) +
                         "\" must be above 0: the pictures are left in place");
   }
-  return value;
+  return static_cast<long long>(*value);
 }
 
 Status ResizeOne(FileSystem& fs, const std::string& source, const std::string& target,

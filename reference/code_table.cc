@@ -1,24 +1,17 @@
 #include "reference/code_table.h"
 
-#include <charconv>
 #include <limits>
 
+#include "platform/numbers.h"
 #include "platform/workbook.h"
 
 namespace dorvesta {
 namespace {
 
-// A whole number as the table's users type it: an optional sign and digits,
-// nothing else.
-Result<int> WholeNumber(std::string_view text) {
-  std::string_view digits = text;
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  int value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
-    return ConversionError("\"" + std::string(text) + "\" is not a whole number");
-  }
-  // The column is the number plus 32, which must stay a number.
+// The result column number; the column is the number plus 32, which must
+// stay a number.
+Result<int> ColumnNumber(std::string_view text) {
+  DV_ASSIGN_OR_RETURN(const int value, StrToInt(text));
   if (value > std::numeric_limits<int>::max() - 32) {
     return ConversionError("\"" + std::string(text) + "\" is too large");
   }
@@ -38,7 +31,7 @@ Result<CodeLookup> LookupTestProgram(const StringGrid& Grille_colonnes, std::str
     if (Grille_colonnes.Text(0, row) != program) continue;
     found.XML_a_charger = Grille_colonnes.Text(1, row) + std::string(lot);
     if (found.XML_a_charger.empty()) continue;
-    const Result<int> number = WholeNumber(Grille_colonnes.Text(2, row));
+    const Result<int> number = ColumnNumber(Grille_colonnes.Text(2, row));
     if (!number.ok()) {
       return number.status().Prefixed("test program \"" + std::string(program) +
                                        "\": result column in row " + std::to_string(row + 1) +

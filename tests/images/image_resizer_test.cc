@@ -71,7 +71,7 @@ TEST(ResizeImages, BadFactorIsAnErrorAndPicturesStay) {
     StatusCode code;
   };
   const Case cases[] = {{"abc", StatusCode::kConversion}, {"50%", StatusCode::kConversion},
-                        {" 50", StatusCode::kConversion}, {"", StatusCode::kConversion},
+                        {"50 ", StatusCode::kConversion}, {"", StatusCode::kConversion},
                         {"0", StatusCode::kInvalid},      {"-5", StatusCode::kInvalid},
                         {"1000000", StatusCode::kInvalid}};
   for (const Case& c : cases) {

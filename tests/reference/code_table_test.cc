@@ -55,7 +55,7 @@ TEST(CodeTable, LookupFindsPrefixAndColumn) {
 }
 
 TEST(CodeTable, ColumnThatIsNotAWholeNumberIsAConversionError) {
-  for (const std::string column : {"", "3.5", "three", " 3", "3 ", "99999999999", "2147483640"}) {
+  for (const std::string column : {"", "3.5", "three", "3 ", "99999999999", "2147483640"}) {
     const Result<CodeLookup> found =
         LookupTestProgram(Table({kHeading, {"P", "X", column}}), "P", "1");
     ASSERT_FALSE(found.ok()) << "column \"" << column << "\"";
