@@ -86,7 +86,7 @@ std::vector<std::vector<std::string>> Lines(const std::string& output) {
 
 TEST_F(WorkbookInterop, XlrdReadsOurTextsAndExactLook) {
   const std::string python = FindPython();
-  if (python.empty()) GTEST_SKIP() << "python3 with xlrd and xlwt is not installed";
+  ASSERT_FALSE(python.empty()) << "python3 with xlrd and xlwt is not installed (./test installs it)";
   GridLook look;
   look.fixed_rows = 1;
   look.font_size = 9;
@@ -144,7 +144,7 @@ TEST_F(WorkbookInterop, XlrdReadsOurTextsAndExactLook) {
 
 TEST_F(WorkbookInterop, ReadsWorkbookWrittenByXlwt) {
   const std::string python = FindPython();
-  if (python.empty()) GTEST_SKIP() << "python3 with xlrd and xlwt is not installed";
+  ASSERT_FALSE(python.empty()) << "python3 with xlrd and xlwt is not installed (./test installs it)";
   const CommandRun run = RunCommand(python + " " + Quote(Fixture("xlwt_write.py")) + " " +
                              Quote(Path("xlwt.xls")));
   ASSERT_EQ(run.exit_code, 0) << run.output;
@@ -171,7 +171,7 @@ TEST_F(WorkbookInterop, ReadsWorkbookWrittenByXlwt) {
 }
 
 TEST_F(WorkbookInterop, ReadsWorkbookConvertedByLibreOffice) {
-  if (RunCommand("soffice --version").exit_code != 0) GTEST_SKIP() << "LibreOffice is not installed";
+  ASSERT_EQ(RunCommand("soffice --version").exit_code, 0) << "LibreOffice is not installed (./test installs it)";
   ASSERT_TRUE(files_.WriteFile(Path("codes.csv"),
                                "Programme;Prefix;Column;Screen IAT\n"
                                "08 AbScr 3 cells;8SS;1\n"
