@@ -302,24 +302,26 @@ void Assistant::Resolve_btClick() {
   ui_.Repaint();
 
   if (!view_.No_XML.visible && (state_.Autores == "YES" || state_.Autores == "BOTH")) {
-    if (state_.Consolidated.empty()) {
-      Require(InvalidError("the setting Consolidated is empty: the candidate list of a sample "
-                           "has no folder"));
+    // Without a folder for them, the candidate lists are not kept per
+    // sample (an empty setting would put them at the root of the drive).
+    const bool keep_lists = !state_.Consolidated.empty();
+    if (!keep_lists) {
+      ShowOnce("the setting Consolidated is empty: the candidate lists are not kept per sample");
     }
     const std::string path = ConsolidationPath(state_.Consolidated, state_.OID);
     std::optional<std::string> stored;
-    if (ConsolidatesPerSample(state_.Phases) && fs_.FileExists(path)) {
+    if (keep_lists && ConsolidatesPerSample(state_.Phases) && fs_.FileExists(path)) {
       stored = Require(LoadFileToStr(fs_, path));
     }
     const StartingList start = ChooseStartingList(state_.Phases, stored, view_.Type_Lb.text);
     state_.conso_chain = start.conso_chain;
     if (start.conso_lb == ConsoLabel::kShow) view_.Conso_lb.visible = true;
     if (start.conso_lb == ConsoLabel::kHide) view_.Conso_lb.visible = false;
-    if (start.create_file) Require(SaveConsolidation(fs_, path, kFullAntigenList));
+    if (start.create_file && keep_lists) Require(SaveConsolidation(fs_, path, kFullAntigenList));
     if (!start.run_exclusion) return;
     ExcludeAntibodies(view_.AdvStringGrid1.grid, state_.conso_chain);
     ui_.Repaint();
-    Require(SaveConsolidation(fs_, path, state_.conso_chain));
+    if (keep_lists) Require(SaveConsolidation(fs_, path, state_.conso_chain));
     exclusion_ran_ = true;
   }
 
@@ -362,6 +364,8 @@ void Assistant::GlimsClick() {
 }
 
 void Assistant::Resize_btClick() {
+  // No picture folder, no pictures to scale (an empty one is never scanned).
+  if (state_.GridDest.empty()) return;
   Require(ResizeImages(fs_, state_.GridDest, state_.ResizedImageDest, state_.ResizeFactor));
 }
 
