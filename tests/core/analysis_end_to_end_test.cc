@@ -136,7 +136,7 @@ class AnalysisEndToEnd : public ::testing::Test {
 
   void Tick() { assistant_->Timer1Timer(); }
 
-  // The files under `folder`, by path, with the picture sizes of JPG files.
+  // Every picture written, by path, with its size.
   std::map<std::string, std::pair<int, int>> Pictures() {
     std::map<std::string, std::pair<int, int>> pictures;
     for (const std::string& path : memory_.Files()) {
@@ -148,20 +148,22 @@ class AnalysisEndToEnd : public ::testing::Test {
     return pictures;
   }
 
-  // The lines of each upload file of `sample`, in the order of their numbers.
+  // The records of each upload file of `sample`, in the order of their
+  // numbers, which must run from 0 without a gap.
   std::vector<std::vector<std::string>> Uploads(const std::string& sample = kSample) {
     std::vector<std::vector<std::string>> uploads;
     for (int n = 0; memory_.FileExists("LIS/" + sample + "_" + std::to_string(n) + ".UPL"); ++n) {
       const std::string path = "LIS/" + sample + "_" + std::to_string(n) + ".UPL";
       uploads.push_back({});
       const std::string text = Cp1252ToUtf8(*memory_.ReadFile(path));
-      EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << path;
-      for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = text.find("\r\n", at);
+      for (std::size_t at = 0, end; at < text.size(); at = end + 2) {
+        end = text.find("\r\n", at);
+        EXPECT_NE(end, std::string::npos) << path << ": a record without CR LF";
+        if (end == std::string::npos) break;
         uploads.back().push_back(text.substr(at, end - at));
-        at = end + 2;
       }
     }
+    EXPECT_EQ(memory_.List("LIS", sample + "_*.UPL")->size(), uploads.size());
     return uploads;
   }
 
@@ -457,7 +459,7 @@ TEST_F(AnalysisEndToEnd, LotWithoutPanelDocumentLeavesANoXmlPictureOfThisPatient
     EXPECT_NE(path.find("_20250318110100.JPG"), std::string::npos) << path;
     EXPECT_EQ(size.first, kWidth) << path;
   }
-  EXPECT_GE(pictures, 2);  // a grid picture and a resolution picture
+  EXPECT_EQ(pictures, 2);  // a grid picture and a resolution picture
   EXPECT_FALSE(Has(HistoricalWorkbookPath("PANEL C", sample)));
   EXPECT_FALSE(Has(HistoricalWorkbookPath("SURGISCREEN", sample)));
   ASSERT_FALSE(Uploads(sample).empty());
