@@ -1,0 +1,470 @@
+// The whole analysis of result files, from the watched folder to what the
+// laboratory keeps: pictures, upload files, historical workbooks and the
+// candidate list of each sample.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "analysis/consolidation.h"
+#include "core/assistant.h"
+#include "platform/abandon.h"
+#include "platform/codepage.h"
+#include "platform/color.h"
+#include "platform/file_system.h"
+#include "platform/jpeg.h"
+#include "platform/workbook.h"
+#include "tests/analysis/example_result_files.h"
+#include "tests/core/recording_ui.h"
+#include "tests/core/reference_files.h"
+
+namespace dorvesta {
+namespace {
+
+LocalTime Noon() { return FromCivil({2026, 3, 14, 12, 0, 0}); }
+
+// Passes every call on to `base`; just before the n-th write (counted from 1)
+// whose path holds a given text it runs an action once, so that a test can
+// arm a fault for exactly that write.
+class WriteWatcher final : public FileSystem {
+ public:
+  explicit WriteWatcher(FileSystem& base) : base_(base) {}
+  void BeforeWrite(std::string path_part, int nth, std::function<void()> action) {
+    path_part_ = std::move(path_part);
+    remaining_ = nth;
+    action_ = std::move(action);
+  }
+
+  Status WriteFile(std::string_view path, std::string_view bytes) override {
+    if (action_ && path.find(path_part_) != std::string_view::npos && --remaining_ == 0) {
+      std::exchange(action_, nullptr)();
+    }
+    return base_.WriteFile(path, bytes);
+  }
+  Result<std::string> ReadFile(std::string_view path) override { return base_.ReadFile(path); }
+  Status Rename(std::string_view from, std::string_view to) override { return base_.Rename(from, to); }
+  Status RemoveFile(std::string_view path) override { return base_.RemoveFile(path); }
+  Status CreateDirectory(std::string_view path) override { return base_.CreateDirectory(path); }
+  bool FileExists(std::string_view path) override { return base_.FileExists(path); }
+  bool DirectoryExists(std::string_view path) override { return base_.DirectoryExists(path); }
+  Result<std::vector<DirEntry>> List(std::string_view dir, std::string_view pattern) override {
+    return base_.List(dir, pattern);
+  }
+
+ private:
+  FileSystem& base_;
+  std::string path_part_;
+  int remaining_ = 0;
+  std::function<void()> action_;
+};
+
+// The sample of most tests, and the date of its panel test: the last lot line
+// of a file gives the date in every picture name of that file.
+constexpr char kSample[] = "25B0012433";
+constexpr char kPanelDate[] = "20250318091800";
+
+std::string Patient(const std::string& sample = kSample) {
+  return "patient: P7705126\nfamily: MÜLLER\nfirst: SOPHIE\nbirth: 19910730\nsample: " + sample +
+         "\nabo: O\nrh: NEG\nauto: NEG\n";
+}
+// `reactions`: "antibodies: K" or "values: 0 15 0".
+std::string Screen(const std::string& reactions) {
+  return "test: 08 AbScr 3 cells\nclass: 0.8% Surgiscreen\nlot: 05512\nexpiry: 20251031\n"
+         "date: 20250318090500\npanel: 8SS5512\n" + reactions + "\n";
+}
+std::string PanelC(const std::string& reactions, const std::string& date = kPanelDate) {
+  return "test: 21 AbID Panel C\nclass: Panel C\nlot: 07310\nexpiry: 20251130\ndate: " + date +
+         "\npanel: RC7310\n" + reactions + "\n";
+}
+
+// The antibody names of a candidate list ",K,Kpa,".
+std::set<std::string> Names(const std::string& list) {
+  std::set<std::string> names;
+  for (std::size_t at = 0, end; (end = list.find(',', at + 1)) != std::string::npos; at = end) {
+    names.insert(list.substr(at + 1, end - at - 1));
+  }
+  return names;
+}
+
+std::string Picture(const std::string& type, const std::string& date = kPanelDate,
+                    const std::string& sample = kSample) {
+  return sample + "_ " + type + "_" + date + ".JPG";
+}
+
+// Picture sizes: the client area of the maximised window, of the window at
+// 696 pixels (the final picture) and at 511 pixels (the 14-cell view).
+constexpr int kWidth = kViewMaxWidth - kViewFrameWidth;
+constexpr int kShownHeight = kViewMaxHeight - kViewFrameHeight;
+constexpr int kFinalHeight = 696 - kViewFrameHeight;
+constexpr int kConsolidatedHeight = 511 - kViewFrameHeight;
+
+class AnalysisEndToEnd : public ::testing::Test {
+ protected:
+  AnalysisEndToEnd() : clock_(Noon()), memory_(&clock_), faulty_(memory_), fs_(faulty_) {
+    CopyReferenceFiles(memory_);
+    for (const char* document : {"GridSource/8SS5512.xml", "GridSource/RC7310.xml"}) {
+      CopyExampleFile(memory_, document, document);
+    }
+  }
+
+  void Start(const std::string& Autores = "BOTH") {
+    const std::string config =
+        "[Main]\nSource=Results\nGridSource=GridSource\nGridDest=Pictures/Grid\n"
+        "ResolvDest=Pictures/Resolution\nInfoToLis=LIS\nResizeFactor=100\nJNumber=J60009876\n"
+        "Autores=" + Autores + "\n";
+    ASSERT_TRUE(memory_.WriteFile("bin/config.ini", config).ok());
+    Assistant::Environment env;
+    env.fs = &fs_;
+    env.clock = &clock_;
+    env.ui = &ui_;
+    env.executable_path = "bin/dorvesta";
+    assistant_ = std::make_unique<Assistant>(env);
+    assistant_->FormCreate();
+    ASSERT_TRUE(ui_.errors.empty()) << ui_.errors[0];
+  }
+
+  void PutResultFile(const std::string& name, const std::string& description) {
+    const std::string bytes = ExampleResultFile(description);
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_TRUE(memory_.WriteFile("Results/" + name, bytes).ok());
+  }
+
+  void Tick() { assistant_->Timer1Timer(); }
+
+  // Every picture written, by path, with its size.
+  std::map<std::string, std::pair<int, int>> Pictures() {
+    std::map<std::string, std::pair<int, int>> pictures;
+    for (const std::string& path : memory_.Files()) {
+      if (path.rfind("Pictures/", 0) != 0) continue;
+      const Result<Bitmap> picture = DecodeJpeg(*memory_.ReadFile(path));
+      EXPECT_TRUE(picture.ok()) << path;
+      pictures[path] = picture.ok() ? std::pair{picture->width(), picture->height()} : std::pair{0, 0};
+    }
+    return pictures;
+  }
+
+  // The records of each upload file of `sample`, in the order of their
+  // numbers, which must run from 0 without a gap.
+  std::vector<std::vector<std::string>> Uploads(const std::string& sample = kSample) {
+    std::vector<std::vector<std::string>> uploads;
+    for (int n = 0; memory_.FileExists("LIS/" + sample + "_" + std::to_string(n) + ".UPL"); ++n) {
+      const std::string path = "LIS/" + sample + "_" + std::to_string(n) + ".UPL";
+      uploads.push_back({});
+      const std::string text = Cp1252ToUtf8(*memory_.ReadFile(path));
+      for (std::size_t at = 0, end; at < text.size(); at = end + 2) {
+        end = text.find("\r\n", at);
+        EXPECT_NE(end, std::string::npos) << path << ": a record without CR LF";
+        if (end == std::string::npos) break;
+        uploads.back().push_back(text.substr(at, end - at));
+      }
+    }
+    EXPECT_EQ(memory_.List("LIS", sample + "_*.UPL")->size(), uploads.size());
+    return uploads;
+  }
+
+  StringGrid Workbook(const std::string& type, const std::string& sample = kSample) {
+    Result<StringGrid> grid = ImportWorkbook(memory_, HistoricalWorkbookPath(type, sample));
+    EXPECT_TRUE(grid.ok()) << grid.status().message();
+    return grid.value_or(StringGrid());
+  }
+
+  bool Has(const std::string& path) { return memory_.FileExists(path); }
+
+  FixedClock clock_;
+  MemoryFileSystem memory_;
+  FaultyFileSystem faulty_;
+  WriteWatcher fs_;
+  RecordingUserInterface ui_;
+  std::unique_ptr<Assistant> assistant_;
+};
+
+// A result record's fields 3 and 4: the panel type label and the picture.
+std::string ResultRecord(const std::string& type_label, const std::string& picture) {
+  return "R|1|IM" + type_label + "|" + picture + "|||||F||Automatic|||J60009876";
+}
+
+TEST_F(AnalysisEndToEnd, AutoresChoosesThePicturesAndTheirUploads) {
+  using Sizes = std::map<std::string, std::pair<int, int>>;
+  const std::string screen = Picture("SURGISCREEN");
+  const std::string panel = Picture("PANEL C");
+  struct Case {
+    std::string Autores;
+    Sizes pictures;
+    std::vector<std::string> uploads;  // the result record of files 0, 1, ...
+  };
+  const Case cases[] = {
+      {"NO",
+       {{"Pictures/Grid/" + screen, {kWidth, kShownHeight}},
+        {"Pictures/Grid/" + panel, {kWidth, kShownHeight}}},
+       {ResultRecord(" SURGISCREEN", screen), ResultRecord(" PANEL C", panel)}},
+      // The 14-cell picture replaces the panel's grid picture, the final
+      // picture the panel's resolution picture: they have the same names.
+      {"YES",
+       {{"Pictures/Grid/" + panel, {kWidth, kConsolidatedHeight}},
+        {"Pictures/Resolution/" + screen, {kWidth, kShownHeight}},
+        {"Pictures/Resolution/" + panel, {kWidth, kFinalHeight}}},
+       {ResultRecord(" PANEL C", panel), ResultRecord("RAI +  PANEL C", panel)}},
+      {"BOTH",
+       {{"Pictures/Grid/" + screen, {kWidth, kShownHeight}},
+        {"Pictures/Grid/" + panel, {kWidth, kConsolidatedHeight}},
+        {"Pictures/Resolution/" + screen, {kWidth, kShownHeight}},
+        {"Pictures/Resolution/" + panel, {kWidth, kFinalHeight}}},
+       {ResultRecord(" SURGISCREEN", screen), ResultRecord(" PANEL C", panel),
+        ResultRecord("RAI +  PANEL C", panel)}},
+      {"yes", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Autores);
+    memory_ = MemoryFileSystem(&clock_);
+    CopyReferenceFiles(memory_);
+    for (const char* document : {"GridSource/8SS5512.xml", "GridSource/RC7310.xml"}) {
+      CopyExampleFile(memory_, document, document);
+    }
+    ui_ = RecordingUserInterface();
+    Start(c.Autores);
+    // The analyser lists the panel first; the sorter moves the screen up.
+    PutResultFile("RE20250318092040_0004.tra",
+                  Patient() + PanelC("antibodies: K") + Screen("antibodies: K"));
+    Tick();
+    EXPECT_TRUE(ui_.errors.empty()) << ui_.errors[0];
+    EXPECT_FALSE(Has("Results/RE20250318092040_0004.tra"));
+    EXPECT_EQ(Pictures(), c.pictures);
+
+    const auto uploads = Uploads();
+    ASSERT_EQ(uploads.size(), c.uploads.size());
+    for (std::size_t n = 0; n < uploads.size(); ++n) {
+      ASSERT_EQ(uploads[n].size(), 5u) << n;
+      EXPECT_EQ(uploads[n][3], c.uploads[n]) << n;
+    }
+    if (uploads.empty()) continue;
+    EXPECT_EQ(uploads[0][0], "H|\\^&|||OCD^VISION^5.12.8.46686^J60009876|||||||P|LIS2-A|20260314120000");
+    EXPECT_EQ(uploads[0][1], "P|1|P7705126|||MÜLLER^SOPHIE||19910730000000||||||||||||||||||||||||||");
+    EXPECT_EQ(uploads[0][2], std::string("O|1|") + kSample + "||PANEL|N|" + kPanelDate +
+                                 "|||||||||CENTBLOOD|||||||20200619154819|||F|||||");
+    EXPECT_EQ(uploads[0][4], "L||");
+  }
+}
+
+TEST_F(AnalysisEndToEnd, WorkbooksKeepTheReactionsAsPlacedBeforeTheIdentification) {
+  Start();
+  // URValue 15 is no grade: "?".
+  PutResultFile("RE1.tra", Patient() + Screen("values: 0 15 20") + PanelC("antibodies: K"));
+  Tick();
+  ASSERT_TRUE(ui_.errors.empty()) << ui_.errors[0];
+
+  const StringGrid screen = Workbook("SURGISCREEN");
+  ASSERT_EQ(screen.RowCount(), 6);  // headings, three cells, footer
+  EXPECT_EQ(screen.Text(2, 2), "S5512-1");
+  const std::vector<std::string> grades = {"0", "?", "2+"};
+  for (int cell = 1; cell <= 3; ++cell) {
+    SCOPED_TRACE(cell);
+    EXPECT_EQ(screen.Text(33, cell + 1), grades[cell - 1]);
+    EXPECT_EQ(screen.EffectiveBackground(33, cell + 1), grades[cell - 1] == "?" ? kRed : kWhite);
+    // No identification yet: the reactive cells carry no "+" mark and no grey.
+    EXPECT_EQ(screen.Text(32, cell + 1), std::to_string(cell));
+    EXPECT_NE(screen.EffectiveBackground(1, cell + 1), k3DLight);
+  }
+
+  const StringGrid panel = Workbook("PANEL C");
+  ASSERT_EQ(panel.RowCount(), 14);
+  std::vector<std::string> column;
+  for (int row = 2; row <= 12; ++row) column.push_back(panel.Text(34, row));
+  EXPECT_EQ(column, (std::vector<std::string>{"0", "2+", "0", "0", "2+", "0", "0", "2+", "0", "0", "2+"}));
+  EXPECT_EQ(panel.Text(33, 3), "");  // the screen's column stays empty on the panel
+}
+
+TEST_F(AnalysisEndToEnd, CandidateListOfASampleKeepsTheAntibodiesTheNegativeCellsCannotExclude) {
+  struct Case {
+    std::string antibodies;
+    std::string candidates;
+  };
+  // Kpa, Jsa and Lua are met on no homozygous negative cell of either lot.
+  const Case cases[] = {{"K", ",K,Kpa,Jsa,Lua,"}, {"E,K", ",E,K,Kpa,Jsa,Lua,"}};
+  Start();
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.antibodies);
+    const std::string sample = "25B00124" + std::to_string(40 + n);
+    PutResultFile("RE" + std::to_string(++n) + ".tra",
+                  Patient(sample) + Screen("antibodies: " + c.antibodies) +
+                      PanelC("antibodies: " + c.antibodies));
+    Tick();
+    ASSERT_TRUE(ui_.errors.empty()) << ui_.errors[0];
+    EXPECT_EQ(*memory_.ReadFile("Consolidated/" + sample + ".txt"), c.candidates + "\r\n");
+    // The conclusion of the final picture lists the same antibodies.
+    std::set<std::string> listed;
+    const StringGrid& conclusion = assistant_->view().Comment_grid.grid;
+    for (int row = 1; row < conclusion.RowCount() && !conclusion.Text(0, row).empty(); ++row) {
+      listed.insert(conclusion.Text(0, row));
+    }
+    EXPECT_EQ(listed, Names(c.candidates));
+  }
+}
+
+TEST_F(AnalysisEndToEnd, FollowsASampleFromItsScreenToItsPanelInALaterFile) {
+  Start();
+  const std::string screen_date = "20250318090500";
+  PutResultFile("RE1.tra", Patient() + Screen("antibodies: Fya"));
+  Tick();
+  ASSERT_TRUE(ui_.errors.empty()) << ui_.errors[0];
+  EXPECT_TRUE(Has(HistoricalWorkbookPath("SURGISCREEN", kSample)));
+  EXPECT_FALSE(Has(HistoricalWorkbookPath("PANEL C", kSample)));
+  const std::string after_screen = *memory_.ReadFile("Consolidated/" + std::string(kSample) + ".txt");
+  EXPECT_EQ(Pictures().at("Pictures/Resolution/" + Picture("SURGISCREEN", screen_date)),
+            std::pair(kWidth, kFinalHeight));
+
+  const std::string panel_date = "20250318101500";
+  PutResultFile("RE2.tra", Patient() + PanelC("antibodies: Fya", panel_date));
+  Tick();
+  ASSERT_TRUE(ui_.errors.empty()) << ui_.errors[0];
+  EXPECT_FALSE(Has("Results/RE1.tra"));
+  EXPECT_FALSE(Has("Results/RE2.tra"));
+
+  // What the 14-cell view is built from: three screen cells, eleven panel cells.
+  EXPECT_EQ(Workbook("SURGISCREEN").RowCount(), 3 + 3);
+  EXPECT_EQ(Workbook("PANEL C").RowCount(), 11 + 3);
+  const auto pictures = Pictures();
+  EXPECT_EQ(pictures.at("Pictures/Grid/" + Picture("PANEL C", panel_date)),
+            std::pair(kWidth, kConsolidatedHeight));
+  EXPECT_EQ(pictures.at("Pictures/Resolution/" + Picture("PANEL C", panel_date)),
+            std::pair(kWidth, kFinalHeight));
+  EXPECT_EQ(Uploads().back()[3], ResultRecord("RAI +  PANEL C", Picture("PANEL C", panel_date)));
+
+  // The panel starts from the screen's list: it can only take antibodies out.
+  const std::string after_panel = *memory_.ReadFile("Consolidated/" + std::string(kSample) + ".txt");
+  EXPECT_NE(after_panel.find(",Fya,"), std::string::npos);
+  EXPECT_LT(after_panel.size(), after_screen.size());
+  const std::set<std::string> screen_names = Names(after_screen);
+  for (const std::string& antibody : Names(after_panel)) {
+    EXPECT_TRUE(screen_names.contains(antibody)) << antibody;
+  }
+  // The view is ready for the next file.
+  EXPECT_EQ(assistant_->view().AdvStringGrid1.grid.RowCount(), 2);
+}
+
+TEST_F(AnalysisEndToEnd, ResultFileStaysUntilTheFinalPictureIsWritten) {
+  Start("YES");
+  PutResultFile("RE1.tra", Patient() + Screen("antibodies: K") + PanelC("antibodies: K"));
+  // Resolution pictures: the screen's, the panel's, then the final one.
+  fs_.BeforeWrite("Pictures/Resolution/", 3,
+                  [&] { faulty_.FailWhen(FaultyFileSystem::Op::kWrite, "Pictures/Resolution/"); });
+  Tick();
+  ASSERT_EQ(ui_.errors.size(), 1u);
+  EXPECT_NE(ui_.errors[0].find("Results/RE1.tra"), std::string::npos) << ui_.errors[0];
+  EXPECT_TRUE(Has("Results/RE1.tra"));
+
+  // The view as the final picture would have shown it: screen cells 1 to 3,
+  // then the panel cells renumbered 4 to 14, apart by black 2-pixel rows.
+  const StringGrid& grid = assistant_->view().AdvStringGrid1.grid;
+  std::vector<std::string> numbers;
+  int separators = 0;
+  for (int row = 2; row < grid.RowCount() - 1; ++row) {
+    if (grid.RowHeight(row) == 2) {
+      EXPECT_EQ(grid.EffectiveBackground(0, row), kBlack);
+      ++separators;
+    } else {
+      numbers.push_back(grid.Text(0, row));
+    }
+  }
+  EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10",
+                                               "11", "12", "13", "14"}));
+  EXPECT_EQ(separators, 2);
+  EXPECT_EQ(grid.Text(2, 5 + separators), "C7310-01");
+
+  // Retried at the next tick, once the folder takes pictures again.
+  faulty_.ClearFaults();
+  Tick();
+  EXPECT_EQ(ui_.errors.size(), 1u);
+  EXPECT_FALSE(Has("Results/RE1.tra"));
+  EXPECT_EQ(Pictures().at("Pictures/Resolution/" + Picture("PANEL C")),
+            std::pair(kWidth, kFinalHeight));
+}
+
+TEST_F(AnalysisEndToEnd, BadResultFilesAreReportedAndHandledAsFarAsTheyAllow) {
+  struct Case {
+    const char* name;
+    std::string description;
+    std::string error_part;  // in the one error shown
+    bool kept;               // the result file stays in the folder
+    std::vector<std::string> screen_grades;  // the screen workbook's, when one is written
+  };
+  const Case cases[] = {
+      {"a cell outside the donor rows", Patient() + Screen("values: 20 0 0 30"), "cell 4",
+       false, {"2+", "0", "0"}},
+      {"a test program not in the code table",
+       Patient() + Screen("values: 0 0 20") +
+           "test: 25 AbID Panel X\nclass: Panel X\nlot: 01234\nexpiry: 20251231\n"
+           "date: 20250318091800\nvalues: 20 20 20\n",
+       "\"25 AbID Panel X\" is not in the code table", false, {"0", "0", "2+"}},
+      {"a grouping-only export", Patient(), "no panel reaction", true, {}},
+      {"a sample ID with a folder separator", Patient("25B/0012433") + Screen("values: 0 0 0"),
+       "25B/0012433", true, {}},
+      {"a sample ID with ..", Patient("..") + Screen("values: 0 0 0"), "..", true, {}},
+  };
+  Start();
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui_.errors.clear();
+    const std::vector<std::string> before = memory_.Files();
+    const std::string name = "RE" + std::to_string(++n) + ".tra";
+    PutResultFile(name, c.description);
+    Tick();
+    ASSERT_EQ(ui_.errors.size(), 1u);
+    EXPECT_NE(ui_.errors[0].find(c.error_part), std::string::npos) << ui_.errors[0];
+    EXPECT_EQ(Has("Results/" + name), c.kept);
+    if (c.kept) {
+      // Refused before any output: nothing else was written.
+      IgnoreFailure(memory_.RemoveFile("Results/" + name));  // not retried by the next case
+      EXPECT_EQ(memory_.Files(), before);
+      continue;
+    }
+    const StringGrid screen = Workbook("SURGISCREEN");
+    ASSERT_EQ(screen.RowCount(), 6);
+    for (int cell = 1; cell <= 3; ++cell) {
+      EXPECT_EQ(screen.Text(33, cell + 1), c.screen_grades[cell - 1]) << cell;
+    }
+    EXPECT_FALSE(Has(HistoricalWorkbookPath("PANEL C", kSample)));
+  }
+}
+
+TEST_F(AnalysisEndToEnd, LotWithoutPanelDocumentLeavesANoXmlPictureOfThisPatient) {
+  Start();
+  PutResultFile("RE1.tra", Patient() + Screen("antibodies: K") + PanelC("antibodies: K"));
+  const std::string sample = "25B0012459";
+  PutResultFile("RE2.tra",
+                "patient: P7706234\nfamily: PETIT\nfirst: LUCAS\nbirth: 20010903\nsample: " +
+                    sample +
+                    "\ntest: 21 AbID Panel C\nclass: Panel C\nlot: 07999\nexpiry: 20260131\n"
+                    "date: 20250318110100\nvalues: 0 20 0 0 20 0 0 20 0 0 20\n");
+  Tick();
+  EXPECT_TRUE(ui_.errors.empty()) << ui_.errors[0];
+  EXPECT_FALSE(Has("Results/RE2.tra"));
+
+  // The pictures of the file show "No XML" over this file's patient.
+  const ResultView& view = assistant_->view();
+  EXPECT_TRUE(view.No_XML.visible);
+  EXPECT_EQ(view.Label15.text, "RC7999 not found");
+  EXPECT_EQ(view.PName_Lb.text, "PETIT");
+  EXPECT_EQ(view.SID_Lb.text, sample);
+  int pictures = 0;
+  for (const auto& [path, size] : Pictures()) {
+    if (path.find(sample + "_") == std::string::npos) continue;
+    ++pictures;
+    EXPECT_NE(path.find("_20250318110100.JPG"), std::string::npos) << path;
+    EXPECT_EQ(size.first, kWidth) << path;
+  }
+  EXPECT_EQ(pictures, 2);  // a grid picture and a resolution picture
+  EXPECT_FALSE(Has(HistoricalWorkbookPath("PANEL C", sample)));
+  EXPECT_FALSE(Has(HistoricalWorkbookPath("SURGISCREEN", sample)));
+  ASSERT_FALSE(Uploads(sample).empty());
+  EXPECT_THAT(Uploads(sample)[0][1], ::testing::StartsWith("P|1|P7706234|||PETIT^LUCAS||20010903000000|"));
+}
+
+}  // namespace
+}  // namespace dorvesta
