@@ -28,6 +28,8 @@ void Assistant::Import_XML_BtClick() {
   if (!path) {
     view_.Type_Lb.text = state_.PanelClass;
     view_.Lot_Lb.text = state_.XML_a_charger;
+    // The expiry shown was another lot's: next to this lot it would be wrong.
+    view_.Expiry_Lb.text.clear();
     state_.flagNoXML = "_NoXML";
     return;
   }
