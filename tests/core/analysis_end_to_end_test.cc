@@ -21,7 +21,7 @@
 #include "platform/workbook.h"
 #include "tests/analysis/example_result_files.h"
 #include "tests/core/recording_ui.h"
-#include "tests/core/reference_files.h"
+#include "tests/core/assistant_on_memory.h"
 
 namespace dorvesta {
 namespace {
@@ -117,14 +117,7 @@ class AnalysisEndToEnd : public ::testing::Test {
         "[Main]\nSource=Results\nGridSource=GridSource\nGridDest=Pictures/Grid\n"
         "ResolvDest=Pictures/Resolution\nInfoToLis=LIS\nResizeFactor=100\nJNumber=J60009876\n"
         "Autores=" + Autores + "\n";
-    ASSERT_TRUE(memory_.WriteFile("bin/config.ini", config).ok());
-    Assistant::Environment env;
-    env.fs = &fs_;
-    env.clock = &clock_;
-    env.ui = &ui_;
-    env.executable_path = "bin/dorvesta";
-    assistant_ = std::make_unique<Assistant>(env);
-    assistant_->FormCreate();
+    assistant_ = StartAssistant(fs_, clock_, ui_, config);
     ASSERT_TRUE(ui_.errors.empty()) << ui_.errors[0];
   }
 

@@ -7,7 +7,7 @@
 #include "core/tick_timer.h"
 #include "platform/file_system.h"
 #include "tests/core/recording_ui.h"
-#include "tests/core/reference_files.h"
+#include "tests/core/assistant_on_memory.h"
 
 namespace dorvesta {
 namespace {
@@ -20,14 +20,7 @@ class CycleTest : public ::testing::Test {
   CycleTest() : clock_(Noon()), memory_(&clock_), fs_(memory_) { CopyReferenceFiles(memory_); }
 
   void Start(const std::string& config) {
-    ASSERT_TRUE(memory_.WriteFile("bin/config.ini", config).ok());
-    Assistant::Environment env;
-    env.fs = &fs_;
-    env.clock = &clock_;
-    env.ui = &ui_;
-    env.executable_path = "bin/dorvesta";
-    assistant_ = std::make_unique<Assistant>(env);
-    assistant_->FormCreate();
+    assistant_ = StartAssistant(fs_, clock_, ui_, config);
     ASSERT_TRUE(ui_.errors.empty()) << ui_.errors[0];
   }
   void Put(const std::string& path, LocalTime when = Noon()) {

@@ -5,7 +5,7 @@
 #include "core/startup.h"
 #include "platform/file_system.h"
 #include "tests/core/recording_ui.h"
-#include "tests/core/reference_files.h"
+#include "tests/core/assistant_on_memory.h"
 
 namespace dorvesta {
 namespace {
@@ -16,16 +16,8 @@ struct StartedAssistant {
   explicit StartedAssistant(const std::string& config_text, bool write_config = true)
       : clock(Noon()), fs(&clock) {
     CopyReferenceFiles(fs);
-    if (write_config) {
-      EXPECT_TRUE(fs.WriteFile("bin/config.ini", config_text).ok());
-    }
-    Assistant::Environment env;
-    env.fs = &fs;
-    env.clock = &clock;
-    env.ui = &ui;
-    env.executable_path = "bin/dorvesta";
-    assistant = std::make_unique<Assistant>(env);
-    assistant->FormCreate();
+    assistant = StartAssistant(fs, clock, ui,
+                               write_config ? std::optional<std::string>(config_text) : std::nullopt);
   }
   FixedClock clock;
   MemoryFileSystem fs;
