@@ -13,6 +13,8 @@ std::string GetAppVersionStr();
 // The caption prefix, followed directly by the version.
 inline constexpr const char kCaptionPrefix[] = "Dorvesta Ver.";
 
+// The primary screen without the task bar. Headless, no screen tells it: a
+// 1920 x 1040 area (a full-HD screen less its task bar) is assumed.
 struct WorkArea {
   int width = 1920;
   int height = 1040;
