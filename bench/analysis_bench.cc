@@ -1,0 +1,57 @@
+// The whole analysis of one result file (a screen and an 11-cell panel of
+// one sample, ending with the 14-cell consolidation): every picture,
+// workbook, candidate list and upload, on a file system in memory.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "core/assistant.h"
+#include "platform/file_system.h"
+
+namespace dorvesta {
+namespace {
+
+class QuietUserInterface final : public UserInterface {
+ public:
+  void ShowError(const std::string& text) override { last_error = text; }
+  void ShowInfo(const std::string&) override {}
+  void Repaint() override {}
+  void Pause(int) override {}
+  bool StopRequested() const override { return false; }
+  std::string last_error;
+};
+
+std::string ReadSource(const std::string& path) {
+  RealFileSystem real;
+  return real.ReadFile(std::string(DORVESTA_SOURCE_DIR) + "/" + path).value_or("");
+}
+
+void BM_AnalyseResultFile(benchmark::State& state) {
+  FixedClock clock(FromCivil({2026, 3, 14, 12, 0, 0}));
+  MemoryFileSystem fs(&clock);
+  for (const char* name : {"Code programme.xls", "ag.aes", "sequence.txt",
+                           "GridSource/8SS5512.xml", "GridSource/RC7310.xml"}) {
+    (void)fs.WriteFile(name, ReadSource(std::string("examples/workspace/") + name));
+  }
+  (void)fs.WriteFile("bin/config.ini",
+                     "[Main]\nSource=Results\nGridDest=Grid\nResolvDest=Resolution\n"
+                     "InfoToLis=LIS\nAutores=BOTH\n");
+  const std::string result_file = ReadSource("tests/fixtures/RE20250314094812_0001.tra");
+  QuietUserInterface ui;
+  Assistant::Environment env;
+  env.fs = &fs;
+  env.clock = &clock;
+  env.ui = &ui;
+  env.executable_path = "bin/dorvesta";
+  Assistant assistant(env);
+  assistant.FormCreate();
+  for (auto _ : state) {
+    (void)fs.WriteFile("Results/RE1.tra", result_file);
+    assistant.Timer1Timer();
+    if (fs.FileExists("Results/RE1.tra")) state.SkipWithError(ui.last_error.c_str());
+  }
+}
+BENCHMARK(BM_AnalyseResultFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace dorvesta
