@@ -141,21 +141,34 @@ Result<PanelCell> CellOfRecord(std::string_view record, int number) {
   return cell;
 }
 
-// The document holds values unescaped, so a value holding "/> or a donor
-// holding a blank would be read back cut short and shift what follows.
-// Such data is refused rather than turned into a document that says
-// something else than the antigram.
-Status CheckReadsBack(std::string_view text, PanelDocument expected) {
+// What of a cell the panel grid and the exclusion rely on: its number and
+// its antigen values, in order, and whether it has a special typing. The
+// donor, the Rh phenotype and the special typing text are shown as read.
+PanelCell Antigram(PanelCell cell) {
+  cell.donor.clear();
+  cell.rh.clear();
+  for (PanelItem& item : cell.items) {
+    if (item.kind == PanelItem::Kind::kSpecial) item.value.clear();
+  }
+  return cell;
+}
+
+// The document holds values unescaped. A donor with a blank, or a quote in
+// the Rh phenotype or the special typing, is only read back shorter, as the
+// loader has always shown it. A value that reads back differently in the
+// antigram itself (one holding "/>) would shift or lose antigen values: such
+// data is refused rather than turned into a document that says something
+// else than the antigram.
+Status CheckReadsBack(std::string_view text, const PanelDocument& expected) {
   PanelDocumentReader reader(text);
   auto header = reader.ReadHeader();
   if (!header.ok() || *header != expected.header) {
     return CorruptError("antigram data: the kit or expiry holds a value that a panel document cannot carry");
   }
   for (std::size_t i = 0; i < expected.cells.size(); ++i) {
-    PanelCell& want = expected.cells[i];
-    if (want.rh.find("r&quot;r") != std::string::npos) want.rh = "r\"r";  // read so on purpose
+    const PanelCell& want = expected.cells[i];
     auto cell = reader.NextCell();
-    if (!cell.ok() || !cell->has_value() || **cell != want) {
+    if (!cell.ok() || !cell->has_value() || Antigram(**cell) != Antigram(want)) {
       return CorruptError("antigram data: cell record " + std::to_string(i + 1) + " (donor " + want.donor +
                           ") holds a value that a panel document cannot carry");
     }
@@ -241,7 +254,7 @@ TextList PrepareAntigramLines(const TextList& file_lines) {
   return lines;
 }
 
-Result<AntigramConversion> ConvertAntigram(const TextList& Memo5) {
+Result<AntigramConversion> ConvertAntigram(const TextList& Memo5, AntigramWorkTexts* work) {
   // Work on the 8-bit bytes, so that every position counts one character.
   std::string gathered;
   std::size_t q = 0;  // 1-based position of the end marker, first two characters left out
@@ -252,6 +265,7 @@ Result<AntigramConversion> ConvertAntigram(const TextList& Memo5) {
     q = at == std::string::npos ? 0 : at - 2 + 1;
     if (q > kMinimumMarkerPosition) break;
   }
+  if (work) work->memo4 = Cp1252ToUtf8(gathered);
   if (q <= kMinimumMarkerPosition) {
     // Without the end marker the panel's part has no known end; a document
     // made of all the data might carry the next lot's cells.
@@ -260,6 +274,7 @@ Result<AntigramConversion> ConvertAntigram(const TextList& Memo5) {
   }
   // The two characters before the marker are dropped with it.
   const std::string panel_part = gathered.substr(0, q - 1);
+  if (work) work->memo7 = Cp1252ToUtf8(panel_part);
   if (const std::size_t at = panel_part.find_first_of("\r\n"); at != std::string::npos) {
     return CorruptError("antigram data: the panel's part holds a line break at character " +
                         std::to_string(at + 1));
@@ -298,16 +313,18 @@ Result<AntigramConversion> ConvertAntigram(const TextList& Memo5) {
 
 Result<AntigramConversion> ConvertAntigramFile(FileSystem& fs, const TextList& Memo5,
                                                std::string_view Grid_Source) {
-  DV_ASSIGN_OR_RETURN(AntigramConversion conversion, ConvertAntigram(Memo5));
   const auto path = [&](std::string_view name) {
     std::string joined(Grid_Source);
     if (!joined.empty()) joined += "/";
     return joined + std::string(name);
   };
-  DV_RETURN_IF_ERROR(SaveTextList(fs, path("memo4.txt"), TextList({conversion.memo4})));
-  DV_RETURN_IF_ERROR(SaveTextList(fs, path("memo7.txt"), TextList({conversion.memo7})));
-  DV_RETURN_IF_ERROR(WriteFileAtomically(fs, path(conversion.kit + ".xml"),
-                                         Utf8ToCp1252(conversion.document)));
+  AntigramWorkTexts work;
+  Result<AntigramConversion> conversion = ConvertAntigram(Memo5, &work);
+  if (work.memo4) DV_RETURN_IF_ERROR(SaveTextList(fs, path("memo4.txt"), TextList({*work.memo4})));
+  if (work.memo7) DV_RETURN_IF_ERROR(SaveTextList(fs, path("memo7.txt"), TextList({*work.memo7})));
+  if (!conversion.ok()) return conversion.status();
+  DV_RETURN_IF_ERROR(WriteFileAtomically(fs, path(conversion->kit + ".xml"),
+                                         Utf8ToCp1252(conversion->document)));
   return conversion;
 }
 

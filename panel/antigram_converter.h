@@ -16,6 +16,7 @@
 #define DORVESTA_PANEL_ANTIGRAM_CONVERTER_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,12 +64,21 @@ struct AntigramConversion {
 // line break; a record's special typing field is neither empty nor a quoted
 // text (its fields are shifted, so its antigen values cannot be trusted).
 // kInvalid: the kit identifier cannot be a file name.
-Result<AntigramConversion> ConvertAntigram(const TextList& Memo5);
+//
+// The work texts are kept in `work` as soon as they are known, also when a
+// later step fails: memo4 once the gathering ends, memo7 once the panel's
+// part is cut.
+struct AntigramWorkTexts {
+  std::optional<std::string> memo4, memo7;
+};
+Result<AntigramConversion> ConvertAntigram(const TextList& Memo5,
+                                           AntigramWorkTexts* work = nullptr);
 
 // Converts and writes "memo4.txt", "memo7.txt" and "<kit>.xml" into the panel
 // folder, each one line followed by CR LF in Windows-1252, each written
 // whole under a temporary name; an existing document of the kit is
-// replaced. Nothing is written when the conversion fails.
+// replaced. When the conversion fails, no document is written; the work
+// files show how far it came.
 Result<AntigramConversion> ConvertAntigramFile(FileSystem& fs, const TextList& Memo5,
                                                std::string_view Grid_Source);
 

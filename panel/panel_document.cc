@@ -1,8 +1,8 @@
 #include "panel/panel_document.h"
 
-#include <charconv>
 
 #include "platform/codepage.h"
+#include "platform/numbers.h"
 
 namespace dorvesta {
 namespace {
@@ -52,14 +52,8 @@ Result<std::string> Attribute(std::string_view& rest, std::string_view marker,
 }
 
 Result<int> ParseIndex(std::string_view text) {
-  std::string_view digits = text;
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  int value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() ||
-      (digits.front() == '-' && text.front() == '+')) {
-    return ConversionError("the index \"" + std::string(text) + "\" is not an integer");
-  }
+  Result<int> value = StrToInt(text);
+  if (!value.ok()) return ConversionError("the index \"" + std::string(text) + "\" is not an integer");
   return value;
 }
 
@@ -124,8 +118,10 @@ Result<std::optional<PanelCell>> PanelDocumentReader::NextCell() {
   if (spent_) return std::optional<PanelCell>();
   // Every turn either reads a record, which consumes at least its start
   // marker, or moves to the next record start, or ends: the loop cannot
-  // stand still.
-  while (!rest_.starts_with(kNotes) && !IsShortTail(rest_)) {
+  // stand still. The end (notes, or a short tail) is looked for only after
+  // a record or a move: right after the header the first record is sought.
+  for (bool look_for_end = cells_read_ > 0;; look_for_end = true) {
+    if (look_for_end && (rest_.starts_with(kNotes) || IsShortTail(rest_))) break;
     if (rest_.starts_with(kRbcStart)) {
       auto cell = ReadCell();
       if (!cell) {

@@ -253,7 +253,6 @@ TEST(AntigramConverter, RefusesDataItCannotTurnIntoASafeDocument) {
   AntigramCellDescription closing_value = Cell("", "rr", "D5");
   closing_value.antigens[3] = "+\"/>";
   const Case cases[] = {
-      {"donor with a blank", Lot("8S1", "8S9", {Cell("", "rr", "D 1")}), StatusCode::kCorrupt, "donor D 1"},
       {"value that would close its item", Lot("8S1", "8S9", {closing_value}), StatusCode::kCorrupt, "D5"},
       {"kit leaving the folder", Lot("8S..x", "8S9", {Cell("", "rr", "D1")}), StatusCode::kInvalid, "kit identifier"},
       {"kit with a separator", Lot("8S/a", "8S9", {Cell("", "rr", "D1")}), StatusCode::kInvalid, "separator"},
@@ -273,8 +272,40 @@ TEST(AntigramConverter, RefusesDataItCannotTurnIntoASafeDocument) {
     ASSERT_FALSE(conversion.ok());
     EXPECT_EQ(conversion.status().code(), c.code);
     EXPECT_THAT(conversion.status().message(), HasSubstr(c.message_part));
-    EXPECT_TRUE(fs.Files().empty());  // nothing written; the data file is kept
+    // No document; the data file is kept. The work files show how far the
+    // conversion came.
+    for (const std::string& file : fs.Files()) {
+      EXPECT_THAT(file, testing::AnyOf("GridSource/memo4.txt", "GridSource/memo7.txt"));
+    }
   }
+}
+
+TEST(AntigramConverter, WritesValuesThatReadBackShorterAsTheyStand) {
+  // A blank in a donor, a bare quote in an Rh phenotype or in a special
+  // typing: the document is written as the data says; the loader shows the
+  // value up to the blank or the quote, and the antigram stays whole.
+  AntigramCellDescription quoted = Cell("", "r\"r", "D 1", "\"Co(a+)\"Yt\"");
+  MemoryFileSystem fs;
+  auto conversion = ConvertAntigramFile(fs, DataLines(Lot("8S1", "8S9", {quoted})), "GridSource");
+  ASSERT_TRUE(conversion.ok()) << conversion.status().message();
+  auto document = ReadPanelDocument(*fs.ReadFile("GridSource/8S1.xml"));
+  ASSERT_TRUE(document.ok()) << document.status().message();
+  ASSERT_EQ(document->cells.size(), 1u);
+  const PanelCell& cell = document->cells[0];
+  EXPECT_EQ(cell.donor, "D");
+  EXPECT_EQ(cell.rh, "r");
+  ASSERT_EQ(cell.items.size(), 29u);
+  EXPECT_EQ(cell.items[28].value, "Co(a+)");
+}
+
+TEST(AntigramConverterFile, KeepsTheWorkFilesOfAFailedConversion) {
+  MemoryFileSystem fs;
+  AntigramDescription lot = Lot("8S1", "8S9", {Cell("", "rr", "D1")});
+  lot.cells[0].special = "+,\"\"";  // a field too many
+  auto conversion = ConvertAntigramFile(fs, DataLines(lot), "GridSource");
+  ASSERT_FALSE(conversion.ok());
+  EXPECT_THAT(fs.Files(), testing::UnorderedElementsAre("GridSource/memo4.txt", "GridSource/memo7.txt"));
+  EXPECT_THAT(*fs.ReadFile("GridSource/memo7.txt"), testing::StartsWith("8S1,"));
 }
 
 TEST(AntigramConverterFile, WritesWorkFilesAndTheDocumentInTheCodePage) {

@@ -70,6 +70,8 @@ TEST(PanelDocumentReader, ToleratesTheShapesOfDocumentsInUse) {
        std::string(kHead) + R"(<rbc donor="D1" index="1"><rh value="rr"/></rbc>)", {"D1\""}, "rr", ""},
       {"nothing after the last record", std::string(kHead) + rbc1, {"D1"}, "rr", "+"},
       {"reading ends at notes", std::string(kHead) + rbc1 + "<notes/>" + rbc2, {"D1"}, "rr", "+"},
+      {"notes before the first record are passed",
+       std::string(kHead) + "<notes/>" + rbc1 + rbc2, {"D1", "D2"}, "rr", "+"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
