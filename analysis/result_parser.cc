@@ -125,7 +125,7 @@ Status ReadLotLine(std::string_view S, const StringGrid& Grille_colonnes, int li
                    ResultFileData& data) {
   data.CLOT = Cut(S, kPanelLot, kPanelLot.size());
   // Lots are written with one leading zero ("05512" is lot 5512).
-  if (data.CLOT.size() > 3 && data.CLOT.front() == '0') data.CLOT.erase(0, 1);
+  if (Utf8Length(data.CLOT) > 3 && data.CLOT.front() == '0') data.CLOT.erase(0, 1);
   const Result<CodeLookup> lookup = LookupTestProgram(Grille_colonnes, data.OREQ, data.CLOT);
   if (!lookup.ok()) return lookup.status().Prefixed("line " + std::to_string(line_number));
   data.XML_a_charger = lookup->XML_a_charger;

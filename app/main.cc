@@ -95,10 +95,8 @@ int RunWindow(dorvesta::Assistant::Environment env, bool once) {
   // The window opens where start-up will place it (a window system without
   // a window manager may ignore a later move).
   const dorvesta::WindowPlacement place = dorvesta::PlaceWindow(env.executable_path, env.work_area);
-  const int left = (area ? area->left : 0) + place.left;
-  const int top = (area ? area->top : 0) + place.top;
   dorvesta::Result<std::unique_ptr<dorvesta::Window>> opened =
-      dorvesta::Window::Open("dorvesta ver ", left, top, 1078, 669, /*shown=*/false);
+      dorvesta::Window::Open("dorvesta ver ", place.left, place.top, 1078, 669, /*shown=*/false);
   if (!opened.ok()) {
     std::fprintf(stderr, "dorvesta: error: %s\n", opened.status().message().c_str());
     return 1;
@@ -110,12 +108,11 @@ int RunWindow(dorvesta::Assistant::Environment env, bool once) {
   ui.Attach(&assistant.view(), [&assistant] { return assistant.visible; });
 
   assistant.FormCreate();
-  if (assistant.visible) window.Show();
-  window.SetPosition((area ? area->left : 0) + assistant.placement.left,
-                     (area ? area->top : 0) + assistant.placement.top);
-  ui.Repaint();
+  window.SetPosition(assistant.placement.left, assistant.placement.top);
+  ui.Repaint();  // shows the window, unless it is to stay hidden
   if (std::getenv("DORVESTA_PRINT_WINDOW_ID") != nullptr) {
-    std::printf("window %lu at %d,%d\n", window.NativeId(), left, top);
+    std::printf("window %lu at %d,%d\n", window.NativeId(), assistant.placement.left,
+                assistant.placement.top);
     std::fflush(stdout);
   }
 

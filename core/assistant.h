@@ -69,9 +69,10 @@ class Assistant {
 
   const ResultView& view() const { return view_; }
   ResultView& view() { return view_; }
-  // Where start-up placed the window, and whether it is shown at all.
+  // Where start-up placed the window, and whether it is shown at all (also
+  // after a failed start-up; only "Visible" set to "NO" hides it).
   WindowPlacement placement;
-  bool visible = false;
+  bool visible = true;
 
  private:
   // Runs one start-up step; false when it failed (the error was shown).

@@ -109,15 +109,23 @@ void Assistant::Button2Click() {
       rows.push_back(r);
     }
   }
+  std::string unknown;
   for (const std::string& program : unknown_programs) {
-    ui_.ShowError(path + ": the test program \"" + program +
-                  "\" is not in the code table \"Code programme.xls\": its reactions are not "
-                  "placed");
+    unknown += (unknown.empty() ? "\"" : ", \"") + program + "\"";
+  }
+  if (!unknown.empty()) {
+    unknown = (unknown_programs.size() == 1 ? "the test program " + unknown + " is"
+                                            : "the test programs " + unknown + " are") +
+              " not in the code table \"Code programme.xls\"";
   }
   if (rows.empty()) {
-    Require(InvalidError("the file holds no panel reaction to place (a grouping-only export?); "
-                         "it is left in place"));
+    // Shown once by the tick, as long as the file stays unchanged.
+    Require(InvalidError(unknown.empty() ? "the file holds no panel reaction to place (a "
+                                           "grouping-only export?); it is left in place"
+                                         : unknown + ": no reaction can be placed; the file is "
+                                                     "left in place"));
   }
+  if (!unknown.empty()) ui_.ShowError(path + ": " + unknown + ": its reactions are not placed");
 
   // Phase 2: each test row beside the antigram of its lot.
   state_.grille_precedente.clear();
@@ -125,12 +133,15 @@ void Assistant::Button2Click() {
     state_.lignGrille = r;
     const std::string& document = temp.Text(kTempDocument, r);
     if (document != state_.grille_precedente) {
-      if (!state_.grille_precedente.empty()) ClosePanel(/*in_loop=*/true);
+      const bool first_panel = state_.grille_precedente.empty();
+      if (!first_panel) ClosePanel(/*in_loop=*/true);
       state_.XML_a_charger = document;
       state_.grille_precedente = document;
       Import_XML_BtClick();
       if (state_.xmlExists) {
-        view_.Label15.visible = false;
+        // Only for the file's first panel: a "not found" note of an earlier
+        // panel stays on the pictures of the next one.
+        if (first_panel) view_.Label15.visible = false;
         view_.AdvStringGrid1.visible = true;
         view_.No_XML.visible = false;
         ShowResultLabels();

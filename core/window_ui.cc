@@ -106,10 +106,15 @@ void WindowUserInterface::ShowInfo(const std::string& text) {
 
 void WindowUserInterface::Repaint() {
   if (view_ == nullptr) return;
-  if (!window_visible_()) {
-    window_.Hide();
-    return;
+  // A hidden view ("Visible" set to "NO") still shows while a box waits:
+  // every error reaches the person in charge.
+  const bool show = window_visible_() || !boxes_.empty();
+  if (show != shown_) {
+    if (show) window_.Show();
+    else window_.Hide();
+    shown_ = show;
   }
+  if (!show) return;
   window_.SetCaption(view_->Caption);
   window_.SetClientSize(view_->ClientWidth(), view_->ClientHeight());
   const WindowState state = view_->State();

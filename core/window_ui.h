@@ -48,8 +48,9 @@ class WindowUserInterface final : public UserInterface {
  public:
   explicit WindowUserInterface(Window& window) : window_(window) {}
   // `view` is drawn at every repaint; `window_visible` tells whether the
-  // window is shown at all ("Visible" set to "NO" keeps it hidden). Nothing
-  // is drawn before they are given.
+  // window is shown at all ("Visible" set to "NO" keeps it hidden, but for
+  // the boxes). Nothing is drawn before they are given; the window is shown
+  // and hidden by the repaints.
   void Attach(const ResultView* view, std::function<bool()> window_visible) {
     view_ = view;
     window_visible_ = std::move(window_visible);
@@ -80,6 +81,7 @@ class WindowUserInterface final : public UserInterface {
   std::deque<DialogBox> boxes_;
   bool close_confirmed_ = false;
   WindowState shown_state_ = WindowState::kNormal;
+  bool shown_ = false;  // the window is on screen
   bool render_failure_shown_ = false;
   int errors_shown_ = 0;
 };

@@ -59,7 +59,9 @@ std::string UploadPath(const UploadInput& in, int n) {
 
 Result<std::optional<std::string>> WriteUpload(FileSystem& fs, const UploadInput& in) {
   if (in.InfoToLis.empty() || in.tempstr.empty()) return std::optional<std::string>();
-  DV_RETURN_IF_ERROR(CheckFileNamePart(in.InfoToLisPrefix + in.OID, "upload file name"));
+  // The prefix is the laboratory's own setting; the sample identifier comes
+  // from the result file.
+  DV_RETURN_IF_ERROR(CheckFileNamePart(in.OID, "sample identifier"));
 
   // Files are compared as the LIS reads them: Windows-1252 bytes.
   const std::string record = Utf8ToCp1252(BuildResultRecord(in));

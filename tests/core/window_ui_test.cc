@@ -68,10 +68,16 @@ TEST_F(WindowUiTest, RepaintShowsTheViewAtItsClientSize) {
   EXPECT_EQ(window_.last.height(), 480);
 }
 
-TEST_F(WindowUiTest, HiddenViewIsNeverDrawn) {
+TEST_F(WindowUiTest, HiddenViewShowsOnlyWhileABoxWaits) {
   visible_ = false;
   ui_.Repaint();
   EXPECT_EQ(window_.presents, 0);
+  EXPECT_FALSE(window_.shown);
+  ui_.ShowError("ag.aes: no record");
+  EXPECT_TRUE(window_.shown);
+  EXPECT_EQ(window_.presents, 1);
+  ui_.Handle(Key(WindowEvent::kEnter));
+  EXPECT_FALSE(window_.shown);
 }
 
 TEST_F(WindowUiTest, CloseQuestionComesFirstAndOnlyYesConfirms) {
