@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
+#include "panel/panel_layout.h"
+
 namespace dorvesta {
 namespace {
 
-constexpr int kScreenFooterRow = 5;
+constexpr int kScreenFooterRow = 5;     // after the three screen cells
 constexpr int kConsolidatedRows = 17;
-constexpr int kFirstPanelRow = 2;
-constexpr int kLastPanelRow = 12;
-constexpr int kCellNumberColumn = 0;
-constexpr int kSecondCellNumberColumn = 32;
+constexpr int kFirstPanelRow = panel::kFirstDonorRow;
+constexpr int kLastPanelRow = panel::DonorRow(11);
 
 void CopyRow(StringGrid& grid, int from, int to) {
   for (int c = 0; c < grid.ColCount(); ++c) grid.SetCell(c, to, grid.At(c, from));
@@ -51,8 +51,8 @@ void BuildFourteenCellView(StringGrid& grid, const StringGrid& panel) {
     }
   }
   for (int i = kFirstPanelRow; i <= kLastPanelRow; ++i) {
-    grid.SetText(kCellNumberColumn, i + 3, std::to_string(i + 2));
-    grid.SetText(kSecondCellNumberColumn, i + 3, std::to_string(i + 2));
+    grid.SetText(panel::kCellNumberColumn, i + 3, std::to_string(i + 2));
+    grid.SetText(panel::kMarkColumn, i + 3, std::to_string(i + 2));
   }
   InsertSeparatorRow(grid, kScreenFooterRow);
 }

@@ -14,6 +14,7 @@
 #include "identification/exclusion.h"
 #include "images/image_resizer.h"
 #include "lis/lis_upload.h"
+#include "panel/panel_layout.h"
 #include "platform/abandon.h"
 #include "platform/jpeg.h"
 #include "platform/numbers.h"
@@ -24,8 +25,6 @@
 namespace dorvesta {
 namespace {
 
-constexpr int kFirstResultColumn = 33;
-constexpr int kLastResultColumn = 39;
 constexpr int kSeparatorRow = 5;
 constexpr int kWindowHeightAfterAnalysis = 696;
 
@@ -192,8 +191,8 @@ void Assistant::PlaceReaction(int r) {
   StringGrid& grid = view_.AdvStringGrid1.grid;
   const int row = cell + 1;
   const int last_donor_row = grid.RowCount() - 2;
-  if (row < 2 || row > last_donor_row || column < kFirstResultColumn ||
-      column > kLastResultColumn) {
+  if (row < panel::kFirstDonorRow || row > last_donor_row || column < panel::kFirstResultColumn ||
+      column > panel::kLastResultColumn) {
     ui_.ShowError(state_.OpenDialog1_FileName + ": the reaction of cell " + temp.Text(kTempCell, r) +
                   " of the test \"" + temp.Text(kTempProgram, r) + "\" has no place in the panel " +
                   state_.XML_a_charger + " (cells 1 to " + std::to_string(last_donor_row - 1) +

@@ -2,22 +2,22 @@
 
 #include <array>
 
+#include "panel/panel_layout.h"
 #include "platform/color.h"
 
 namespace dorvesta {
 namespace {
 
-// The panel grid as the exclusion reads it. The row and column numbers are
-// those the panel loader lays out.
-constexpr int kHeaderRow = 1;
-constexpr int kFirstCellRow = 2;
-constexpr int kCellNumberColumn = 0;
-constexpr int kFirstShadedColumn = 1;
-constexpr int kFirstAntigenColumn = 3;
-constexpr int kLastAntigenColumn = 30;
-constexpr int kReactiveMarkColumn = 32;
-constexpr int kFirstResultColumn = 33;
-constexpr int kLastResultColumn = 39;
+// The panel grid as the exclusion reads it, as the panel loader lays it out.
+constexpr int kHeaderRow = panel::kColumnHeadingRow;
+constexpr int kFirstCellRow = panel::kFirstDonorRow;
+constexpr int kCellNumberColumn = panel::kCellNumberColumn;
+constexpr int kFirstShadedColumn = panel::kRhColumn;
+constexpr int kFirstAntigenColumn = panel::kFirstAntigenColumn;
+constexpr int kLastAntigenColumn = panel::kLastAntigenColumn;
+constexpr int kReactiveMarkColumn = panel::kMarkColumn;
+constexpr int kFirstResultColumn = panel::kFirstResultColumn;
+constexpr int kLastResultColumn = panel::kLastResultColumn;
 constexpr int kColumnFlags = 31;  // one exclusion flag per column 0 to 30
 
 struct Antigen {
