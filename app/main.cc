@@ -102,6 +102,11 @@ int RunWindow(dorvesta::Assistant::Environment env, bool once) {
     return 1;
   }
   dorvesta::Window& window = **opened;
+  // The outer size stays between 344 x 79 and 1086 x 700.
+  window.SetClientSizeLimits(dorvesta::kViewMinWidth - dorvesta::kViewFrameWidth,
+                             dorvesta::kViewMinHeight - dorvesta::kViewFrameHeight,
+                             dorvesta::kViewMaxWidth - dorvesta::kViewFrameWidth,
+                             dorvesta::kViewMaxHeight - dorvesta::kViewFrameHeight);
   dorvesta::WindowUserInterface ui(window);
   env.ui = &ui;
   dorvesta::Assistant assistant(env);

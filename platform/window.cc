@@ -35,6 +35,11 @@ class SdlWindow final : public Window {
     width_ = width, height_ = height;
     SDL_SetWindowSize(window_, width, height);
   }
+  void SetClientSizeLimits(int min_width, int min_height, int max_width,
+                           int max_height) override {
+    SDL_SetWindowMinimumSize(window_, min_width, min_height);
+    SDL_SetWindowMaximumSize(window_, max_width, max_height);
+  }
   void Show() override { SDL_ShowWindow(window_); }
   void Hide() override { SDL_HideWindow(window_); }
   void Minimize() override { SDL_MinimizeWindow(window_); }

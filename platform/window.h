@@ -48,6 +48,9 @@ class Window {
   virtual void SetPosition(int left, int top) = 0;
   // Sizes the client area; the picture given to Present() has this size.
   virtual void SetClientSize(int width, int height) = 0;
+  // Holds the client area between these sizes when the person resizes it.
+  virtual void SetClientSizeLimits(int min_width, int min_height, int max_width,
+                                   int max_height) = 0;
   virtual void Show() = 0;
   virtual void Hide() = 0;
   virtual void Minimize() = 0;

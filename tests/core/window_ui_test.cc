@@ -15,6 +15,7 @@ class FakeWindow final : public Window {
   void SetCaption(const std::string& text) override { caption = text; }
   void SetPosition(int, int) override {}
   void SetClientSize(int width, int height) override { size = {width, height}; }
+  void SetClientSizeLimits(int, int, int, int) override {}
   void Show() override { shown = true; }
   void Hide() override { shown = false; }
   void Minimize() override {}
