@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/file_system.h"
@@ -43,8 +43,9 @@ TEST(FileNamePart, RefusesWhatCouldLeaveTheFolder) {
 }
 
 TEST(RealFileSystem, ListsMatchesInNameOrderIgnoringCaseWithBothSeparators) {
-  char folder[] = "/tmp/dorvesta-list-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
+  std::string pattern = (std::filesystem::temp_directory_path() / "dorvesta-list-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::string folder = pattern;
   RealFileSystem fs;
   for (const char* name : {"b.JPG", "A.jpg", "c.jpg.part", "C.txt"}) {
     ASSERT_TRUE(fs.WriteFile(std::string(folder) + "\\" + name, "x").ok());
@@ -59,7 +60,7 @@ TEST(RealFileSystem, ListsMatchesInNameOrderIgnoringCaseWithBothSeparators) {
   EXPECT_TRUE(fs.List(std::string(folder) + "/missing", "*").ok());
   EXPECT_EQ(fs.ReadFile(std::string(folder) + "/missing.txt").status().code(),
             StatusCode::kNotFound);
-  std::system((std::string("rm -rf ") + folder).c_str());
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Numbers, StrToIntAcceptsWhatTheOriginalConversionAccepted) {
