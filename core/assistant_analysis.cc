@@ -48,6 +48,35 @@ bool Contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
 }
 
+// The rows of TempGrid that carry a reaction of a test whose program has a
+// panel document, and the programs the code table does not list, as a text
+// for the person in charge (empty when there is none). Rows of unknown
+// programs load, close and place nothing.
+struct PlaceableRows {
+  std::vector<int> rows;
+  std::string unknown;
+};
+
+PlaceableRows FindPlaceableRows(const StringGrid& TempGrid) {
+  PlaceableRows found;
+  std::set<std::string> programs;
+  for (int r = 1; r < TempGrid.RowCount(); ++r) {
+    if (TempGrid.Text(kTempGrade, r).empty()) continue;  // no result line in this row
+    if (TempGrid.Text(kTempDocument, r).empty()) {
+      programs.insert(TempGrid.Text(kTempProgram, r));
+    } else {
+      found.rows.push_back(r);
+    }
+  }
+  if (programs.empty()) return found;
+  std::string names;
+  for (const std::string& program : programs) names += (names.empty() ? "\"" : ", \"") + program + "\"";
+  found.unknown = (programs.size() == 1 ? "the test program " + names + " is"
+                                        : "the test programs " + names + " are") +
+                  " not in the code table \"Code programme.xls\"";
+  return found;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -95,42 +124,24 @@ void Assistant::Button2Click() {
   Require(CheckSampleId(state_.OID));
   exclusion_ran_ = false;
 
-  // A test whose program the code table does not list has no panel
-  // document: its rows load, close and place nothing.
-  const StringGrid& temp = state_.TempGrid;
-  std::vector<int> rows;
-  std::set<std::string> unknown_programs;
-  for (int r = 1; r < temp.RowCount(); ++r) {
-    if (temp.Text(kTempGrade, r).empty()) continue;  // no result line in this row
-    if (temp.Text(kTempDocument, r).empty()) {
-      unknown_programs.insert(temp.Text(kTempProgram, r));
-    } else {
-      rows.push_back(r);
-    }
-  }
-  std::string unknown;
-  for (const std::string& program : unknown_programs) {
-    unknown += (unknown.empty() ? "\"" : ", \"") + program + "\"";
-  }
-  if (!unknown.empty()) {
-    unknown = (unknown_programs.size() == 1 ? "the test program " + unknown + " is"
-                                            : "the test programs " + unknown + " are") +
-              " not in the code table \"Code programme.xls\"";
-  }
-  if (rows.empty()) {
+  const PlaceableRows placeable = FindPlaceableRows(state_.TempGrid);
+  if (placeable.rows.empty()) {
     // Shown once by the tick, as long as the file stays unchanged.
-    Require(InvalidError(unknown.empty() ? "the file holds no panel reaction to place (a "
-                                           "grouping-only export?); it is left in place"
-                                         : unknown + ": no reaction can be placed; the file is "
-                                                     "left in place"));
+    Require(InvalidError(placeable.unknown.empty()
+                             ? "the file holds no panel reaction to place (a grouping-only "
+                               "export?); it is left in place"
+                             : placeable.unknown + ": no reaction can be placed; the file is left "
+                                                   "in place"));
   }
-  if (!unknown.empty()) ui_.ShowError(path + ": " + unknown + ": its reactions are not placed");
+  if (!placeable.unknown.empty()) {
+    ui_.ShowError(path + ": " + placeable.unknown + ": its reactions are not placed");
+  }
 
   // Phase 2: each test row beside the antigram of its lot.
   state_.grille_precedente.clear();
-  for (const int r : rows) {
+  for (const int r : placeable.rows) {
     state_.lignGrille = r;
-    const std::string& document = temp.Text(kTempDocument, r);
+    const std::string& document = state_.TempGrid.Text(kTempDocument, r);
     if (document != state_.grille_precedente) {
       const bool first_panel = state_.grille_precedente.empty();
       if (!first_panel) ClosePanel(/*in_loop=*/true);
