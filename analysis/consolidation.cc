@@ -7,7 +7,7 @@
 namespace dorvesta {
 namespace {
 
-constexpr int kScreenFooterRow = 5;     // after the three screen cells
+constexpr int kScreenFooterRow = 5;  // after the three screen cells
 constexpr int kConsolidatedRows = 17;
 constexpr int kFirstPanelRow = panel::kFirstDonorRow;
 constexpr int kLastPanelRow = panel::DonorRow(11);

@@ -33,12 +33,19 @@ std::vector<std::string> Split(std::string_view text, char separator) {
 
 // Sets a field of the file part; false for an unknown key.
 bool SetFileKey(ResultFileDescription& file, std::string_view key, std::string value) {
-  const std::map<std::string_view, std::string*> fields = {
-      {"instrument", &file.instrument}, {"exported", &file.exported}, {"patient", &file.pid},
-      {"family", &file.family},         {"first", &file.first},       {"birth", &file.birth},
-      {"sample", &file.sample},         {"abo", &file.abo},           {"rh", &file.rh},
-      {"kell", &file.kell},             {"pheno", &file.pheno},       {"auto", &file.autotest},
-      {"grouping", &file.grouping_program}};
+  const std::map<std::string_view, std::string*> fields = {{"instrument", &file.instrument},
+                                                           {"exported", &file.exported},
+                                                           {"patient", &file.pid},
+                                                           {"family", &file.family},
+                                                           {"first", &file.first},
+                                                           {"birth", &file.birth},
+                                                           {"sample", &file.sample},
+                                                           {"abo", &file.abo},
+                                                           {"rh", &file.rh},
+                                                           {"kell", &file.kell},
+                                                           {"pheno", &file.pheno},
+                                                           {"auto", &file.autotest},
+                                                           {"grouping", &file.grouping_program}};
   const auto field = fields.find(key);
   if (field == fields.end()) return false;
   *field->second = std::move(value);
@@ -84,8 +91,8 @@ std::optional<int> AntigenIndex(std::string_view name) {
 // The antithetical partner of an antigen, or empty for a single antigen.
 std::string_view Partner(std::string_view antigen) {
   static constexpr std::pair<std::string_view, std::string_view> kPairs[] = {
-      {"C", "c"},     {"E", "e"},     {"K", "k"},     {"Kpa", "Kpb"}, {"Jsa", "Jsb"}, {"Fya", "Fyb"},
-      {"Jka", "Jkb"}, {"Lea", "Leb"}, {"S", "s"},     {"M", "N"},     {"Lua", "Lub"}};
+      {"C", "c"},     {"E", "e"},     {"K", "k"}, {"Kpa", "Kpb"}, {"Jsa", "Jsb"}, {"Fya", "Fyb"},
+      {"Jka", "Jkb"}, {"Lea", "Leb"}, {"S", "s"}, {"M", "N"},     {"Lua", "Lub"}};
   for (const auto& [a, b] : kPairs) {
     if (antigen == a) return b;
     if (antigen == b) return a;

@@ -76,8 +76,8 @@ std::optional<int> ParseInteger(std::string_view text) {
 }
 
 Status NotAnInteger(int line_number, std::string_view text, std::string_view what) {
-  return ConversionError("line " + std::to_string(line_number) + ": \"" +
-                         Cp1252ToUtf8(text) + "\" is not an integer (" + std::string(what) + ")");
+  return ConversionError("line " + std::to_string(line_number) + ": \"" + Cp1252ToUtf8(text) +
+                         "\" is not an integer (" + std::string(what) + ")");
 }
 
 bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
@@ -99,8 +99,8 @@ Result<std::string> CellNumber(std::string c, int line_number) {
   if (!c.empty() && c.front() == ' ') c.erase(0, 1);
   const std::optional<int> number = ParseInteger(c);
   if (!number) {
-    return NotAnInteger(line_number, c, "cell number of the class name \"" +
-                                            Cp1252ToUtf8(class_name) + "\"");
+    return NotAnInteger(line_number, c,
+                        "cell number of the class name \"" + Cp1252ToUtf8(class_name) + "\"");
   }
   // Cells 12 to 22 of the second panel sheet are cells 1 to 11.
   if (*number >= 12 && *number <= 22) c = std::to_string(*number - 11);
@@ -110,14 +110,22 @@ Result<std::string> CellNumber(std::string c, int line_number) {
 
 std::string GradeText(int value) {
   switch (value) {
-    case 0: return "0";
-    case 5: return "0.5";
-    case 10: return "1+";
-    case 20: return "2+";
-    case 30: return "3+";
-    case 40: return "4+";
-    case 50: return "5+";
-    default: return "?";
+    case 0:
+      return "0";
+    case 5:
+      return "0.5";
+    case 10:
+      return "1+";
+    case 20:
+      return "2+";
+    case 30:
+      return "3+";
+    case 40:
+      return "4+";
+    case 50:
+      return "5+";
+    default:
+      return "?";
   }
 }
 
@@ -137,9 +145,9 @@ Status ReadLotLine(std::string_view S, const StringGrid& Grille_colonnes, int li
 
 Status ReadResultLine(std::string_view S, int line_number, ResultFileData& data,
                       StringGrid& TempGrid, int& next_row) {
-  DV_ASSIGN_OR_RETURN(const std::string cell,
-                      CellNumber(std::string(CutBytes(S, Pos(kClassName, S) + kClassName.size())),
-                                 line_number));
+  DV_ASSIGN_OR_RETURN(
+      const std::string cell,
+      CellNumber(std::string(CutBytes(S, Pos(kClassName, S) + kClassName.size())), line_number));
   data.colstr = Cp1252ToUtf8(cell);
   data.col = ParseInteger(cell).value_or(0);  // always an integer by construction
   const std::string hole = Cut(S, kResultHole, kResultHole.size());

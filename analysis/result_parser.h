@@ -24,19 +24,19 @@ namespace dorvesta {
 // ABO, RH, KELL and PHENO (emptied when a parse starts) and SX and CLOT
 // (emptied on every line).
 struct ResultFileData {
-  std::string PID;            // patient identifier
-  std::string Autotest;       // automatic control test result
-  std::string AUTO_Test_lb;   // text of the control-test label: Autotest, or "NA"
+  std::string PID;           // patient identifier
+  std::string Autotest;      // automatic control test result
+  std::string AUTO_Test_lb;  // text of the control-test label: Autotest, or "NA"
   std::string ABO;
-  std::string RH;             // "+", "-" or the value as written
-  std::string KELL;           // "Kell: <value>", or empty
+  std::string RH;    // "+", "-" or the value as written
+  std::string KELL;  // "Kell: <value>", or empty
   std::string PHENO;
-  std::string NP;             // family name
-  std::string PP;             // first name
-  std::string BD;             // birth date YYYYMMDD as written
-  std::string SX;             // sex: the file never gives it, so always empty
-  std::string OID;            // sample identifier
-  std::string OREQ;           // test program of the test being read
+  std::string NP;    // family name
+  std::string PP;    // first name
+  std::string BD;    // birth date YYYYMMDD as written
+  std::string SX;    // sex: the file never gives it, so always empty
+  std::string OID;   // sample identifier
+  std::string OREQ;  // test program of the test being read
   std::string PanelClass;
   std::string CLOT;           // reagent lot of the lot line being read
   std::string KPER;           // panel expiry
@@ -52,16 +52,16 @@ struct ResultFileData {
 // TempGrid layout: 15 columns, row 0 unused, one row per result line from 1.
 inline constexpr int kTempGridColumns = 15;
 enum TempGridColumn : int {
-  kTempProgram = 0,      // OREQ
-  kTempPanelClass = 1,   // PanelClass
-  kTempLot = 2,          // CLOT when the result line itself carries the lot
-  kTempExpiry = 3,       // KPER
-  kTempResultDate = 4,   // RDT
-  kTempCell = 5,         // colstr
-  kTempHole = 6,         // hole
-  kTempGrade = 7,        // res
-  kTempResultColumn = 8, // ResCol as decimal text
-  kTempDocument = 9,     // XML_a_charger
+  kTempProgram = 0,       // OREQ
+  kTempPanelClass = 1,    // PanelClass
+  kTempLot = 2,           // CLOT when the result line itself carries the lot
+  kTempExpiry = 3,        // KPER
+  kTempResultDate = 4,    // RDT
+  kTempCell = 5,          // colstr
+  kTempHole = 6,          // hole
+  kTempGrade = 7,         // res
+  kTempResultColumn = 8,  // ResCol as decimal text
+  kTempDocument = 9,      // XML_a_charger
 };
 
 // Reads Memo1 (the lines of the result file) from line 0 up to the line

@@ -42,8 +42,9 @@ SortOutcome SortScreenTestFirst(const TextList& Memo1) {
   const std::optional<int> sample = FindLine(rest, kSampleStart, 0);
   if (!sample) {
     outcome.kind = SortOutcome::Kind::kLeftUnchanged;
-    outcome.reason = "the file has no sample line outside its screen test; "
-                     "the file is analysed in its own order";
+    outcome.reason =
+        "the file has no sample line outside its screen test; "
+        "the file is analysed in its own order";
     return outcome;
   }
 

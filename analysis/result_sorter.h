@@ -23,14 +23,14 @@ inline constexpr std::string_view kSampleStart = "  <Sample SampleID=";
 
 struct SortOutcome {
   enum class Kind {
-    kNoScreenTest,    // no screen test: the file stays untouched
-    kSorted,          // `lines` is the new file content (maybe the same order)
-    kLeftUnchanged,   // the block or the sample line is incomplete: `reason`
+    kNoScreenTest,   // no screen test: the file stays untouched
+    kSorted,         // `lines` is the new file content (maybe the same order)
+    kLeftUnchanged,  // the block or the sample line is incomplete: `reason`
   };
   Kind kind = Kind::kNoScreenTest;
-  TextList lines;         // kSorted only: every line of the file, reordered
-  TextList moved_block;   // kSorted only: the block that was moved (Memo11)
-  std::string reason;     // kLeftUnchanged only: a warning for the person in charge
+  TextList lines;        // kSorted only: every line of the file, reordered
+  TextList moved_block;  // kSorted only: the block that was moved (Memo11)
+  std::string reason;    // kLeftUnchanged only: a warning for the person in charge
 };
 
 // Moves the block from the first line holding kScreenTestStart to the first

@@ -19,8 +19,8 @@
 #include "core/user_interface.h"
 #include "core/window_ui.h"
 #include "platform/file_system.h"
-#include "platform/window.h"
 #include "platform/local_time.h"
+#include "platform/window.h"
 
 namespace {
 

@@ -29,8 +29,8 @@ std::string ReadSource(const std::string& path) {
 void BM_AnalyseResultFile(benchmark::State& state) {
   FixedClock clock(FromCivil({2026, 3, 14, 12, 0, 0}));
   MemoryFileSystem fs(&clock);
-  for (const char* name : {"Code programme.xls", "ag.aes", "sequence.txt",
-                           "GridSource/8SS5512.xml", "GridSource/RC7310.xml"}) {
+  for (const char* name : {"Code programme.xls", "ag.aes", "sequence.txt", "GridSource/8SS5512.xml",
+                           "GridSource/RC7310.xml"}) {
     (void)fs.WriteFile(name, ReadSource(std::string("examples/workspace/") + name));
   }
   (void)fs.WriteFile("bin/config.ini",

@@ -20,8 +20,8 @@ namespace dorvesta {
 
 struct AnalysisState : Config, ResultFileData {
   // Cycle state.
-  std::string SR_Name;             // name of the entry the cycle stands on
-  LocalTime TempTime;              // cut-off of the purge
+  std::string SR_Name;               // name of the entry the cycle stands on
+  LocalTime TempTime;                // cut-off of the purge
   std::string OpenDialog1_FileName;  // the current file path
 
   // Panel state, written by the panel loader.

@@ -58,8 +58,8 @@ void Assistant::FormCreate() {
       },
       [&] { view_.Caption = std::string(kCaptionPrefix) + GetAppVersionStr(); },
       [&] {
-        const std::string path = env_.config_path.empty() ? ExecutableFolder() + "/config.ini"
-                                                           : env_.config_path;
+        const std::string path =
+            env_.config_path.empty() ? ExecutableFolder() + "/config.ini" : env_.config_path;
         // A missing file gives the defaults; one that exists but cannot be
         // read must not: the defaults could delete the laboratory's files.
         IniFile ini;
@@ -75,7 +75,7 @@ void Assistant::FormCreate() {
         // deleted unanalysed.
         if (state_.Prefix.empty()) {
           Require(InvalidError(path + ": the setting Prefix is empty; it would delete every "
-                               "result file unanalysed"));
+                                      "result file unanalysed"));
         }
       },
       [&] { Require(ConvertInstrumentCount(state_)); },

@@ -2,14 +2,13 @@
 // reactions beside the antigram of each lot, closing each panel (workbook,
 // pictures, identification, resizing, uploads), the 14-cell consolidation
 // of a sample, and the closing of the file.
-#include "core/assistant.h"
-
 #include <set>
 
 #include "analysis/consolidation.h"
 #include "analysis/result_images.h"
 #include "analysis/result_parser.h"
 #include "analysis/result_sorter.h"
+#include "core/assistant.h"
 #include "identification/conclusion.h"
 #include "identification/exclusion.h"
 #include "images/image_resizer.h"
@@ -70,7 +69,8 @@ PlaceableRows FindPlaceableRows(const StringGrid& TempGrid) {
   }
   if (programs.empty()) return found;
   std::string names;
-  for (const std::string& program : programs) names += (names.empty() ? "\"" : ", \"") + program + "\"";
+  for (const std::string& program : programs)
+    names += (names.empty() ? "\"" : ", \"") + program + "\"";
   found.unknown = (programs.size() == 1 ? "the test program " + names + " is"
                                         : "the test programs " + names + " are") +
                   " not in the code table \"Code programme.xls\"";
@@ -204,10 +204,10 @@ void Assistant::PlaceReaction(int r) {
   const int last_donor_row = grid.RowCount() - 2;
   if (row < panel::kFirstDonorRow || row > last_donor_row || column < panel::kFirstResultColumn ||
       column > panel::kLastResultColumn) {
-    ui_.ShowError(state_.OpenDialog1_FileName + ": the reaction of cell " + temp.Text(kTempCell, r) +
-                  " of the test \"" + temp.Text(kTempProgram, r) + "\" has no place in the panel " +
-                  state_.XML_a_charger + " (cells 1 to " + std::to_string(last_donor_row - 1) +
-                  "): it is not placed");
+    ui_.ShowError(state_.OpenDialog1_FileName + ": the reaction of cell " +
+                  temp.Text(kTempCell, r) + " of the test \"" + temp.Text(kTempProgram, r) +
+                  "\" has no place in the panel " + state_.XML_a_charger + " (cells 1 to " +
+                  std::to_string(last_donor_row - 1) + "): it is not placed");
     return;
   }
   const std::string& grade = temp.Text(kTempGrade, r);
@@ -278,7 +278,8 @@ void Assistant::Consolidate() {
   view_.Conso_lb.text = kFourteenDonors;
   ui_.Repaint();
   StringGrid& grid = view_.AdvStringGrid1.grid;
-  ImportKeepingSize(grid, Require(ImportWorkbook(fs_, HistoricalWorkbookPath("SURGISCREEN", state_.OID))));
+  ImportKeepingSize(
+      grid, Require(ImportWorkbook(fs_, HistoricalWorkbookPath("SURGISCREEN", state_.OID))));
   view_.AdvStringGrid1.height = kConsolidatedGridHeight;
   ui_.Repaint();
   ui_.Pause(300);

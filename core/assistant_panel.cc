@@ -1,7 +1,6 @@
 // The handlers of the panel antigram: the code table at start-up, the
 // antigram data converter and the panel loader.
 #include "core/assistant.h"
-
 #include "panel/antigram_converter.h"
 #include "panel/panel_loader.h"
 #include "platform/abandon.h"
@@ -46,8 +45,8 @@ void Assistant::Import_XML_BtClick() {
 void Assistant::Extract_XML_BtClick() {
   view_.No_XML.visible = false;
   PanelLoad load;
-  const Status status = LoadPanelGrid(state_.Memo2.ToText(), state_.Grille_colonnes,
-                                      view_.AdvStringGrid1.grid, load);
+  const Status status =
+      LoadPanelGrid(state_.Memo2.ToText(), state_.Grille_colonnes, view_.AdvStringGrid1.grid, load);
   if (load.reagent) {
     view_.Expiry_Lb.text = load.reagent->Expiry_Lb;
     view_.Lot_Lb.text = load.reagent->Lot_Lb;

@@ -1,6 +1,5 @@
 // The parts of the handlers that touch the result view.
 #include "core/assistant.h"
-
 #include "identification/conclusion.h"
 
 namespace dorvesta {

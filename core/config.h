@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/ini_file.h"
-#include "reference/antigen_table.h"
 #include "platform/status.h"
 #include "platform/text_list.h"
+#include "reference/antigen_table.h"
 
 namespace dorvesta {
 
@@ -20,12 +20,12 @@ struct Config {
   std::string GridDest;
   std::string ResolvDest;
   std::string Phases = "ABCD";
-  std::string tempfolder = "temp";     // read, used by nothing
-  std::string KeepGrid = "YES";        // read, used by nothing
-  std::string ForVisionImage;          // key "Tra_Dest": read, used by nothing
+  std::string tempfolder = "temp";  // read, used by nothing
+  std::string KeepGrid = "YES";     // read, used by nothing
+  std::string ForVisionImage;       // key "Tra_Dest": read, used by nothing
   std::string Prefix = "RE";
-  int BagStart = 0;                    // read, used by nothing
-  int BagLenght = 9;                   // read, used by nothing
+  int BagStart = 0;   // read, used by nothing
+  int BagLenght = 9;  // read, used by nothing
   std::string Extension = "tra";
   std::string AppVisible = "YES";
   std::string InfoToLis;

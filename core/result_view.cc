@@ -8,8 +8,8 @@
 namespace dorvesta {
 namespace {
 
-constexpr int kHeaderFont = 15;     // every header label
-constexpr int kDefaultFont = 11;    // the window's own font
+constexpr int kHeaderFont = 15;   // every header label
+constexpr int kDefaultFont = 11;  // the window's own font
 
 Label MakeLabel(int left, int top, std::string text, int height, Rgb color, bool bold = false,
                 bool visible = true) {
@@ -118,14 +118,41 @@ Form ResultView::AsForm() const {
   form.client_height = ClientHeight();
   form.background = kButtonFace;
   form.items = {&AdvStringGrid1, &Comment_grid};
-  for (const Label* label : {
-           &patient_heading, &name_caption, &first_name_caption, &birth_date_caption,
-           &pid_caption, &sample_heading, &sid_caption, &req_date_caption, &result_heading,
-           &res_date_caption, &autotest_caption, &result_caption, &tech_caption,
-           &reagent_heading, &type_caption, &lot_caption, &expiry_caption, &subtype_caption,
-           &PName_Lb, &PFName_Lb, &BDate_Lb, &PID_Lb, &SID_Lb, &SDate_Lb, &ResDate_Lb,
-           &AUTO_Test_lb, &Result_Lb, &Tech_Lb, &Type_Lb, &Lot_Lb, &Expiry_Lb, &SubType_Lb,
-           &No_XML, &Label15, &Conso_lb}) {
+  for (const Label* label : {&patient_heading,
+                             &name_caption,
+                             &first_name_caption,
+                             &birth_date_caption,
+                             &pid_caption,
+                             &sample_heading,
+                             &sid_caption,
+                             &req_date_caption,
+                             &result_heading,
+                             &res_date_caption,
+                             &autotest_caption,
+                             &result_caption,
+                             &tech_caption,
+                             &reagent_heading,
+                             &type_caption,
+                             &lot_caption,
+                             &expiry_caption,
+                             &subtype_caption,
+                             &PName_Lb,
+                             &PFName_Lb,
+                             &BDate_Lb,
+                             &PID_Lb,
+                             &SID_Lb,
+                             &SDate_Lb,
+                             &ResDate_Lb,
+                             &AUTO_Test_lb,
+                             &Result_Lb,
+                             &Tech_Lb,
+                             &Type_Lb,
+                             &Lot_Lb,
+                             &Expiry_Lb,
+                             &SubType_Lb,
+                             &No_XML,
+                             &Label15,
+                             &Conso_lb}) {
     form.items.push_back(label);
   }
   form.items.push_back(&Panel1);

@@ -64,8 +64,8 @@ DialogLayout LayOutDialog(const DialogBox& box, int client_width, int client_hei
     layout.labels.push_back(label);
     y += kLineHeight;
   }
-  std::vector<std::string> captions =
-      box.kind == DialogBox::Kind::kError ? std::vector<std::string>{"OK"}
+  std::vector<std::string> captions = box.kind == DialogBox::Kind::kError
+                                          ? std::vector<std::string>{"OK"}
                                           : std::vector<std::string>{"Yes", "No"};
   const int buttons_width = static_cast<int>(captions.size()) * (kButtonWidth + 10) - 10;
   int x = left + (kBoxWidth - buttons_width) / 2;
@@ -110,8 +110,10 @@ void WindowUserInterface::Repaint() {
   // every error reaches the person in charge.
   const bool show = window_visible_() || !boxes_.empty();
   if (show != shown_) {
-    if (show) window_.Show();
-    else window_.Hide();
+    if (show)
+      window_.Show();
+    else
+      window_.Hide();
     shown_ = show;
   }
   if (!show) return;
@@ -119,8 +121,10 @@ void WindowUserInterface::Repaint() {
   window_.SetClientSize(view_->ClientWidth(), view_->ClientHeight());
   const WindowState state = view_->State();
   if (state != shown_state_) {
-    if (state == WindowState::kMinimized) window_.Minimize();
-    else window_.Restore();
+    if (state == WindowState::kMinimized)
+      window_.Minimize();
+    else
+      window_.Restore();
     shown_state_ = state;
   }
   Form form = view_->AsForm();
@@ -145,7 +149,8 @@ void WindowUserInterface::Pause(int milliseconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        end - std::chrono::steady_clock::now()).count();
+                          end - std::chrono::steady_clock::now())
+                          .count();
     if (left <= 0) return;
     if (auto event = window_.WaitEvent(static_cast<int>(std::min<long long>(left, 50)))) {
       Handle(*event);

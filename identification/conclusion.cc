@@ -47,7 +47,8 @@ StringGrid MakeCommentGrid() {
 void WriteConclusionHeadings(const StringGrid& table_antigènes, StringGrid& Comment_grid) {
   Comment_grid.SetText(0, 0, "Ab");
   for (int col = 1; col <= 5; ++col) {
-    Comment_grid.SetText(col, 0, table_antigènes.Text(kFirstDataColumn + col - 1, kTableHeadingRow));
+    Comment_grid.SetText(col, 0,
+                         table_antigènes.Text(kFirstDataColumn + col - 1, kTableHeadingRow));
   }
   Comment_grid.SetText(6, 0, "%compat. Caucas");
   Comment_grid.SetText(7, 0, "%compat. Black");

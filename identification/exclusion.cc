@@ -27,11 +27,10 @@ struct Antigen {
 
 // Columns 3 to 30, in the order of kFullAntigenList.
 constexpr std::array<Antigen, 28> kAntigens = {{
-    {"D", 0},    {"C", 6},    {"E", 7},    {"c", 4},    {"e", 5},    {"f", 0},
-    {"Cw", 0},   {"V", 0},    {"K", 12},   {"k", 11},   {"Kpa", 14}, {"Kpb", 13},
-    {"Jsa", 16}, {"Jsb", 15}, {"Fya", 18}, {"Fyb", 17}, {"Jka", 20}, {"Jkb", 19},
-    {"Yga", 0},  {"Lea", 23}, {"Leb", 22}, {"S", 25},   {"s", 24},   {"M", 27},
-    {"N", 26},   {"P1", 0},   {"Lua", 30}, {"Lub", 29},
+    {"D", 0},    {"C", 6},    {"E", 7},    {"c", 4},    {"e", 5},    {"f", 0},    {"Cw", 0},
+    {"V", 0},    {"K", 12},   {"k", 11},   {"Kpa", 14}, {"Kpb", 13}, {"Jsa", 16}, {"Jsb", 15},
+    {"Fya", 18}, {"Fyb", 17}, {"Jka", 20}, {"Jkb", 19}, {"Yga", 0},  {"Lea", 23}, {"Leb", 22},
+    {"S", 25},   {"s", 24},   {"M", 27},   {"N", 26},   {"P1", 0},   {"Lua", 30}, {"Lub", 29},
 }};
 constexpr int kDColumn = 3;
 

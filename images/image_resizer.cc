@@ -1,7 +1,5 @@
 #include "images/image_resizer.h"
 
-#include "platform/numbers.h"
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -9,6 +7,7 @@
 
 #include "platform/abandon.h"
 #include "platform/jpeg.h"
+#include "platform/numbers.h"
 
 namespace dorvesta {
 namespace {

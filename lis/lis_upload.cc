@@ -18,11 +18,20 @@ std::string EscapeLisValue(std::string_view value) {
   escaped.reserve(value.size());
   for (const char ch : value) {
     switch (ch) {
-      case '|': escaped += "&F&"; break;
-      case '^': escaped += "&S&"; break;
-      case '\\': escaped += "&R&"; break;
-      case '&': escaped += "&E&"; break;
-      default: escaped += ch;
+      case '|':
+        escaped += "&F&";
+        break;
+      case '^':
+        escaped += "&S&";
+        break;
+      case '\\':
+        escaped += "&R&";
+        break;
+      case '&':
+        escaped += "&E&";
+        break;
+      default:
+        escaped += ch;
     }
   }
   return escaped;

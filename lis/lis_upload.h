@@ -23,12 +23,12 @@ struct UploadInput {
   std::string PID;
   std::string NP;
   std::string PP;
-  std::string BD;               // YYYYMMDD or empty
+  std::string BD;  // YYYYMMDD or empty
   std::string SX;
   std::string OID;
   std::string RDT;
-  std::string type_label;       // text of Type_Lb
-  std::string tempstr;          // file name of the image; empty: no upload
+  std::string type_label;  // text of Type_Lb
+  std::string tempstr;     // file name of the image; empty: no upload
 };
 
 // Values from the result file and the settings may hold the delimiters of the

@@ -63,7 +63,8 @@ constexpr std::array<KitRule, 10> kKitRules = {{{"8RA", "OCD PANEL A", "0.8%"},
                                                 {"PO", "OCD POOLED SCREEN", ""}}};
 
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
   }
   return text;
@@ -72,12 +73,14 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
 char Upper(char ch) { return static_cast<char>(std::toupper(static_cast<unsigned char>(ch))); }
 
 // Replaces every occurrence of `from`, found ignoring letter case, by `to`.
-std::string ReplaceAllIgnoringCase(std::string_view text, std::string_view from, std::string_view to) {
+std::string ReplaceAllIgnoringCase(std::string_view text, std::string_view from,
+                                   std::string_view to) {
   std::string out;
   std::size_t i = 0;
   while (i < text.size()) {
     bool match = text.size() - i >= from.size();
-    for (std::size_t j = 0; match && j < from.size(); ++j) match = Upper(text[i + j]) == Upper(from[j]);
+    for (std::size_t j = 0; match && j < from.size(); ++j)
+      match = Upper(text[i + j]) == Upper(from[j]);
     if (match) {
       out += to;
       i += from.size();
@@ -90,7 +93,8 @@ std::string ReplaceAllIgnoringCase(std::string_view text, std::string_view from,
 
 std::string EndMarker(std::string_view gathered) {
   std::string marker = "," + std::string(gathered.substr(0, 2));
-  for (const MarkerRule& rule : kMarkerRules) marker = ReplaceAll(std::move(marker), rule.from, rule.to);
+  for (const MarkerRule& rule : kMarkerRules)
+    marker = ReplaceAll(std::move(marker), rule.from, rule.to);
   return marker;
 }
 
@@ -163,14 +167,15 @@ Status CheckReadsBack(std::string_view text, const PanelDocument& expected) {
   PanelDocumentReader reader(text);
   auto header = reader.ReadHeader();
   if (!header.ok() || *header != expected.header) {
-    return CorruptError("antigram data: the kit or expiry holds a value that a panel document cannot carry");
+    return CorruptError(
+        "antigram data: the kit or expiry holds a value that a panel document cannot carry");
   }
   for (std::size_t i = 0; i < expected.cells.size(); ++i) {
     const PanelCell& want = expected.cells[i];
     auto cell = reader.NextCell();
     if (!cell.ok() || !cell->has_value() || Antigram(**cell) != Antigram(want)) {
-      return CorruptError("antigram data: cell record " + std::to_string(i + 1) + " (donor " + want.donor +
-                          ") holds a value that a panel document cannot carry");
+      return CorruptError("antigram data: cell record " + std::to_string(i + 1) + " (donor " +
+                          want.donor + ") holds a value that a panel document cannot carry");
     }
   }
   return Status::Ok();
@@ -284,8 +289,9 @@ Result<AntigramConversion> ConvertAntigram(const TextList& Memo5, AntigramWorkTe
   out.memo4 = Cp1252ToUtf8(gathered);
   out.memo7 = Cp1252ToUtf8(panel_part);
   const std::size_t comma = panel_part.find(',');
-  const std::string_view kit = comma == std::string::npos ? std::string_view()
-                                                          : std::string_view(panel_part).substr(0, comma);
+  const std::string_view kit = comma == std::string::npos
+                                   ? std::string_view()
+                                   : std::string_view(panel_part).substr(0, comma);
   out.kit = Cp1252ToUtf8(kit);
   DV_RETURN_IF_ERROR(CheckFileNamePart(out.kit, "kit identifier").Prefixed("antigram data"));
   out.expiry = Cp1252ToUtf8(panel_part.substr(comma + 1, kExpiryLength));
@@ -323,8 +329,8 @@ Result<AntigramConversion> ConvertAntigramFile(FileSystem& fs, const TextList& M
   if (work.memo4) DV_RETURN_IF_ERROR(SaveTextList(fs, path("memo4.txt"), TextList({*work.memo4})));
   if (work.memo7) DV_RETURN_IF_ERROR(SaveTextList(fs, path("memo7.txt"), TextList({*work.memo7})));
   if (!conversion.ok()) return conversion.status();
-  DV_RETURN_IF_ERROR(WriteFileAtomically(fs, path(conversion->kit + ".xml"),
-                                         Utf8ToCp1252(conversion->document)));
+  DV_RETURN_IF_ERROR(
+      WriteFileAtomically(fs, path(conversion->kit + ".xml"), Utf8ToCp1252(conversion->document)));
   return conversion;
 }
 

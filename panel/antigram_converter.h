@@ -47,14 +47,14 @@ TextList PrepareAntigramLines(const TextList& file_lines);
 
 struct AntigramConversion {
   // All texts are UTF-8, converted from the decoded Windows-1252 bytes.
-  std::string kit;       // kit identifier, checked to be a file name part
-  std::string expiry;    // 10 characters (fewer when the text ends sooner)
-  std::string type;      // "OCD SURGISCREEN"...; empty for an unknown kit
-  std::string SubType;   // "0.8%" or empty
-  std::string memo4;     // text of "memo4.txt": all decoded text gathered
-  std::string memo7;     // text of "memo7.txt": the panel's part
+  std::string kit;                   // kit identifier, checked to be a file name part
+  std::string expiry;                // 10 characters (fewer when the text ends sooner)
+  std::string type;                  // "OCD SURGISCREEN"...; empty for an unknown kit
+  std::string SubType;               // "0.8%" or empty
+  std::string memo4;                 // text of "memo4.txt": all decoded text gathered
+  std::string memo7;                 // text of "memo7.txt": the panel's part
   std::vector<std::string> records;  // the cell records cut from it
-  std::string document;  // the panel document, one line ending in CR LF
+  std::string document;              // the panel document, one line ending in CR LF
 };
 
 // The whole conversion of the prepared lines.

@@ -39,7 +39,8 @@ std::string_view Trim(std::string_view text) {
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
   std::vector<std::string_view> parts;
-  for (std::size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator)) {
+  for (std::size_t at = text.find(separator); at != std::string_view::npos;
+       at = text.find(separator)) {
     parts.push_back(text.substr(0, at));
     text.remove_prefix(at + 1);
   }
@@ -64,7 +65,8 @@ Result<AntigramCellDescription> ParseCell(std::string_view value) {
   if (values.size() != cell.antigens.size()) {
     return InvalidError("a cell needs 28 antigen values, not " + std::to_string(values.size()));
   }
-  for (std::size_t i = 0; i < values.size(); ++i) cell.antigens[i] = values[i] == "-" ? "" : values[i];
+  for (std::size_t i = 0; i < values.size(); ++i)
+    cell.antigens[i] = values[i] == "-" ? "" : values[i];
   cell.special = Trim(columns[4]);
   return cell;
 }
@@ -82,12 +84,18 @@ Result<AntigramDescription> ParseAntigramDescription(std::string_view descriptio
     if (colon == std::string_view::npos) return InvalidError(where + ": no \"key:\"");
     const std::string_view key = Trim(line.substr(0, colon));
     const std::string value(Trim(line.substr(colon + 1)));
-    if (key == "kit") lot.kit = value;
-    else if (key == "expiry") lot.expiry = value;
-    else if (key == "product") lot.product = value;
-    else if (key == "count") lot.count = value;
-    else if (key == "trailer") lot.trailer = value;
-    else if (key == "next") lot.next = value;
+    if (key == "kit")
+      lot.kit = value;
+    else if (key == "expiry")
+      lot.expiry = value;
+    else if (key == "product")
+      lot.product = value;
+    else if (key == "count")
+      lot.count = value;
+    else if (key == "trailer")
+      lot.trailer = value;
+    else if (key == "next")
+      lot.next = value;
     else if (key == "cell") {
       auto cell = ParseCell(value);
       if (!cell) return cell.status().Prefixed(where);
@@ -129,7 +137,8 @@ std::string WriteAntigramData(const AntigramDescription& lot) {
   for (const char ch : bytes) sum += static_cast<std::uint8_t>(ch);
   char head[40];
   std::snprintf(head, sizeof head, "DAT;B64;LEN=%06zu;SUM=%04u;", length, sum % 10000);
-  std::string out = Utf8ToCp1252("ANTIGRAM EXPORT;PRODUCT=" + lot.product + ";LOT=" + lot.kit) + "\r\n";
+  std::string out =
+      Utf8ToCp1252("ANTIGRAM EXPORT;PRODUCT=" + lot.product + ";LOT=" + lot.kit) + "\r\n";
   out += head + (lines.empty() ? std::string() : lines[0]) + "\r\n";
   for (std::size_t i = 1; i < lines.size(); ++i) out += lines[i] + "\r\n";
   return out;

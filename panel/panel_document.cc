@@ -1,6 +1,5 @@
 #include "panel/panel_document.h"
 
-
 #include "platform/codepage.h"
 #include "platform/numbers.h"
 
@@ -53,7 +52,8 @@ Result<std::string> Attribute(std::string_view& rest, std::string_view marker,
 
 Result<int> ParseIndex(std::string_view text) {
   Result<int> value = StrToInt(text);
-  if (!value.ok()) return ConversionError("the index \"" + std::string(text) + "\" is not an integer");
+  if (!value.ok())
+    return ConversionError("the index \"" + std::string(text) + "\" is not an integer");
   return value;
 }
 
@@ -163,10 +163,12 @@ Result<PanelCell> PanelDocumentReader::ReadCell() {
       rest_.remove_prefix(kAntigenStart.size());
       const auto name = UpTo(rest_, "\"");
       if (!name) return CorruptError("an antigen name has no closing quote");
-      if (!SkipPast(rest_, "value=\"")) return CorruptError("antigen " + std::string(*name) + " has no value");
+      if (!SkipPast(rest_, "value=\""))
+        return CorruptError("antigen " + std::string(*name) + " has no value");
       // The value runs to "/>, so that a double quote inside it is kept.
       const auto value = UpTo(rest_, kItemEnd);
-      if (!value) return CorruptError("the value of antigen " + std::string(*name) + " is not closed");
+      if (!value)
+        return CorruptError("the value of antigen " + std::string(*name) + " is not closed");
       cell.items.push_back(PanelItem::Antigen(std::string(*name), std::string(*value)));
       rest_.remove_prefix(value->size() + kItemEnd.size());
     } else if (rest_.starts_with(kSpecialStart)) {

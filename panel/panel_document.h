@@ -21,8 +21,7 @@
 namespace dorvesta {
 
 // The fixed checksum text of every document; readers ignore it.
-inline constexpr std::string_view kPanelChecksum =
-    "3f9a61c2 0b7d4e18 c5a2f093 7e61d4b0 92c8a5f1";
+inline constexpr std::string_view kPanelChecksum = "3f9a61c2 0b7d4e18 c5a2f093 7e61d4b0 92c8a5f1";
 
 // One item of a cell record: an antigen (name and value) or a special typing
 // text (name empty).
@@ -40,9 +39,9 @@ struct PanelItem {
 };
 
 struct PanelCell {
-  std::string donor;  // no blanks
-  int index = 0;      // the cell number as the document gives it
-  std::string rh;     // Rh phenotype
+  std::string donor;             // no blanks
+  int index = 0;                 // the cell number as the document gives it
+  std::string rh;                // Rh phenotype
   std::vector<PanelItem> items;  // in document order
   friend bool operator==(const PanelCell&, const PanelCell&) = default;
 };

@@ -48,9 +48,8 @@ inline constexpr int kFirstDonorRow = 2;
 // The antigens of columns 3 to 30, in order. Case matters: "C" and "c" are
 // different antigens.
 inline constexpr std::array<std::string_view, kAntigenCount> kAntigenNames = {
-    "D",  "C",  "E",   "c",   "e",   "f",   "Cw",  "V",  "K",   "k",
-    "Kpa", "Kpb", "Jsa", "Jsb", "Fya", "Fyb", "Jka", "Jkb", "Yga", "Lea",
-    "Leb", "S",  "s",   "M",   "N",   "P1",  "Lua", "Lub"};
+    "D",   "C",   "E",   "c",   "e",   "f",   "Cw",  "V", "K", "k", "Kpa", "Kpb", "Jsa", "Jsb",
+    "Fya", "Fyb", "Jka", "Jkb", "Yga", "Lea", "Leb", "S", "s", "M", "N",   "P1",  "Lua", "Lub"};
 
 // Grid column of antigen `i` (0..27) of kAntigenNames.
 constexpr int AntigenColumn(int i) { return kFirstAntigenColumn + i; }
@@ -76,7 +75,7 @@ inline constexpr int kDonorWidth = 47;
 inline constexpr int kSpecialWidth = 100;
 inline constexpr int kFontSize = 9;
 
-inline constexpr Rgb kHeadingBackground = kRed;   // group headings, cell numbers
+inline constexpr Rgb kHeadingBackground = kRed;  // group headings, cell numbers
 inline constexpr Rgb kHeadingText = kWhite;
 inline constexpr Rgb kShadedBackground = kSalmon;  // Fy, Yga and MNS columns
 
@@ -89,25 +88,25 @@ struct Span {
 
 // Row 0: the blood-group systems over their antigen columns (red, white text).
 inline constexpr std::array<Span, 9> kGroupHeadings = {{{3, 8, "Rh-hr"},
-                                                       {11, 6, "KELL"},
-                                                       {17, 2, "DUFFY"},
-                                                       {19, 2, "KIDD"},
-                                                       {21, 1, "Sx"},
-                                                       {22, 2, "LEWIS"},
-                                                       {24, 4, "MNS"},
-                                                       {28, 1, "P"},
-                                                       {29, 2, "LUTHERAN"}}};
+                                                        {11, 6, "KELL"},
+                                                        {17, 2, "DUFFY"},
+                                                        {19, 2, "KIDD"},
+                                                        {21, 1, "Sx"},
+                                                        {22, 2, "LEWIS"},
+                                                        {24, 4, "MNS"},
+                                                        {28, 1, "P"},
+                                                        {29, 2, "LUTHERAN"}}};
 inline constexpr Span kSpecialHeading = {31, 1, "Special Ag Typing"};
 inline constexpr Span kResultsHeading = {33, 7, "Test Results"};
 
 // The footer row: the usual reactivity mode of each group of columns, then an
 // empty block over the special typing and result columns.
 inline constexpr std::array<Span, 6> kFooter = {{{0, 3, "Mode of Reactivity"},
-                                                {3, 8, "37°C/Antiglobulin"},
-                                                {11, 11, "Antiglobulin"},
-                                                {22, 4, "Variable"},
-                                                {26, 3, "Cold"},
-                                                {29, 2, "Var."}}};
+                                                 {3, 8, "37°C/Antiglobulin"},
+                                                 {11, 11, "Antiglobulin"},
+                                                 {22, 4, "Variable"},
+                                                 {26, 3, "Cold"},
+                                                 {29, 2, "Var."}}};
 inline constexpr Span kFooterBlank = {31, 9, ""};
 
 // Fya, Fyb, Yga, S, s, M, N: shaded in the donor rows.

@@ -59,7 +59,8 @@ PanelReagent ReagentOf(const PanelHeader& header) {
   }
   constexpr std::string_view kMaker = "OCD ";
   const std::size_t maker = header.type.find(kMaker);
-  reagent.Typec = maker == std::string::npos ? header.type : header.type.substr(maker + kMaker.size());
+  reagent.Typec =
+      maker == std::string::npos ? header.type : header.type.substr(maker + kMaker.size());
   reagent.Type_Lb = reagent.SubType + reagent.Typec;
   return reagent;
 }
@@ -70,8 +71,8 @@ Result<int> PlaceCell(const PanelCell& cell, StringGrid& grid) {
   const int k = CellNumberOfIndex(cell.index);
   if (k < 1 || k > kMaxCellNumber) {
     // Cell 0 would overwrite the headings, a negative one fall outside.
-    return CorruptError("panel document: the index " + std::to_string(cell.index) +
-                        " of donor " + cell.donor + " is not a cell number of 1 to " +
+    return CorruptError("panel document: the index " + std::to_string(cell.index) + " of donor " +
+                        cell.donor + " is not a cell number of 1 to " +
                         std::to_string(kMaxCellNumber));
   }
   const int row = DonorRow(k);
@@ -116,13 +117,15 @@ void Colour(int last_row, StringGrid& grid) {
     grid.SetBackground(kMarkColumn, row, kHeadingBackground);
   }
   for (const int col : kShadedColumns) {
-    for (int row = kFirstDonorRow; row <= last_row; ++row) grid.SetBackground(col, row, kShadedBackground);
+    for (int row = kFirstDonorRow; row <= last_row; ++row)
+      grid.SetBackground(col, row, kShadedBackground);
   }
   for (int row = kGroupHeadingRow; row <= last_row; ++row) {
     grid.SetAlignment(kCellNumberColumn, row, Align::kCenter);
     grid.SetAlignment(kMarkColumn, row, Align::kCenter);
   }
-  for (const Span& group : kGroupHeadings) grid.SetAlignment(group.column, kGroupHeadingRow, Align::kCenter);
+  for (const Span& group : kGroupHeadings)
+    grid.SetAlignment(group.column, kGroupHeadingRow, Align::kCenter);
   grid.SetAlignment(kSpecialHeading.column, kGroupHeadingRow, Align::kCenter);
   grid.SetAlignment(kResultsHeading.column, kGroupHeadingRow, Align::kCenter);
 }
@@ -136,7 +139,8 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
 }
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && StartsWithIgnoringCase(text.substr(text.size() - end.size()), end);
+  return text.size() >= end.size() &&
+         StartsWithIgnoringCase(text.substr(text.size() - end.size()), end);
 }
 
 }  // namespace
@@ -175,7 +179,8 @@ Result<std::optional<std::string>> FindPanelDocument(FileSystem& fs, std::string
   for (const DirEntry& entry : entries) {  // in name order
     if (entry.is_directory) continue;
     if (entry.name.size() < prefix.size() + kExtension.size()) continue;
-    if (StartsWithIgnoringCase(entry.name, prefix) && EndsWithIgnoringCase(entry.name, kExtension)) {
+    if (StartsWithIgnoringCase(entry.name, prefix) &&
+        EndsWithIgnoringCase(entry.name, kExtension)) {
       std::string path(folder);
       if (!path.empty()) path += "/";
       return std::optional<std::string>(path + entry.name);

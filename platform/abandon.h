@@ -49,8 +49,8 @@ inline void IgnoreFailure(const Status&) {}
 // An always-on internal invariant. A failed CHECK is a bug of ours, not an
 // input error: it abandons the chain like any error (an abort would restart
 // into the same file) and says where. Never CHECK what outside input decides.
-#define CHECK(condition)                                          \
-  do {                                                            \
+#define CHECK(condition)                                                     \
+  do {                                                                       \
     if (!(condition)) ::dorvesta::FailCheck(#condition, __FILE__, __LINE__); \
   } while (false)
 

@@ -47,10 +47,10 @@ class AesBlockCipher {
     encrypt_.reset(EVP_CIPHER_CTX_new());
     decrypt_.reset(EVP_CIPHER_CTX_new());
     if (!encrypt_ || !decrypt_ ||
-        EVP_EncryptInit_ex(encrypt_.get(), EVP_aes_256_ecb(), nullptr, key.bytes.data(),
-                           nullptr) != 1 ||
-        EVP_DecryptInit_ex(decrypt_.get(), EVP_aes_256_ecb(), nullptr, key.bytes.data(),
-                           nullptr) != 1 ||
+        EVP_EncryptInit_ex(encrypt_.get(), EVP_aes_256_ecb(), nullptr, key.bytes.data(), nullptr) !=
+            1 ||
+        EVP_DecryptInit_ex(decrypt_.get(), EVP_aes_256_ecb(), nullptr, key.bytes.data(), nullptr) !=
+            1 ||
         EVP_CIPHER_CTX_set_padding(encrypt_.get(), 0) != 1 ||
         EVP_CIPHER_CTX_set_padding(decrypt_.get(), 0) != 1) {
       return InternalError("the AES-256 cipher of libcrypto could not be set up");
@@ -122,8 +122,7 @@ Bytes Cfb8(const AesBlockCipher& aes, const Block& iv, std::span<const std::uint
 // both last blocks chain on the same value `cv` (the cipher block before the
 // last full one). This is neither NIST CBC-CS nor the textbook stealing.
 // REQUIRES: cipher.size() >= kBlockSize.
-Bytes DecryptCbc(const AesBlockCipher& aes, const Block& iv,
-                 std::span<const std::uint8_t> cipher) {
+Bytes DecryptCbc(const AesBlockCipher& aes, const Block& iv, std::span<const std::uint8_t> cipher) {
   const std::size_t full_blocks = cipher.size() / kBlockSize;
   const std::size_t tail = cipher.size() % kBlockSize;
   const std::size_t plain_blocks = tail == 0 ? full_blocks : full_blocks - 1;
@@ -147,8 +146,7 @@ Bytes DecryptCbc(const AesBlockCipher& aes, const Block& iv,
 }
 
 // The mirror image of DecryptCbc(). REQUIRES: plain.size() >= kBlockSize.
-Bytes EncryptCbc(const AesBlockCipher& aes, const Block& iv,
-                 std::span<const std::uint8_t> plain) {
+Bytes EncryptCbc(const AesBlockCipher& aes, const Block& iv, std::span<const std::uint8_t> plain) {
   const std::size_t full_blocks = plain.size() / kBlockSize;
   const std::size_t tail = plain.size() % kBlockSize;
   const std::size_t plain_blocks = tail == 0 ? full_blocks : full_blocks - 1;
@@ -189,8 +187,7 @@ Status DeriveKey(std::string_view password_utf8, CipherVariant variant, Key& key
   } else {
     std::array<std::uint8_t, EVP_MAX_MD_SIZE> hash{};
     unsigned int hash_size = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), hash.data(), &hash_size, EVP_sha1(), nullptr) !=
-            1 ||
+    if (EVP_Digest(bytes.data(), bytes.size(), hash.data(), &hash_size, EVP_sha1(), nullptr) != 1 ||
         hash_size != kSha1Size) {
       status = InternalError("the SHA-1 digest of libcrypto failed");
     } else {
@@ -213,8 +210,8 @@ Result<Bytes> Run(std::span<const std::uint8_t> in, std::string_view password_ut
 }
 
 bool IsBase64Letter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-         c == '+' || c == '/';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '/';
 }
 
 // Standard Base64 with "=" padding. Only whole groups of four characters are
@@ -231,8 +228,7 @@ Result<Bytes> DecodeBase64(std::string_view text) {
       continue;
     }
     if (!IsBase64Letter(c)) {
-      return CorruptError("character " + std::to_string(i + 1) +
-                          " is not a Base64 character");
+      return CorruptError("character " + std::to_string(i + 1) + " is not a Base64 character");
     }
     if (padding > 0) return CorruptError("Base64 padding before the end of the line");
   }
@@ -242,8 +238,8 @@ Result<Bytes> DecodeBase64(std::string_view text) {
   const std::size_t whole = text.size() - text.size() % 4;
   Bytes out(whole / 4 * 3);
   if (whole == 0) return out;
-  const int decoded = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                      static_cast<int>(whole));
+  const int decoded = EVP_DecodeBlock(
+      out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(whole));
   if (decoded != static_cast<int>(out.size())) {
     return CorruptError("the line is not valid Base64");
   }

@@ -13,8 +13,7 @@ class Bitmap {
  public:
   Bitmap() = default;
   Bitmap(int width, int height, Rgb fill = kWhite)
-      : width_(width), height_(height),
-        pixels_(static_cast<std::size_t>(width) * height * 3) {
+      : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height * 3) {
     for (std::size_t i = 0; i < pixels_.size(); i += 3) {
       pixels_[i] = fill.r, pixels_[i + 1] = fill.g, pixels_[i + 2] = fill.b;
     }
@@ -39,9 +38,7 @@ class Bitmap {
   std::vector<std::uint8_t>& bytes() { return pixels_; }
 
  private:
-  std::size_t Index(int x, int y) const {
-    return (static_cast<std::size_t>(y) * width_ + x) * 3;
-  }
+  std::size_t Index(int x, int y) const { return (static_cast<std::size_t>(y) * width_ + x) * 3; }
   int width_ = 0, height_ = 0;
   std::vector<std::uint8_t> pixels_;
 };

@@ -8,9 +8,8 @@ namespace dorvesta {
 
 Status ByteReader::Need(std::size_t n) const {
   if (n > remaining()) {
-    return CorruptError("needs " + std::to_string(n) + " bytes at offset " +
-                        std::to_string(pos_) + ", only " + std::to_string(remaining()) +
-                        " left");
+    return CorruptError("needs " + std::to_string(n) + " bytes at offset " + std::to_string(pos_) +
+                        ", only " + std::to_string(remaining()) + " left");
   }
   return Status::Ok();
 }

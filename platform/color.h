@@ -16,12 +16,12 @@ constexpr Rgb kBlack{0x00, 0x00, 0x00};
 constexpr Rgb kWhite{0xFF, 0xFF, 0xFF};
 constexpr Rgb kRed{0xFF, 0x00, 0x00};
 constexpr Rgb kSilver{0xC0, 0xC0, 0xC0};
-constexpr Rgb kSalmon{0xFC, 0xD7, 0xCA};          // Fy, Yga and MNS columns
-constexpr Rgb kWebDarkOrange{0xFF, 0x8C, 0x00};   // heterozygous antigen met
+constexpr Rgb kSalmon{0xFC, 0xD7, 0xCA};         // Fy, Yga and MNS columns
+constexpr Rgb kWebDarkOrange{0xFF, 0x8C, 0x00};  // heterozygous antigen met
 // System colours of a classic Windows desktop.
-constexpr Rgb kButtonFace{0xF0, 0xF0, 0xF0};      // window and header background
-constexpr Rgb k3DLight{0xE3, 0xE3, 0xE3};         // reactive cell rows
-constexpr Rgb kGrayText{0x6D, 0x6D, 0x6D};        // caption labels
+constexpr Rgb kButtonFace{0xF0, 0xF0, 0xF0};  // window and header background
+constexpr Rgb k3DLight{0xE3, 0xE3, 0xE3};     // reactive cell rows
+constexpr Rgb kGrayText{0x6D, 0x6D, 0x6D};    // caption labels
 constexpr Rgb kWindowText = kBlack;
 
 // "#RRGGBB", for messages and tests.

@@ -55,12 +55,15 @@ class Container {
 
  private:
   std::size_t SectorCount() const {
-    return file_.size() <= kHeaderSize ? 0 : (file_.size() - kHeaderSize + sector_size_ - 1) / sector_size_;
+    return file_.size() <= kHeaderSize
+               ? 0
+               : (file_.size() - kHeaderSize + sector_size_ - 1) / sector_size_;
   }
   // The bytes of a regular sector; a short last sector gives what is there.
   Result<std::span<const std::uint8_t>> Sector(std::uint32_t id) const;
   // The sectors of a chain that starts at `start`, through `table`.
-  Result<std::vector<std::uint32_t>> Chain(std::uint32_t start, const std::vector<std::uint32_t>& table,
+  Result<std::vector<std::uint32_t>> Chain(std::uint32_t start,
+                                           const std::vector<std::uint32_t>& table,
                                            std::string_view what) const;
   // The bytes of a chain of regular sectors, cut to `size`.
   Result<std::vector<std::uint8_t>> ReadChain(std::uint32_t start, std::uint64_t size,
@@ -96,10 +99,10 @@ Result<std::vector<std::uint32_t>> Container::Chain(std::uint32_t start,
   // Each sector can be visited once, so the walk ends after table.size() steps.
   for (std::uint32_t id = start; id != kEndOfChain; id = table[id]) {
     if (id >= table.size()) {
-      return CorruptError(std::string(what) + ": sector chain reaches " +
-                          (id > kMaxRegularSector ? "the marker " + Hex(id)
-                                                  : "sector " + std::to_string(id)) +
-                          ", outside the allocation table");
+      return CorruptError(
+          std::string(what) + ": sector chain reaches " +
+          (id > kMaxRegularSector ? "the marker " + Hex(id) : "sector " + std::to_string(id)) +
+          ", outside the allocation table");
     }
     if (seen[id]) {
       return CorruptError(std::string(what) + ": sector chain loops back to sector " +
@@ -207,7 +210,8 @@ Status Container::ReadFat(ByteReader header) {
 }
 
 Status Container::ReadDirectory(std::uint32_t first_sector) {
-  DV_ASSIGN_OR_RETURN(const std::vector<std::uint32_t> chain, Chain(first_sector, fat_, "directory"));
+  DV_ASSIGN_OR_RETURN(const std::vector<std::uint32_t> chain,
+                      Chain(first_sector, fat_, "directory"));
   for (std::uint32_t id : chain) {
     auto bytes = Sector(id);
     if (!bytes.ok()) return bytes.status().Prefixed("directory");
@@ -272,9 +276,9 @@ Result<std::vector<std::uint8_t>> Container::ReadMiniStream(const DirEntry& entr
   DV_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> mini_stream,
                       ReadChain(root.start, root.size, "mini stream"));
   if (mini_fat_count_ > SectorCount()) return CorruptError("mini FAT is larger than the file");
-  DV_ASSIGN_OR_RETURN(const std::vector<std::uint8_t> mini_fat_bytes,
-                      ReadChain(mini_fat_start_, std::uint64_t{mini_fat_count_} * sector_size_,
-                                "mini FAT"));
+  DV_ASSIGN_OR_RETURN(
+      const std::vector<std::uint8_t> mini_fat_bytes,
+      ReadChain(mini_fat_start_, std::uint64_t{mini_fat_count_} * sector_size_, "mini FAT"));
   std::vector<std::uint32_t> mini_fat;
   ByteReader reader(mini_fat_bytes);
   while (reader.remaining() >= 4) mini_fat.push_back(reader.ReadU32LE().value());

@@ -23,7 +23,8 @@ std::string OsPath(std::string_view path) {
 
 Status ErrnoStatus(std::string_view what, std::string_view path) {
   const int error = errno;
-  std::string message = std::string(what) + " \"" + std::string(path) + "\": " + std::strerror(error);
+  std::string message =
+      std::string(what) + " \"" + std::string(path) + "\": " + std::strerror(error);
   return error == ENOENT ? NotFoundError(std::move(message)) : IoError(std::move(message));
 }
 
@@ -168,13 +169,15 @@ void MemoryFileSystem::AddParents(const std::string& key) {
 
 Result<std::string> MemoryFileSystem::ReadFile(std::string_view path) {
   const auto it = files_.find(Key(path));
-  if (it == files_.end()) return NotFoundError("cannot open \"" + std::string(path) + "\": no such file");
+  if (it == files_.end())
+    return NotFoundError("cannot open \"" + std::string(path) + "\": no such file");
   return it->second.bytes;
 }
 
 Status MemoryFileSystem::WriteFile(std::string_view path, std::string_view bytes) {
   const std::string key = Key(path);
-  if (dirs_.count(key)) return IoError("cannot create \"" + std::string(path) + "\": it is a folder");
+  if (dirs_.count(key))
+    return IoError("cannot create \"" + std::string(path) + "\": it is a folder");
   AddParents(key);
   files_[key] = {std::string(bytes), Stamp()};
   return Status::Ok();
@@ -182,7 +185,8 @@ Status MemoryFileSystem::WriteFile(std::string_view path, std::string_view bytes
 
 Status MemoryFileSystem::Rename(std::string_view from, std::string_view to) {
   const auto it = files_.find(Key(from));
-  if (it == files_.end()) return NotFoundError("cannot rename \"" + std::string(from) + "\": no such file");
+  if (it == files_.end())
+    return NotFoundError("cannot rename \"" + std::string(from) + "\": no such file");
   File file = std::move(it->second);
   files_.erase(it);
   const std::string key = Key(to);
@@ -192,13 +196,15 @@ Status MemoryFileSystem::Rename(std::string_view from, std::string_view to) {
 }
 
 Status MemoryFileSystem::RemoveFile(std::string_view path) {
-  if (files_.erase(Key(path)) == 0) return NotFoundError("cannot delete \"" + std::string(path) + "\": no such file");
+  if (files_.erase(Key(path)) == 0)
+    return NotFoundError("cannot delete \"" + std::string(path) + "\": no such file");
   return Status::Ok();
 }
 
 Status MemoryFileSystem::CreateDirectory(std::string_view path) {
   const std::string key = Key(path);
-  if (dirs_.count(key) || files_.count(key)) return IoError("cannot create folder \"" + std::string(path) + "\": it exists");
+  if (dirs_.count(key) || files_.count(key))
+    return IoError("cannot create folder \"" + std::string(path) + "\": it exists");
   AddParents(key);
   dirs_[key] = true;
   return Status::Ok();
@@ -211,7 +217,8 @@ bool MemoryFileSystem::DirectoryExists(std::string_view path) {
   return key.empty() || dirs_.count(key) > 0;
 }
 
-Result<std::vector<DirEntry>> MemoryFileSystem::List(std::string_view dir, std::string_view pattern) {
+Result<std::vector<DirEntry>> MemoryFileSystem::List(std::string_view dir,
+                                                     std::string_view pattern) {
   const std::string base = Key(dir);
   std::vector<DirEntry> entries;
   const auto consider = [&](const std::string& key, LocalTime time, bool is_dir) {
@@ -246,9 +253,9 @@ bool FaultyFileSystem::Fails(Op op, std::string_view path) const {
   });
 }
 
-#define DV_INJECT(op, path, verb)                                                 \
-  if (Fails(op, path)) return IoError(std::string("cannot ") + verb + " \"" +     \
-                                      std::string(path) + "\": injected fault")
+#define DV_INJECT(op, path, verb) \
+  if (Fails(op, path))            \
+  return IoError(std::string("cannot ") + verb + " \"" + std::string(path) + "\": injected fault")
 
 Result<std::string> FaultyFileSystem::ReadFile(std::string_view path) {
   DV_INJECT(Op::kRead, path, "read");
@@ -270,7 +277,8 @@ Status FaultyFileSystem::CreateDirectory(std::string_view path) {
   DV_INJECT(Op::kCreateDirectory, path, "create folder");
   return base_.CreateDirectory(path);
 }
-Result<std::vector<DirEntry>> FaultyFileSystem::List(std::string_view dir, std::string_view pattern) {
+Result<std::vector<DirEntry>> FaultyFileSystem::List(std::string_view dir,
+                                                     std::string_view pattern) {
   DV_INJECT(Op::kList, dir, "list");
   return base_.List(dir, pattern);
 }

@@ -6,12 +6,13 @@
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
 #include <tuple>
-#include <unistd.h>
 
 namespace dorvesta {
 namespace {
@@ -187,8 +188,9 @@ Result<std::unique_ptr<Fonts>> Fonts::Open() {
     bold_file = FindWithFontconfig(true).value_or("");
   }
   if (regular_file.empty()) {
-    return NotFoundError("no font for the view: neither the Tahoma-metric faces of "
-                         "fonts-wine nor Liberation Sans are installed");
+    return NotFoundError(
+        "no font for the view: neither the Tahoma-metric faces of "
+        "fonts-wine nor Liberation Sans are installed");
   }
   if (bold_file.empty() || bold_file == regular_file) {
     bold_file = regular_file;

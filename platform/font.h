@@ -26,9 +26,9 @@ namespace dorvesta {
 // One glyph as coverage values (0 = background, 255 = full ink).
 struct GlyphImage {
   int width = 0, height = 0;
-  int left = 0;     // from the pen position to the first column
-  int top = 0;      // from the baseline up to the first row
-  int advance = 0;  // from this pen position to the next one
+  int left = 0;                        // from the pen position to the first column
+  int top = 0;                         // from the baseline up to the first row
+  int advance = 0;                     // from this pen position to the next one
   std::vector<std::uint8_t> coverage;  // width * height, rows top to bottom
 };
 

@@ -16,8 +16,7 @@ std::string_view Trim(std::string_view text) {
 }
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
@@ -34,7 +33,8 @@ IniFile IniFile::Parse(std::string_view text) {
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[') {
       const auto close = line.find(']');
-      section = std::string(Trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1)));
+      section = std::string(
+          Trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1)));
       continue;
     }
     const auto equals = line.find('=');
@@ -44,7 +44,8 @@ IniFile IniFile::Parse(std::string_view text) {
         value.back() == value.front()) {
       value = value.substr(1, value.size() - 2);
     }
-    ini.entries_.push_back({section, std::string(Trim(line.substr(0, equals))), std::string(value)});
+    ini.entries_.push_back(
+        {section, std::string(Trim(line.substr(0, equals))), std::string(value)});
   }
   return ini;
 }

@@ -21,9 +21,12 @@ Result<int> StrToInt(std::string_view text) {
   for (; pos < text.size(); ++pos) {
     const char ch = text[pos];
     int digit = -1;
-    if (ch >= '0' && ch <= '9') digit = ch - '0';
-    else if (base == 16 && ch >= 'a' && ch <= 'f') digit = ch - 'a' + 10;
-    else if (base == 16 && ch >= 'A' && ch <= 'F') digit = ch - 'A' + 10;
+    if (ch >= '0' && ch <= '9')
+      digit = ch - '0';
+    else if (base == 16 && ch >= 'a' && ch <= 'f')
+      digit = ch - 'a' + 10;
+    else if (base == 16 && ch >= 'A' && ch <= 'F')
+      digit = ch - 'A' + 10;
     if (digit < 0) return fail();
     value = value * base + digit;
     if (value > std::int64_t{INT32_MAX} + 1) return fail();

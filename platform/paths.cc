@@ -8,9 +8,7 @@
 namespace dorvesta {
 namespace {
 
-char Fold(char ch) {
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-}
+char Fold(char ch) { return static_cast<char>(std::tolower(static_cast<unsigned char>(ch))); }
 
 }  // namespace
 

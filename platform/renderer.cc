@@ -118,9 +118,14 @@ class ListBuilder {
     const int text_width = measurer_.TextWidth(font, text);
     int x = content.left + kCellPadding;
     switch (grid.EffectiveAlignment(col, row)) {
-      case Align::kLeft: break;
-      case Align::kCenter: x = content.left + (content.width - text_width) / 2; break;
-      case Align::kRight: x = content.right() - kCellPadding - text_width; break;
+      case Align::kLeft:
+        break;
+      case Align::kCenter:
+        x = content.left + (content.width - text_width) / 2;
+        break;
+      case Align::kRight:
+        x = content.right() - kCellPadding - text_width;
+        break;
     }
     const int y = content.top + (content.height - measurer_.Metrics(font).height()) / 2;
     Text(x, y, text, font, grid.EffectiveFontColor(col, row), content.Intersect(clip));
@@ -221,12 +226,12 @@ void PaintText(const TextOp& op, GlyphSource& glyphs, Bitmap& bitmap) {
     const Rect box = Rect{gx, gy, glyph.width, glyph.height}.Intersect(area);
     for (int y = box.top; y < box.bottom(); ++y) {
       for (int x = box.left; x < box.right(); ++x) {
-        const int alpha =
-            glyph.coverage[static_cast<std::size_t>(y - gy) * glyph.width + (x - gx)];
+        const int alpha = glyph.coverage[static_cast<std::size_t>(y - gy) * glyph.width + (x - gx)];
         if (alpha == 0) continue;
         const Rgb under = bitmap.At(x, y);
-        bitmap.Set(x, y, Rgb{Blend(under.r, op.color.r, alpha), Blend(under.g, op.color.g, alpha),
-                             Blend(under.b, op.color.b, alpha)});
+        bitmap.Set(x, y,
+                   Rgb{Blend(under.r, op.color.r, alpha), Blend(under.g, op.color.g, alpha),
+                       Blend(under.b, op.color.b, alpha)});
       }
     }
     pen += glyph.advance;

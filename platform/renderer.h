@@ -28,12 +28,10 @@ namespace dorvesta {
 struct Rect {
   int left = 0, top = 0, width = 0, height = 0;
 
-  int right() const { return left + width; }    // one past the last column
-  int bottom() const { return top + height; }   // one past the last row
+  int right() const { return left + width; }   // one past the last column
+  int bottom() const { return top + height; }  // one past the last row
   bool empty() const { return width <= 0 || height <= 0; }
-  bool Contains(int x, int y) const {
-    return x >= left && y >= top && x < right() && y < bottom();
-  }
+  bool Contains(int x, int y) const { return x >= left && y >= top && x < right() && y < bottom(); }
   // The common part of two rectangles; empty when they do not meet.
   Rect Intersect(const Rect& other) const;
   friend bool operator==(const Rect&, const Rect&) = default;

@@ -13,19 +13,18 @@ namespace dorvesta {
 
 enum class StatusCode {
   kOk = 0,
-  kNotFound,      // a file or folder that is not there
-  kIoError,       // the operating system refused a read, write, rename...
-  kCorrupt,       // outside input that does not follow its format
-  kInvalid,       // a value that is not allowed (a setting, a file name)
-  kConversion,    // a text that is not a number where a number is read
-  kInternal,      // a bug: an invariant of our own that did not hold
+  kNotFound,    // a file or folder that is not there
+  kIoError,     // the operating system refused a read, write, rename...
+  kCorrupt,     // outside input that does not follow its format
+  kInvalid,     // a value that is not allowed (a setting, a file name)
+  kConversion,  // a text that is not a number where a number is read
+  kInternal,    // a bug: an invariant of our own that did not hold
 };
 
 class [[nodiscard]] Status {
  public:
   Status() = default;  // OK
-  Status(StatusCode code, std::string message)
-      : code_(code), message_(std::move(message)) {}
+  Status(StatusCode code, std::string message) : code_(code), message_(std::move(message)) {}
 
   static Status Ok() { return Status(); }
 
@@ -55,8 +54,8 @@ inline Status InternalError(std::string m) { return {StatusCode::kInternal, std:
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : data_(std::move(value)) {}            // NOLINT: implicit by design
-  Result(Status status) : data_(std::move(status)) {      // NOLINT: implicit by design
+  Result(T value) : data_(std::move(value)) {}        // NOLINT: implicit by design
+  Result(Status status) : data_(std::move(status)) {  // NOLINT: implicit by design
     assert(!std::get<Status>(data_).ok());
   }
 
@@ -85,10 +84,10 @@ class [[nodiscard]] Result {
 }  // namespace dorvesta
 
 // Returns early from a function that returns Status or Result<T>.
-#define DV_RETURN_IF_ERROR(expr)                         \
-  do {                                                   \
-    ::dorvesta::Status dv_status_ = (expr);              \
-    if (!dv_status_.ok()) return dv_status_;             \
+#define DV_RETURN_IF_ERROR(expr)             \
+  do {                                       \
+    ::dorvesta::Status dv_status_ = (expr);  \
+    if (!dv_status_.ok()) return dv_status_; \
   } while (false)
 
 #define DV_CONCAT_INNER_(a, b) a##b

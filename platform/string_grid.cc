@@ -8,8 +8,8 @@
 namespace dorvesta {
 
 bool Cell::IsPlain() const {
-  return text.empty() && !background && !font_color && !font_style &&
-         !font_size && !alignment && merge_span == 1;
+  return text.empty() && !background && !font_color && !font_style && !font_size && !alignment &&
+         merge_span == 1;
 }
 
 StringGrid::StringGrid(int cols, int rows, GridLook look) : look_(look) {

@@ -101,9 +101,7 @@ class StringGrid {
   // The first cell of the merge that covers (col, row), or col itself.
   int MergeStart(int col, int row) const;
 
-  bool IsFixed(int col, int row) const {
-    return row < look_.fixed_rows || col < look_.fixed_cols;
-  }
+  bool IsFixed(int col, int row) const { return row < look_.fixed_rows || col < look_.fixed_cols; }
   // Attributes as drawn: the cell's own, else the grid's look.
   Rgb EffectiveBackground(int col, int row) const;
   Rgb EffectiveFontColor(int col, int row) const;

@@ -28,15 +28,16 @@ class SdlWindow final : public Window {
     SDL_DestroyWindow(window_);
   }
 
-  void SetCaption(const std::string& caption) override { SDL_SetWindowTitle(window_, caption.c_str()); }
+  void SetCaption(const std::string& caption) override {
+    SDL_SetWindowTitle(window_, caption.c_str());
+  }
   void SetPosition(int left, int top) override { SDL_SetWindowPosition(window_, left, top); }
   void SetClientSize(int width, int height) override {
     if (width == width_ && height == height_) return;
     width_ = width, height_ = height;
     SDL_SetWindowSize(window_, width, height);
   }
-  void SetClientSizeLimits(int min_width, int min_height, int max_width,
-                           int max_height) override {
+  void SetClientSizeLimits(int min_width, int min_height, int max_width, int max_height) override {
     SDL_SetWindowMinimumSize(window_, min_width, min_height);
     SDL_SetWindowMaximumSize(window_, max_width, max_height);
   }
@@ -66,7 +67,8 @@ class SdlWindow final : public Window {
 
   std::optional<WindowEvent> WaitEvent(int timeout_ms) override {
     SDL_Event event;
-    const int got = timeout_ms > 0 ? SDL_WaitEventTimeout(&event, timeout_ms) : SDL_PollEvent(&event);
+    const int got =
+        timeout_ms > 0 ? SDL_WaitEventTimeout(&event, timeout_ms) : SDL_PollEvent(&event);
     if (!got) return std::nullopt;
     WindowEvent out;
     switch (event.type) {
@@ -97,10 +99,14 @@ class SdlWindow final : public Window {
           return out;
         }
         out.kind = WindowEvent::Kind::kKey;
-        if (key == SDLK_RETURN || key == SDLK_KP_ENTER) out.key = WindowEvent::kEnter;
-        else if (key == SDLK_ESCAPE) out.key = WindowEvent::kEscape;
-        else if (key >= 'a' && key <= 'z') out.key = static_cast<int>(key);
-        else return WaitEvent(0);
+        if (key == SDLK_RETURN || key == SDLK_KP_ENTER)
+          out.key = WindowEvent::kEnter;
+        else if (key == SDLK_ESCAPE)
+          out.key = WindowEvent::kEscape;
+        else if (key >= 'a' && key <= 'z')
+          out.key = static_cast<int>(key);
+        else
+          return WaitEvent(0);
         return out;
       }
       default:

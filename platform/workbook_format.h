@@ -66,9 +66,14 @@ constexpr int kFirstPaletteIndex = 8;
 constexpr int kPaletteSize = 56;
 constexpr std::uint16_t kDefaultForeground = 64;
 constexpr std::uint16_t kDefaultBackground = 65;
-constexpr std::array<Rgb, 8> kFixedColors = {{{0, 0, 0}, {255, 255, 255}, {255, 0, 0},
-                                              {0, 255, 0}, {0, 0, 255}, {255, 255, 0},
-                                              {255, 0, 255}, {0, 255, 255}}};
+constexpr std::array<Rgb, 8> kFixedColors = {{{0, 0, 0},
+                                              {255, 255, 255},
+                                              {255, 0, 0},
+                                              {0, 255, 0},
+                                              {0, 0, 255},
+                                              {255, 255, 0},
+                                              {255, 0, 255},
+                                              {0, 255, 255}}};
 // The palette of a workbook that has no PALETTE record.
 constexpr std::array<Rgb, kPaletteSize> kDefaultPalette = {{
     {0, 0, 0},       {255, 255, 255}, {255, 0, 0},     {0, 255, 0},     {0, 0, 255},
@@ -107,9 +112,7 @@ constexpr int PixelsFromTwips(int twips) { return (twips + kTwipsPerPixel / 2) /
 constexpr int ColumnUnitsFromPixels(int pixels) {
   return (pixels * 256 * 2 + kDigitWidthPixels) / (2 * kDigitWidthPixels);
 }
-constexpr int PixelsFromColumnUnits(int units) {
-  return (units * kDigitWidthPixels + 128) / 256;
-}
+constexpr int PixelsFromColumnUnits(int units) { return (units * kDigitWidthPixels + 128) / 256; }
 
 }  // namespace dorvesta::biff
 

@@ -209,14 +209,22 @@ double DecodeRk(std::uint32_t rk) {
 
 std::string ErrorText(std::uint8_t code) {
   switch (code) {
-    case 0x00: return "#NULL!";
-    case 0x07: return "#DIV/0!";
-    case 0x0F: return "#VALUE!";
-    case 0x17: return "#REF!";
-    case 0x1D: return "#NAME?";
-    case 0x24: return "#NUM!";
-    case 0x2A: return "#N/A";
-    default: return "#N/A";
+    case 0x00:
+      return "#NULL!";
+    case 0x07:
+      return "#DIV/0!";
+    case 0x0F:
+      return "#VALUE!";
+    case 0x17:
+      return "#REF!";
+    case 0x1D:
+      return "#NAME?";
+    case 0x24:
+      return "#NUM!";
+    case 0x2A:
+      return "#N/A";
+    default:
+      return "#N/A";
   }
 }
 
@@ -317,7 +325,7 @@ class WorkbookReader {
 };
 
 Status WorkbookReader::DispatchRecord(const Record& record, const RecordHandler* table,
-                                std::size_t size) {
+                                      std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
     if (table[i].id != record.id) continue;
     if (record.body.size() < table[i].min_length) {
@@ -489,7 +497,8 @@ Status WorkbookReader::ReadSheet(std::size_t offset) {
     } else if (depth == 1 && record.id == biff::kString) {
       DV_ASSIGN_OR_RETURN(std::vector<Bytes> segments, records.WithContinues(record));
       const Status status = ReadString(std::move(segments));
-      if (!status.ok()) return status.Prefixed("formula string at offset " + std::to_string(record.offset));
+      if (!status.ok())
+        return status.Prefixed("formula string at offset " + std::to_string(record.offset));
     } else if (depth == 1) {
       DV_RETURN_IF_ERROR(DispatchRecord(record, kSheet, std::size(kSheet)));
     }
@@ -538,7 +547,8 @@ Status WorkbookReader::OnColInfo(ByteReader& body) {
 
 Status WorkbookReader::OnDefColWidth(ByteReader& body) {
   // In characters, without the 5 pixels of margin of a column.
-  if (!default_col_width_) default_col_width_ = body.ReadU16LE().value() * biff::kDigitWidthPixels + 5;
+  if (!default_col_width_)
+    default_col_width_ = body.ReadU16LE().value() * biff::kDigitWidthPixels + 5;
   return Status::Ok();
 }
 
@@ -657,9 +667,12 @@ Status WorkbookReader::OnFormula(ByteReader& body) {
     case 0:  // a string, in the STRING record that follows
       pending_string_ = cells_.size();
       return AddCell(col, row, xf, "");
-    case 1: return AddCell(col, row, xf, result[2] ? "TRUE" : "FALSE");
-    case 2: return AddCell(col, row, xf, ErrorText(result[2]));
-    default: return AddCell(col, row, xf, "");
+    case 1:
+      return AddCell(col, row, xf, result[2] ? "TRUE" : "FALSE");
+    case 2:
+      return AddCell(col, row, xf, ErrorText(result[2]));
+    default:
+      return AddCell(col, row, xf, "");
   }
 }
 
@@ -692,11 +705,18 @@ void WorkbookReader::ApplyFormat(std::uint16_t xf_index, Cell& cell) const {
   const Xf& xf = xfs_[xf_index];
   if (xf.fill_pattern == biff::kSolidFill) cell.background = Color(xf.fill_color);
   switch (xf.alignment) {
-    case biff::kAlignLeft: cell.alignment = Align::kLeft; break;
+    case biff::kAlignLeft:
+      cell.alignment = Align::kLeft;
+      break;
     case biff::kAlignCenter:
-    case biff::kAlignCenterAcross: cell.alignment = Align::kCenter; break;
-    case biff::kAlignRight: cell.alignment = Align::kRight; break;
-    default: break;
+    case biff::kAlignCenterAcross:
+      cell.alignment = Align::kCenter;
+      break;
+    case biff::kAlignRight:
+      cell.alignment = Align::kRight;
+      break;
+    default:
+      break;
   }
   if (xf.font >= fonts_.size()) return;
   const Font& font = fonts_[xf.font];

@@ -91,8 +91,9 @@ class Palette {
     for (std::uint16_t i = 1; i < biff::kFirstPaletteIndex + biff::kPaletteSize; ++i) {
       const Rgb candidate = i < biff::kFirstPaletteIndex ? biff::kFixedColors[i]
                                                          : entries_[i - biff::kFirstPaletteIndex];
-      const Rgb current = best < biff::kFirstPaletteIndex ? biff::kFixedColors[best]
-                                                          : entries_[best - biff::kFirstPaletteIndex];
+      const Rgb current = best < biff::kFirstPaletteIndex
+                              ? biff::kFixedColors[best]
+                              : entries_[best - biff::kFirstPaletteIndex];
       if (distance(candidate) < distance(current)) best = i;
     }
     return best;
@@ -151,13 +152,13 @@ void WriteXf(ByteWriter& out, int font, bool style, int alignment,
              std::optional<std::uint16_t> fill) {
   ByteWriter body;
   body.WriteU16LE(static_cast<std::uint16_t>(font));
-  body.WriteU16LE(0);                         // number format General
-  body.WriteU16LE(style ? 0xFFF5 : 0x0001);   // locked; a style, or parent style 0
+  body.WriteU16LE(0);                        // number format General
+  body.WriteU16LE(style ? 0xFFF5 : 0x0001);  // locked; a style, or parent style 0
   body.WriteU8(static_cast<std::uint8_t>(alignment | (style ? 0x20 : 0x10)));
-  body.WriteU8(0);                            // no rotation
-  body.WriteU8(0);                            // no indent
-  body.WriteU8(style ? 0x00 : 0xF8);          // attributes this format sets
-  body.WriteU32LE(0);                         // no borders
+  body.WriteU8(0);                    // no rotation
+  body.WriteU8(0);                    // no indent
+  body.WriteU8(style ? 0x00 : 0xF8);  // attributes this format sets
+  body.WriteU32LE(0);                 // no borders
   body.WriteU32LE(fill ? std::uint32_t{biff::kSolidFill} << 26 : 0);
   body.WriteU16LE(static_cast<std::uint16_t>(fill.value_or(biff::kDefaultForeground) |
                                              biff::kDefaultBackground << 7));
@@ -179,7 +180,8 @@ void WriteBof(ByteWriter& out, std::uint16_t type) {
 // written with 8-bit characters, the others as UTF-16.
 bool FitsEightBits(std::string_view utf16) {
   for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) {
-    const int unit = static_cast<std::uint8_t>(utf16[i]) | static_cast<std::uint8_t>(utf16[i + 1]) << 8;
+    const int unit = static_cast<std::uint8_t>(utf16[i]) | static_cast<std::uint8_t>(utf16[i + 1])
+                                                               << 8;
     if (unit > 0xFF || (unit >= 0x80 && unit < 0xA0)) return false;
   }
   return true;
@@ -277,8 +279,9 @@ class WorkbookWriter {
       for (int col = 0; col < grid_.ColCount(); ++col) {
         const FontStyle style = grid_.EffectiveFontStyle(col, row);
         const int size = std::clamp(grid_.EffectiveFontSize(col, row), 1, kMaxFontPixels);
-        const FontKey font{biff::TwipsFromPixels(size), palette_.Index(grid_.EffectiveFontColor(col, row)),
-                           style.bold, style.italic, style.underline};
+        const FontKey font{biff::TwipsFromPixels(size),
+                           palette_.Index(grid_.EffectiveFontColor(col, row)), style.bold,
+                           style.italic, style.underline};
         const int font_position = Intern(font, font_index, fonts_);
         const XfKey xf{font_position + 5, AlignmentCode(grid_.EffectiveAlignment(col, row)),
                        palette_.Index(grid_.EffectiveBackground(col, row))};
@@ -293,9 +296,12 @@ class WorkbookWriter {
 
   static int AlignmentCode(Align align) {
     switch (align) {
-      case Align::kLeft: return biff::kAlignLeft;
-      case Align::kCenter: return biff::kAlignCenter;
-      case Align::kRight: return biff::kAlignRight;
+      case Align::kLeft:
+        return biff::kAlignLeft;
+      case Align::kCenter:
+        return biff::kAlignCenter;
+      case Align::kRight:
+        return biff::kAlignRight;
     }
     return biff::kAlignGeneral;
   }
@@ -318,7 +324,8 @@ class WorkbookWriter {
     for (const FontKey& font : fonts_) {
       WriteFont(out, font.twips, font.color, font.bold, font.italic, font.underline, kCellFontName);
     }
-    for (int i = 0; i < kStyleXfCount; ++i) WriteXf(out, 0, true, biff::kAlignGeneral, std::nullopt);
+    for (int i = 0; i < kStyleXfCount; ++i)
+      WriteXf(out, 0, true, biff::kAlignGeneral, std::nullopt);
     WriteXf(out, 0, false, biff::kAlignGeneral, std::nullopt);
     for (const XfKey& xf : xfs_) WriteXf(out, xf.font, false, xf.alignment, xf.fill);
     ByteWriter style;

@@ -19,13 +19,13 @@
 namespace dorvesta {
 
 // Layout of the table as the conclusion reads it.
-inline constexpr int kAntigenTableCols = 17;     // columns 0 to 16
-inline constexpr int kAntigenTableRows = 30;     // rows 0 to 29
-inline constexpr int kAntigenHeadingRow = 0;     // headings of columns 8 to 12 and 16
-inline constexpr int kFirstAntigenRow = 2;       // rows 2 to 29: one antigen each
+inline constexpr int kAntigenTableCols = 17;  // columns 0 to 16
+inline constexpr int kAntigenTableRows = 30;  // rows 0 to 29
+inline constexpr int kAntigenHeadingRow = 0;  // headings of columns 8 to 12 and 16
+inline constexpr int kFirstAntigenRow = 2;    // rows 2 to 29: one antigen each
 inline constexpr int kLastAntigenRow = 29;
 inline constexpr int kAntigenNameCol = 1;
-inline constexpr int kFirstReferenceCol = 8;     // columns 8 to 12: reference data
+inline constexpr int kFirstReferenceCol = 8;  // columns 8 to 12: reference data
 inline constexpr int kLastReferenceCol = 12;
 inline constexpr int kCompatibleCaucasianCol = 13;  // % antigen-negative donors
 inline constexpr int kCompatibleBlackCol = 14;

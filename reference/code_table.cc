@@ -34,8 +34,8 @@ Result<CodeLookup> LookupTestProgram(const StringGrid& Grille_colonnes, std::str
     const Result<int> number = ColumnNumber(Grille_colonnes.Text(2, row));
     if (!number.ok()) {
       return number.status().Prefixed("test program \"" + std::string(program) +
-                                       "\": result column in row " + std::to_string(row + 1) +
-                                       " of the code table");
+                                      "\": result column in row " + std::to_string(row + 1) +
+                                      " of the code table");
     }
     found.ResCol = *number + 32;
   }

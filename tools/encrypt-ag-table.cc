@@ -66,7 +66,8 @@ Result<std::string> EncryptRecord(const std::string& record, int index,
   if (record.empty()) return std::string();
   const std::string place = "line " + std::to_string(index + 1);
   if (!IsAntigenRecord(record)) {
-    return InvalidError(place + " is not a record: fields each followed by \"|\", "
+    return InvalidError(place +
+                        " is not a record: fields each followed by \"|\", "
                         "no control characters");
   }
   DV_ASSIGN_OR_RETURN(const CipherNonce nonce, RandomNonce());

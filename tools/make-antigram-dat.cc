@@ -21,7 +21,8 @@ namespace {
 // the comma of "@, HLA+" rewritten.
 std::string ExpectedSpecial(const std::string& field) {
   std::string text = field.size() >= 2 ? field.substr(1, field.size() - 2) : "";
-  for (const auto& [from, to] : {std::pair{"@, HLA+", "@ & HLA+"}, std::pair{"HLA+ @", "HLA+ & @"}}) {
+  for (const auto& [from, to] :
+       {std::pair{"@, HLA+", "@ & HLA+"}, std::pair{"HLA+ @", "HLA+ & @"}}) {
     for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 1)) {
       text.replace(at, std::string_view(from).size(), to);
     }
@@ -30,7 +31,8 @@ std::string ExpectedSpecial(const std::string& field) {
 }
 
 Status Check(const AntigramDescription& lot, const PanelDocument& document) {
-  if (document.header.name != lot.kit) return InternalError("kit read back as " + document.header.name);
+  if (document.header.name != lot.kit)
+    return InternalError("kit read back as " + document.header.name);
   if (document.cells.size() != lot.cells.size()) {
     return InternalError(std::to_string(document.cells.size()) + " cells read back");
   }
@@ -60,7 +62,8 @@ Status Run(const std::string& description_path, const std::string& dat_path,
            const std::string& panel_folder) {
   RealFileSystem fs;
   DV_ASSIGN_OR_RETURN(const std::string description, fs.ReadFile(description_path));
-  DV_ASSIGN_OR_RETURN(const AntigramDescription lot, ParseAntigramDescription(DecodeFileText(description)));
+  DV_ASSIGN_OR_RETURN(const AntigramDescription lot,
+                      ParseAntigramDescription(DecodeFileText(description)));
   DV_RETURN_IF_ERROR(WriteFileAtomically(fs, dat_path, WriteAntigramData(lot)));
 
   DV_ASSIGN_OR_RETURN(const TextList file_lines, LoadTextList(fs, dat_path));

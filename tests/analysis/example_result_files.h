@@ -17,9 +17,9 @@ namespace dorvesta {
 
 inline Result<PanelDocument> ExamplePanelDocument(const std::string& kit) {
   RealFileSystem fs;
-  DV_ASSIGN_OR_RETURN(
-      const std::string bytes,
-      fs.ReadFile(std::string(DORVESTA_SOURCE_DIR) + "/examples/workspace/GridSource/" + kit + ".xml"));
+  DV_ASSIGN_OR_RETURN(const std::string bytes,
+                      fs.ReadFile(std::string(DORVESTA_SOURCE_DIR) +
+                                  "/examples/workspace/GridSource/" + kit + ".xml"));
   return ReadPanelDocument(DecodeFileText(bytes));
 }
 

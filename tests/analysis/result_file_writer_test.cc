@@ -72,9 +72,9 @@ values: 0 30 0
     int row;
     std::string cell, hole, grade, column, document;
   };
-  const Row rows[] = {{1, "1", "1", "0", "33", "8SS5512"},  {2, "2", "2", "3+", "33", "8SS5512"},
-                      {4, "1", "1", "0", "34", "RC7310"},   {8, "5", "5", "0.5", "34", "RC7310"},
-                      {10, "7", "1", "0", "34", "RC7310"},  {14, "11", "5", "?", "34", "RC7310"}};
+  const Row rows[] = {{1, "1", "1", "0", "33", "8SS5512"}, {2, "2", "2", "3+", "33", "8SS5512"},
+                      {4, "1", "1", "0", "34", "RC7310"},  {8, "5", "5", "0.5", "34", "RC7310"},
+                      {10, "7", "1", "0", "34", "RC7310"}, {14, "11", "5", "?", "34", "RC7310"}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.row);
     EXPECT_EQ(temp.Text(kTempCell, r.row), r.cell);
@@ -139,14 +139,17 @@ TEST(ResultFileDescription, RefusesWhatItCannotWrite) {
 
 TEST(ResultFileWriter, ExampleResultFilesAreWrittenFromTheirDescriptions) {
   RealFileSystem fs;
-  const Result<std::vector<DirEntry>> descriptions = fs.List(kExamples + "sources/results", "*.txt");
+  const Result<std::vector<DirEntry>> descriptions =
+      fs.List(kExamples + "sources/results", "*.txt");
   ASSERT_TRUE(descriptions.ok());
   ASSERT_FALSE(descriptions->empty());
   for (const DirEntry& entry : *descriptions) {
     SCOPED_TRACE(entry.name);
     const std::string stem = entry.name.substr(0, entry.name.size() - 4);
-    const Result<std::string> description = fs.ReadFile(kExamples + "sources/results/" + entry.name);
-    const Result<std::string> stored = fs.ReadFile(kExamples + "workspace/Results/" + stem + ".tra");
+    const Result<std::string> description =
+        fs.ReadFile(kExamples + "sources/results/" + entry.name);
+    const Result<std::string> stored =
+        fs.ReadFile(kExamples + "workspace/Results/" + stem + ".tra");
     ASSERT_TRUE(description.ok() && stored.ok());
     EXPECT_EQ(ExampleResultFile(*description), *stored);
   }

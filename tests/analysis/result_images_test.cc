@@ -19,9 +19,9 @@ TEST(ResultImages, AutoresDecidesWhichPicturesAreWritten) {
     bool no, yes, both;
   };
   const Case cases[] = {
-      {P::kGridInLoop, true, false, true},       {P::kResolutionInLoop, false, true, true},
-      {P::kGridLast, true, false, true},         {P::kResolutionLast, false, true, true},
-      {P::kConsolidated, false, true, true},     {P::kFinal, false, true, true},
+      {P::kGridInLoop, true, false, true},   {P::kResolutionInLoop, false, true, true},
+      {P::kGridLast, true, false, true},     {P::kResolutionLast, false, true, true},
+      {P::kConsolidated, false, true, true}, {P::kFinal, false, true, true},
   };
   for (const Case& c : cases) {
     const int point = static_cast<int>(c.point);
@@ -40,9 +40,8 @@ TEST(SaveResultImage, DeletesTheUnderscoreNameAndReplacesThePicture) {
   ASSERT_TRUE(fs.WriteFile("grid/123__20240131101500.JPG", "old blank-type picture").ok());
   ASSERT_TRUE(fs.WriteFile("grid/123_A PANEL C_20240131101500.JPG", "older picture").ok());
   ASSERT_TRUE(fs.WriteFile("grid/other.JPG", "kept").ok());
-  const Result<std::string> name =
-      SaveResultImage(fs, "grid", "123_A PANEL C_20240131101500.JPG",
-                      "123__20240131101500.JPG", "jpeg bytes");
+  const Result<std::string> name = SaveResultImage(fs, "grid", "123_A PANEL C_20240131101500.JPG",
+                                                   "123__20240131101500.JPG", "jpeg bytes");
   ASSERT_TRUE(name.ok()) << name.status().message();
   EXPECT_EQ(*name, "123_A PANEL C_20240131101500.JPG");
   EXPECT_EQ(fs.ReadFile("grid/123_A PANEL C_20240131101500.JPG").value(), "jpeg bytes");

@@ -22,7 +22,8 @@ StringGrid CodeTable(const std::vector<Lines>& rows) {
   return grid;
 }
 
-const StringGrid kCodes = CodeTable({{"08 AbScr 3 cells", "8SS", "1"}, {"21 AbID Panel C", "PC", "3"}});
+const StringGrid kCodes =
+    CodeTable({{"08 AbScr 3 cells", "8SS", "1"}, {"21 AbID Panel C", "PC", "3"}});
 
 std::string ResultLine(const std::string& class_name, const std::string& value) {
   return "    <Result Hole=\"4\" URClassName=\"" + class_name + "\" URValue=\"" + value + "\"/>";
@@ -65,12 +66,22 @@ TEST(ResultFileParser, ReadsTheSampleFile) {
   // Eleven panel cells, then the three screen cells, in file order.
   ASSERT_EQ(temp.ColCount(), 15);
   ASSERT_EQ(temp.RowCount(), 15);
-  const Lines first_panel_row = {"21 AbID Panel C", "Panel C", "", "20251130", "20250314094500",
-                                 "1", "1", "0", "35", "PC7310"};
-  const Lines last_panel_row = {"21 AbID Panel C", "Panel C", "", "20251130", "20250314094500",
-                                "11", "5", "0.5", "35", "PC7310"};
-  const Lines second_screen_row = {"08 AbScr 3 cells", "0.8% Surgiscreen", "", "20251031",
-                                   "20250314091200", "2", "2", "2+", "33", "8SS5512"};
+  const Lines first_panel_row = {
+      "21 AbID Panel C", "Panel C", "", "20251130", "20250314094500", "1", "1", "0", "35",
+      "PC7310"};
+  const Lines last_panel_row = {
+      "21 AbID Panel C", "Panel C", "", "20251130", "20250314094500", "11", "5", "0.5", "35",
+      "PC7310"};
+  const Lines second_screen_row = {"08 AbScr 3 cells",
+                                   "0.8% Surgiscreen",
+                                   "",
+                                   "20251031",
+                                   "20250314091200",
+                                   "2",
+                                   "2",
+                                   "2+",
+                                   "33",
+                                   "8SS5512"};
   for (int c = 0; c < 10; ++c) {
     EXPECT_EQ(temp.Text(c, 1), first_panel_row[c]) << "column " << c;
     EXPECT_EQ(temp.Text(c, 11), last_panel_row[c]) << "column " << c;
@@ -86,10 +97,10 @@ TEST(ResultFileParser, TurnsClassNamesIntoCellNumbers) {
     std::string cell;
   };
   const Case cases[] = {
-      {"Panel A cell 7", "7"},       {"Panel A cell 10", "10"},   {"Panel A cell 11", "11"},
-      {"Panel A cell 14", "3"},      {"Panel C cell 12", "1"},    {"Panel C cell 22", "11"},
-      {"Panel C cell 23", "23"},     {"0.8%Surgiscreen-3", "3"},  {"0.8%Surgiscreen-1", "1"},
-      {"0.8%Surgiscreen13", "2"},    {"Panel CC 7", "7"},
+      {"Panel A cell 7", "7"},    {"Panel A cell 10", "10"},  {"Panel A cell 11", "11"},
+      {"Panel A cell 14", "3"},   {"Panel C cell 12", "1"},   {"Panel C cell 22", "11"},
+      {"Panel C cell 23", "23"},  {"0.8%Surgiscreen-3", "3"}, {"0.8%Surgiscreen-1", "1"},
+      {"0.8%Surgiscreen13", "2"}, {"Panel CC 7", "7"},
   };
   for (const Case& c : cases) {
     const Parsed parsed = Parse({ResultLine(c.class_name, "0")});
@@ -107,9 +118,9 @@ TEST(ResultFileParser, GradesReactionValues) {
     std::string tempstr;
   };
   const Case cases[] = {
-      {"0", "0", "0"},    {"", "0", "0"},      {"05", "0.5", "5"}, {"5", "0.5", "5"},
-      {"10", "1+", "10"}, {"20", "2+", "20"},  {"30", "3+", "30"}, {"40", "4+", "40"},
-      {"50", "5+", "50"}, {"15", "?", "15"},   {"60", "?", "60"},  {"-10", "?", "-10"},
+      {"0", "0", "0"},    {"", "0", "0"},     {"05", "0.5", "5"}, {"5", "0.5", "5"},
+      {"10", "1+", "10"}, {"20", "2+", "20"}, {"30", "3+", "30"}, {"40", "4+", "40"},
+      {"50", "5+", "50"}, {"15", "?", "15"},  {"60", "?", "60"},  {"-10", "?", "-10"},
   };
   for (const Case& c : cases) {
     const Parsed parsed = Parse({ResultLine("Panel C cell 2", c.value)});
@@ -178,12 +189,14 @@ TEST(ResultFileParser, DropsOneLeadingZeroOfLongLots) {
     std::string lot;
     std::string document;
   };
-  const Case cases[] = {{"0123", "PC123"}, {"012", "PC012"}, {"00123", "PC0123"}, {"7310", "PC7310"}};
+  const Case cases[] = {
+      {"0123", "PC123"}, {"012", "PC012"}, {"00123", "PC0123"}, {"7310", "PC7310"}};
   for (const Case& c : cases) {
-    const Parsed parsed = Parse({"   <Test Program=\"21 AbID Panel C\">",
-                                 "    <Panel PanelLot=\"" + c.lot +
-                                     "\" PanelExpirationDate=\"20251130\" Date=\"20250314094500\"/>",
-                                 ResultLine("Panel C cell 1", "0")});
+    const Parsed parsed =
+        Parse({"   <Test Program=\"21 AbID Panel C\">",
+               "    <Panel PanelLot=\"" + c.lot +
+                   "\" PanelExpirationDate=\"20251130\" Date=\"20250314094500\"/>",
+               ResultLine("Panel C cell 1", "0")});
     ASSERT_TRUE(parsed.status.ok()) << c.lot;
     EXPECT_EQ(parsed.data.XML_a_charger, c.document) << c.lot;
     EXPECT_EQ(parsed.temp.Text(kTempDocument, 1), c.document) << c.lot;
@@ -237,9 +250,9 @@ TEST(ResultFileParser, KeepsTheLotOnlyOnItsOwnLine) {
 }
 
 TEST(ResultFileParser, StopsAtFirstSampleEnd) {
-  const Parsed parsed = Parse({"  <Sample SampleID=\"FIRST\">", ResultLine("Panel C cell 1", "0"),
-                               "  </Sample>", "  <Sample SampleID=\"SECOND\">",
-                               ResultLine("Panel C cell 2", "0")});
+  const Parsed parsed =
+      Parse({"  <Sample SampleID=\"FIRST\">", ResultLine("Panel C cell 1", "0"), "  </Sample>",
+             "  <Sample SampleID=\"SECOND\">", ResultLine("Panel C cell 2", "0")});
   ASSERT_TRUE(parsed.status.ok());
   EXPECT_EQ(parsed.data.OID, "FIRST");
   EXPECT_EQ(parsed.temp.RowCount(), 2);
@@ -279,13 +292,14 @@ TEST(ResultFileParser, CarriesOverValuesAFileDoesNotRepeat) {
 TEST(ResultFileParser, RebuildsTempGridForEachFile) {
   ResultFileData data;
   StringGrid temp;
-  ASSERT_TRUE(ParseResultFile(TextList({ResultLine("Panel C cell 1", "0"),
-                                        ResultLine("Panel C cell 2", "0"),
-                                        ResultLine("Panel C cell 3", "0")}),
-                              kCodes, data, temp)
+  ASSERT_TRUE(ParseResultFile(
+                  TextList({ResultLine("Panel C cell 1", "0"), ResultLine("Panel C cell 2", "0"),
+                            ResultLine("Panel C cell 3", "0")}),
+                  kCodes, data, temp)
                   .ok());
   ASSERT_EQ(temp.RowCount(), 4);
-  ASSERT_TRUE(ParseResultFile(TextList({ResultLine("Panel C cell 9", "20")}), kCodes, data, temp).ok());
+  ASSERT_TRUE(
+      ParseResultFile(TextList({ResultLine("Panel C cell 9", "20")}), kCodes, data, temp).ok());
   EXPECT_EQ(temp.RowCount(), 2);
   EXPECT_EQ(temp.Text(kTempCell, 1), "9");
   EXPECT_EQ(temp.Text(kTempCell, 2), "");
@@ -295,8 +309,9 @@ TEST(ResultFileParser, CountsPositionsInSingleByteCharacters) {
   // The grouping value is cut at character 16 when the line lacks the word
   // "AnalysisResult"; the accented letters before it are one character each.
   const std::string accented = Cp1252ToUtf8(std::string(15, '\xE9'));
-  const Parsed parsed = Parse({accented + "A\" Analysis AnalysisName=\"ABO\"",
-                               " <Patient FamilyName=\"M\xC3\x9CLLER\" FirstName=\"Ren\xC3\xA9\">"});
+  const Parsed parsed =
+      Parse({accented + "A\" Analysis AnalysisName=\"ABO\"",
+             " <Patient FamilyName=\"M\xC3\x9CLLER\" FirstName=\"Ren\xC3\xA9\">"});
   ASSERT_TRUE(parsed.status.ok());
   EXPECT_EQ(parsed.data.ABO, "A");
   EXPECT_EQ(parsed.data.NP, "M\xC3\x9CLLER");

@@ -33,18 +33,16 @@ TEST(ResultSorter, MovesTheScreenBlockUnderTheFirstSampleLine) {
        {"<x>", kSample, kScreen, "s1", kEnd, kAbo, "a1", kEnd, kSampleEnd},
        {"<x>", kSample, kScreen, "s1", kEnd, kAbo, "a1", kEnd, kSampleEnd}},
       {"third of three",
-       {"<x>", kSample, kAbo, "a1", kEnd, kPanel, "p1", "p2", kEnd, kScreen, "s1", kEnd,
-        kSampleEnd, "</x>"},
-       {"<x>", kSample, kScreen, "s1", kEnd, kAbo, "a1", kEnd, kPanel, "p1", "p2", kEnd,
-        kSampleEnd, "</x>"}},
+       {"<x>", kSample, kAbo, "a1", kEnd, kPanel, "p1", "p2", kEnd, kScreen, "s1", kEnd, kSampleEnd,
+        "</x>"},
+       {"<x>", kSample, kScreen, "s1", kEnd, kAbo, "a1", kEnd, kPanel, "p1", "p2", kEnd, kSampleEnd,
+        "</x>"}},
       {"four blanks before the marker still match",
        {kSample, kAbo, kEnd, kScreenDeeper, "s1", kEnd, kSampleEnd},
        {kSample, kScreenDeeper, "s1", kEnd, kAbo, kEnd, kSampleEnd}},
       {"screen of the second sample goes under the first sample line",
-       {kSample, kAbo, kEnd, kSampleEnd, kSample2, kPanel, kEnd, kScreen, "s1", kEnd,
-        kSampleEnd},
-       {kSample, kScreen, "s1", kEnd, kAbo, kEnd, kSampleEnd, kSample2, kPanel, kEnd,
-        kSampleEnd}},
+       {kSample, kAbo, kEnd, kSampleEnd, kSample2, kPanel, kEnd, kScreen, "s1", kEnd, kSampleEnd},
+       {kSample, kScreen, "s1", kEnd, kAbo, kEnd, kSampleEnd, kSample2, kPanel, kEnd, kSampleEnd}},
       {"only the first screen test moves",
        {kSample, kAbo, kEnd, kScreen, "first", kEnd, kScreen, "second", kEnd},
        {kSample, kScreen, "first", kEnd, kAbo, kEnd, kScreen, "second", kEnd}},
@@ -98,8 +96,7 @@ TEST(ResultSorter, PutsTheScreenOfTheSampleFileBeforeItsPanel) {
             "   <Test Program=\"08 AbScr 3 cells\" PanelClass=\"0.8% Surgiscreen\" "
             "Status=\"Completed\">");
   EXPECT_EQ(outcome.lines.Line(9), kEnd);
-  EXPECT_EQ(outcome.lines.Line(10),
-            "   <Test Program=\"01 ABO-D + Ctl\" Status=\"Completed\">");
+  EXPECT_EQ(outcome.lines.Line(10), "   <Test Program=\"01 ABO-D + Ctl\" Status=\"Completed\">");
   EXPECT_EQ(outcome.lines.Line(file->Count() - 3), kSampleEnd);
 }
 

@@ -20,8 +20,8 @@
 #include "platform/jpeg.h"
 #include "platform/workbook.h"
 #include "tests/analysis/example_result_files.h"
-#include "tests/core/recording_ui.h"
 #include "tests/core/assistant_on_memory.h"
+#include "tests/core/recording_ui.h"
 
 namespace dorvesta {
 namespace {
@@ -47,7 +47,9 @@ class WriteWatcher final : public FileSystem {
     return base_.WriteFile(path, bytes);
   }
   Result<std::string> ReadFile(std::string_view path) override { return base_.ReadFile(path); }
-  Status Rename(std::string_view from, std::string_view to) override { return base_.Rename(from, to); }
+  Status Rename(std::string_view from, std::string_view to) override {
+    return base_.Rename(from, to);
+  }
   Status RemoveFile(std::string_view path) override { return base_.RemoveFile(path); }
   Status CreateDirectory(std::string_view path) override { return base_.CreateDirectory(path); }
   bool FileExists(std::string_view path) override { return base_.FileExists(path); }
@@ -75,7 +77,8 @@ std::string Patient(const std::string& sample = kSample) {
 // `reactions`: "antibodies: K" or "values: 0 15 0".
 std::string Screen(const std::string& reactions) {
   return "test: 08 AbScr 3 cells\nclass: 0.8% Surgiscreen\nlot: 05512\nexpiry: 20251031\n"
-         "date: 20250318090500\npanel: 8SS5512\n" + reactions + "\n";
+         "date: 20250318090500\npanel: 8SS5512\n" +
+         reactions + "\n";
 }
 std::string PanelC(const std::string& reactions, const std::string& date = kPanelDate) {
   return "test: 21 AbID Panel C\nclass: Panel C\nlot: 07310\nexpiry: 20251130\ndate: " + date +
@@ -116,7 +119,8 @@ class AnalysisEndToEnd : public ::testing::Test {
     const std::string config =
         "[Main]\nSource=Results\nGridSource=GridSource\nGridDest=Pictures/Grid\n"
         "ResolvDest=Pictures/Resolution\nInfoToLis=LIS\nResizeFactor=100\nJNumber=J60009876\n"
-        "Autores=" + Autores + "\n";
+        "Autores=" +
+        Autores + "\n";
     assistant_ = StartAssistant(fs_, clock_, ui_, config);
     ASSERT_TRUE(ui_.errors.empty()) << ui_.errors[0];
   }
@@ -136,7 +140,8 @@ class AnalysisEndToEnd : public ::testing::Test {
       if (path.rfind("Pictures/", 0) != 0) continue;
       const Result<Bitmap> picture = DecodeJpeg(*memory_.ReadFile(path));
       EXPECT_TRUE(picture.ok()) << path;
-      pictures[path] = picture.ok() ? std::pair{picture->width(), picture->height()} : std::pair{0, 0};
+      pictures[path] =
+          picture.ok() ? std::pair{picture->width(), picture->height()} : std::pair{0, 0};
     }
     return pictures;
   }
@@ -235,8 +240,10 @@ TEST_F(AnalysisEndToEnd, AutoresChoosesThePicturesAndTheirUploads) {
       EXPECT_EQ(uploads[n][3], c.uploads[n]) << n;
     }
     if (uploads.empty()) continue;
-    EXPECT_EQ(uploads[0][0], "H|\\^&|||OCD^VISION^5.12.8.46686^J60009876|||||||P|LIS2-A|20260314120000");
-    EXPECT_EQ(uploads[0][1], "P|1|P7705126|||MÜLLER^SOPHIE||19910730000000||||||||||||||||||||||||||");
+    EXPECT_EQ(uploads[0][0],
+              "H|\\^&|||OCD^VISION^5.12.8.46686^J60009876|||||||P|LIS2-A|20260314120000");
+    EXPECT_EQ(uploads[0][1],
+              "P|1|P7705126|||MÜLLER^SOPHIE||19910730000000||||||||||||||||||||||||||");
     EXPECT_EQ(uploads[0][2], std::string("O|1|") + kSample + "||PANEL|N|" + kPanelDate +
                                  "|||||||||CENTBLOOD|||||||20200619154819|||F|||||");
     EXPECT_EQ(uploads[0][4], "L||");
@@ -267,7 +274,8 @@ TEST_F(AnalysisEndToEnd, WorkbooksKeepTheReactionsAsPlacedBeforeTheIdentificatio
   ASSERT_EQ(panel.RowCount(), 14);
   std::vector<std::string> column;
   for (int row = 2; row <= 12; ++row) column.push_back(panel.Text(34, row));
-  EXPECT_EQ(column, (std::vector<std::string>{"0", "2+", "0", "0", "2+", "0", "0", "2+", "0", "0", "2+"}));
+  EXPECT_EQ(column,
+            (std::vector<std::string>{"0", "2+", "0", "0", "2+", "0", "0", "2+", "0", "0", "2+"}));
   EXPECT_EQ(panel.Text(33, 3), "");  // the screen's column stays empty on the panel
 }
 
@@ -283,9 +291,9 @@ TEST_F(AnalysisEndToEnd, CandidateListOfASampleKeepsTheAntibodiesTheNegativeCell
   for (const Case& c : cases) {
     SCOPED_TRACE(c.antibodies);
     const std::string sample = "25B00124" + std::to_string(40 + n);
-    PutResultFile("RE" + std::to_string(++n) + ".tra",
-                  Patient(sample) + Screen("antibodies: " + c.antibodies) +
-                      PanelC("antibodies: " + c.antibodies));
+    PutResultFile("RE" + std::to_string(++n) + ".tra", Patient(sample) +
+                                                           Screen("antibodies: " + c.antibodies) +
+                                                           PanelC("antibodies: " + c.antibodies));
     Tick();
     ASSERT_TRUE(ui_.errors.empty()) << ui_.errors[0];
     EXPECT_EQ(*memory_.ReadFile("Consolidated/" + sample + ".txt"), c.candidates + "\r\n");
@@ -307,7 +315,8 @@ TEST_F(AnalysisEndToEnd, FollowsASampleFromItsScreenToItsPanelInALaterFile) {
   ASSERT_TRUE(ui_.errors.empty()) << ui_.errors[0];
   EXPECT_TRUE(Has(HistoricalWorkbookPath("SURGISCREEN", kSample)));
   EXPECT_FALSE(Has(HistoricalWorkbookPath("PANEL C", kSample)));
-  const std::string after_screen = *memory_.ReadFile("Consolidated/" + std::string(kSample) + ".txt");
+  const std::string after_screen =
+      *memory_.ReadFile("Consolidated/" + std::string(kSample) + ".txt");
   EXPECT_EQ(Pictures().at("Pictures/Resolution/" + Picture("SURGISCREEN", screen_date)),
             std::pair(kWidth, kFinalHeight));
 
@@ -329,7 +338,8 @@ TEST_F(AnalysisEndToEnd, FollowsASampleFromItsScreenToItsPanelInALaterFile) {
   EXPECT_EQ(Uploads().back()[3], ResultRecord("RAI +  PANEL C", Picture("PANEL C", panel_date)));
 
   // The panel starts from the screen's list: it can only take antibodies out.
-  const std::string after_panel = *memory_.ReadFile("Consolidated/" + std::string(kSample) + ".txt");
+  const std::string after_panel =
+      *memory_.ReadFile("Consolidated/" + std::string(kSample) + ".txt");
   EXPECT_NE(after_panel.find(",Fya,"), std::string::npos);
   EXPECT_LT(after_panel.size(), after_screen.size());
   const std::set<std::string> screen_names = Names(after_screen);
@@ -382,21 +392,29 @@ TEST_F(AnalysisEndToEnd, BadResultFilesAreReportedAndHandledAsFarAsTheyAllow) {
   struct Case {
     const char* name;
     std::string description;
-    std::string error_part;  // in the one error shown
-    bool kept;               // the result file stays in the folder
+    std::string error_part;                  // in the one error shown
+    bool kept;                               // the result file stays in the folder
     std::vector<std::string> screen_grades;  // the screen workbook's, when one is written
   };
   const Case cases[] = {
-      {"a cell outside the donor rows", Patient() + Screen("values: 20 0 0 30"), "cell 4",
-       false, {"2+", "0", "0"}},
+      {"a cell outside the donor rows",
+       Patient() + Screen("values: 20 0 0 30"),
+       "cell 4",
+       false,
+       {"2+", "0", "0"}},
       {"a test program not in the code table",
        Patient() + Screen("values: 0 0 20") +
            "test: 25 AbID Panel X\nclass: Panel X\nlot: 01234\nexpiry: 20251231\n"
            "date: 20250318091800\nvalues: 20 20 20\n",
-       "\"25 AbID Panel X\" is not in the code table", false, {"0", "0", "2+"}},
+       "\"25 AbID Panel X\" is not in the code table",
+       false,
+       {"0", "0", "2+"}},
       {"a grouping-only export", Patient(), "no panel reaction", true, {}},
-      {"a sample ID with a folder separator", Patient("25B/0012433") + Screen("values: 0 0 0"),
-       "25B/0012433", true, {}},
+      {"a sample ID with a folder separator",
+       Patient("25B/0012433") + Screen("values: 0 0 0"),
+       "25B/0012433",
+       true,
+       {}},
       {"a sample ID with ..", Patient("..") + Screen("values: 0 0 0"), "..", true, {}},
   };
   Start();
@@ -430,11 +448,11 @@ TEST_F(AnalysisEndToEnd, LotWithoutPanelDocumentLeavesANoXmlPictureOfThisPatient
   Start();
   PutResultFile("RE1.tra", Patient() + Screen("antibodies: K") + PanelC("antibodies: K"));
   const std::string sample = "25B0012459";
-  PutResultFile("RE2.tra",
-                "patient: P7706234\nfamily: PETIT\nfirst: LUCAS\nbirth: 20010903\nsample: " +
-                    sample +
-                    "\ntest: 21 AbID Panel C\nclass: Panel C\nlot: 07999\nexpiry: 20260131\n"
-                    "date: 20250318110100\nvalues: 0 20 0 0 20 0 0 20 0 0 20\n");
+  PutResultFile(
+      "RE2.tra",
+      "patient: P7706234\nfamily: PETIT\nfirst: LUCAS\nbirth: 20010903\nsample: " + sample +
+          "\ntest: 21 AbID Panel C\nclass: Panel C\nlot: 07999\nexpiry: 20260131\n"
+          "date: 20250318110100\nvalues: 0 20 0 0 20 0 0 20 0 0 20\n");
   Tick();
   EXPECT_TRUE(ui_.errors.empty()) << ui_.errors[0];
   EXPECT_FALSE(Has("Results/RE2.tra"));
@@ -456,7 +474,8 @@ TEST_F(AnalysisEndToEnd, LotWithoutPanelDocumentLeavesANoXmlPictureOfThisPatient
   EXPECT_FALSE(Has(HistoricalWorkbookPath("PANEL C", sample)));
   EXPECT_FALSE(Has(HistoricalWorkbookPath("SURGISCREEN", sample)));
   ASSERT_FALSE(Uploads(sample).empty());
-  EXPECT_THAT(Uploads(sample)[0][1], ::testing::StartsWith("P|1|P7706234|||PETIT^LUCAS||20010903000000|"));
+  EXPECT_THAT(Uploads(sample)[0][1],
+              ::testing::StartsWith("P|1|P7706234|||PETIT^LUCAS||20010903000000|"));
 }
 
 }  // namespace

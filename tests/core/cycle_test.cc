@@ -1,13 +1,14 @@
+#include "core/cycle.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "core/assistant.h"
-#include "core/cycle.h"
 #include "core/tick_timer.h"
 #include "platform/file_system.h"
-#include "tests/core/recording_ui.h"
 #include "tests/core/assistant_on_memory.h"
+#include "tests/core/recording_ui.h"
 
 namespace dorvesta {
 namespace {
@@ -108,12 +109,12 @@ TEST_F(CycleTest, EmptyFolderValuesAreSkippedAndShownOnceNeverTheRoot) {
 TEST_F(CycleTest, PurgeDeletesEveryFileOlderThanSevenDays) {
   Start("[Main]\nSource=in\n");
   const std::int64_t day = 24 * 3600;
-  Put("Consolidated/a.txt", {Noon().seconds - 7 * day - 60});      // 7 days 1 minute: deleted
-  Put("Consolidated/b.txt", {Noon().seconds - 7 * day + 3600});    // 6 days 23 hours: kept
-  Put("Consolidated/c.txt", {Noon().seconds - 7 * day});           // exactly at the cut-off: kept
-  Put("Consolidated/d.txt", {Noon().seconds - 30 * day});          // deleted
-  Put("Consolidated/e.xls", {Noon().seconds - 30 * day});          // other pattern: kept
-  Put("Historical_grid/PANEL C_1.xls", {Noon().seconds - 8 * day}); // deleted
+  Put("Consolidated/a.txt", {Noon().seconds - 7 * day - 60});        // 7 days 1 minute: deleted
+  Put("Consolidated/b.txt", {Noon().seconds - 7 * day + 3600});      // 6 days 23 hours: kept
+  Put("Consolidated/c.txt", {Noon().seconds - 7 * day});             // exactly at the cut-off: kept
+  Put("Consolidated/d.txt", {Noon().seconds - 30 * day});            // deleted
+  Put("Consolidated/e.xls", {Noon().seconds - 30 * day});            // other pattern: kept
+  Put("Historical_grid/PANEL C_1.xls", {Noon().seconds - 8 * day});  // deleted
   Put("Historical_grid/SURGISCREEN_1.xls", {Noon().seconds - day});  // kept
   assistant_->Timer1Timer();
   EXPECT_FALSE(Has("Consolidated/a.txt"));

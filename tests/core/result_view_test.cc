@@ -43,9 +43,8 @@ TEST(ResultView, BeforeTheFirstAnalysisOnlyCaptionsAndNaAreShown) {
     }
   }
   const std::multiset<std::string> expected = {
-      "Patient", "Name",   "First Name", "Birth Date", "P ID", "Sample", "S ID",
-      "Result",  "Result", "Res.Date",   "AutoTest:",  "NA",   "Reagent", "Type",
-      "Lot",     "Expiry"};
+      "Patient", "Name",     "First Name", "Birth Date", "P ID",    "Sample", "S ID", "Result",
+      "Result",  "Res.Date", "AutoTest:",  "NA",         "Reagent", "Type",   "Lot",  "Expiry"};
   EXPECT_EQ(shown, expected);
   EXPECT_EQ(view.Caption, "dorvesta ver ");
 }

@@ -1,11 +1,12 @@
+#include "core/startup.h"
+
 #include <gtest/gtest.h>
 
 #include "core/assistant.h"
 #include "core/config.h"
-#include "core/startup.h"
 #include "platform/file_system.h"
-#include "tests/core/recording_ui.h"
 #include "tests/core/assistant_on_memory.h"
+#include "tests/core/recording_ui.h"
 
 namespace dorvesta {
 namespace {
@@ -16,8 +17,8 @@ struct StartedAssistant {
   explicit StartedAssistant(const std::string& config_text, bool write_config = true)
       : clock(Noon()), fs(&clock) {
     CopyReferenceFiles(fs);
-    assistant = StartAssistant(fs, clock, ui,
-                               write_config ? std::optional<std::string>(config_text) : std::nullopt);
+    assistant = StartAssistant(
+        fs, clock, ui, write_config ? std::optional<std::string>(config_text) : std::nullopt);
   }
   FixedClock clock;
   MemoryFileSystem fs;

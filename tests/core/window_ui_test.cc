@@ -20,7 +20,10 @@ class FakeWindow final : public Window {
   void Hide() override { shown = false; }
   void Minimize() override {}
   void Restore() override {}
-  void Present(const Bitmap& client) override { last = client; ++presents; }
+  void Present(const Bitmap& client) override {
+    last = client;
+    ++presents;
+  }
   std::optional<WindowEvent> WaitEvent(int) override {
     if (events.empty()) return std::nullopt;
     WindowEvent event = events.front();
@@ -52,7 +55,9 @@ WindowEvent Close() {
 
 class WindowUiTest : public ::testing::Test {
  protected:
-  WindowUiTest() : ui_(window_) { ui_.Attach(&view_, [this] { return visible_; }); }
+  WindowUiTest() : ui_(window_) {
+    ui_.Attach(&view_, [this] { return visible_; });
+  }
   FakeWindow window_;
   ResultView view_;
   bool visible_ = true;

@@ -12,7 +12,7 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-const Names kAntigens = {"D",   "C",   "E",   "c",   "e",   "f",   "Cw",  "V",   "K",  "k",
+const Names kAntigens = {"D",   "C",   "E",   "c",   "e",   "f",   "Cw",  "V",   "K",   "k",
                          "Kpa", "Kpb", "Jsa", "Jsb", "Fya", "Fyb", "Jka", "Jkb", "Yga", "Lea",
                          "Leb", "S",   "s",   "M",   "N",   "P1",  "Lua", "Lub"};
 
@@ -54,8 +54,9 @@ TEST(CommentGrid, HasTheLayoutOfTheResultView) {
 TEST(Conclusion, WritesTheHeadingRow) {
   StringGrid grid = MakeCommentGrid();
   WriteConclusionHeadings(AntigenTable(), grid);
-  const Names expected = {"Ab", "H8", "H9", "H10", "H11", "H12", "%compat. Caucas",
-                          "%compat. Black", "%compat. Asians", "H16"};
+  const Names expected = {
+      "Ab", "H8", "H9", "H10", "H11", "H12", "%compat. Caucas", "%compat. Black", "%compat. Asians",
+      "H16"};
   for (int col = 0; col < 10; ++col) EXPECT_EQ(grid.Text(col, 0), expected[col]) << col;
 }
 
@@ -92,8 +93,8 @@ TEST(Conclusion, ListsCandidatesInSequenceOrder) {
 TEST(Conclusion, CopiesTheReferenceDataAsWritten) {
   StringGrid grid = MakeCommentGrid();
   ListCandidates(AntigenTable(), "Jka,D,", std::string(kFullAntigenList), grid);
-  const Names jka = {"Jka", "Jka8", "Jka9", "Jka10", "Jka11", "Jka12", "Jka13", "Jka14", "Jka15",
-                     "Jka16"};
+  const Names jka = {"Jka",   "Jka8",  "Jka9",  "Jka10", "Jka11",
+                     "Jka12", "Jka13", "Jka14", "Jka15", "Jka16"};
   for (int col = 0; col < 10; ++col) EXPECT_EQ(grid.Text(col, 1), jka[col]) << col;
   EXPECT_EQ(grid.Text(6, 2), "85,2 %");
 }

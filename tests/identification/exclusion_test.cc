@@ -13,8 +13,8 @@ namespace {
 
 int ColumnOf(std::string_view antigen) {
   static const std::vector<std::string> names = {
-      "D", "C", "E", "c", "e", "f", "Cw", "V", "K", "k", "Kpa", "Kpb", "Jsa", "Jsb",
-      "Fya", "Fyb", "Jka", "Jkb", "Yga", "Lea", "Leb", "S", "s", "M", "N", "P1", "Lua", "Lub"};
+      "D",   "C",   "E",   "c",   "e",   "f",   "Cw",  "V", "K", "k", "Kpa", "Kpb", "Jsa", "Jsb",
+      "Fya", "Fyb", "Jka", "Jkb", "Yga", "Lea", "Leb", "S", "s", "M", "N",   "P1",  "Lua", "Lub"};
   for (int i = 0; i < static_cast<int>(names.size()); ++i) {
     if (names[i] == antigen) return 3 + i;
   }
@@ -37,7 +37,8 @@ StringGrid Panel(const std::vector<PanelCell>& cells) {
     const int row = i + 2;
     grid.SetText(0, row, std::to_string(i + 1));
     grid.SetText(32, row, std::to_string(i + 1));
-    for (const auto& [antigen, value] : cells[i].typing) grid.SetText(ColumnOf(antigen), row, value);
+    for (const auto& [antigen, value] : cells[i].typing)
+      grid.SetText(ColumnOf(antigen), row, value);
     grid.SetText(33, row, cells[i].grade);
   }
   return grid;
@@ -64,10 +65,12 @@ TEST(Exclusion, AppliesTheSingleAndPairedRules) {
       {"C heterozygous", {{"C", "+"}, {"c", "+"}}, {}},
       {"partner not typed", {{"C", "+"}}, {}},
       {"partner typed neither + nor 0", {{"K", "+"}, {"k", "w"}}, {}},
-      {"single antigens", {{"f", "+"}, {"Cw", "+"}, {"V", "+"}, {"Yga", "+"}, {"P1", "+"}},
+      {"single antigens",
+       {{"f", "+"}, {"Cw", "+"}, {"V", "+"}, {"Yga", "+"}, {"P1", "+"}},
        {"f", "Cw", "V", "Yga", "P1"}},
       {"absent antigens exclude nothing", {{"f", "0"}, {"K", "0"}, {"k", "0"}}, {}},
-      {"several pairs", {{"M", "+"}, {"N", "0"}, {"S", "0"}, {"s", "+"}, {"Lua", "0"}, {"Lub", "+"}},
+      {"several pairs",
+       {{"M", "+"}, {"N", "0"}, {"S", "0"}, {"s", "+"}, {"Lua", "0"}, {"Lub", "+"}},
        {"M", "s", "Lub"}},
       {"D", {{"D", "+"}}, {"D"}},
       {"a typing with blanks is not +", {{"D", " +"}}, {}},
@@ -94,8 +97,8 @@ TEST(Exclusion, MarksReactiveRowsAndExcludesNothingFromThem) {
     std::string grade;
     bool reactive;
   };
-  const Case cases[] = {{"0.5", true}, {"?", true}, {"1+", true}, {"4+", true},
-                        {"0", false},  {"", false}};
+  const Case cases[] = {{"0.5", true}, {"?", true},  {"1+", true},
+                        {"4+", true},  {"0", false}, {"", false}};
   for (const Case& c : cases) {
     StringGrid grid = Panel({{{{"f", "+"}}, "0"}, {{{"D", "+"}, {"C", "+"}, {"c", "0"}}, c.grade}});
     std::string chain(kFullAntigenList);
@@ -126,9 +129,8 @@ TEST(Exclusion, ReactiveMarkShowsTheCellNumberOfColumnZero) {
 }
 
 TEST(Exclusion, MarksOnlyTheFirstRowThatExcludesAnAntigen) {
-  StringGrid grid = Panel({{{{"Fya", "+"}}, "1+"},
-                           {{{"K", "+"}, {"k", "0"}}, "0"},
-                           {{{"K", "+"}, {"k", "0"}}, "0"}});
+  StringGrid grid = Panel(
+      {{{{"Fya", "+"}}, "1+"}, {{{"K", "+"}, {"k", "0"}}, "0"}, {{{"K", "+"}, {"k", "0"}}, "0"}});
   std::string chain(kFullAntigenList);
   ExcludeAntibodies(grid, chain);
   EXPECT_EQ(chain, Without({"K"}));
@@ -175,8 +177,8 @@ TEST(Exclusion, NeverReadsTheLegendRow) {
 }
 
 TEST(Exclusion, GivesTheSameResultWhenRunTwice) {
-  StringGrid grid = Panel({{{{"K", "+"}, {"k", "0"}, {"C", "+"}, {"c", "+"}}, "0"},
-                           {{{"E", "+"}, {"e", "0"}}, "2+"}});
+  StringGrid grid = Panel(
+      {{{{"K", "+"}, {"k", "0"}, {"C", "+"}, {"c", "+"}}, "0"}, {{{"E", "+"}, {"e", "0"}}, "2+"}});
   std::string chain(kFullAntigenList);
   ExcludeAntibodies(grid, chain);
   const std::string first_chain = chain;

@@ -25,9 +25,8 @@ TEST(ResizeImages, ScalesAndMovesEveryPicture) {
   const Case cases[] = {
       {"50", 1078, 669, 539, 334},  // 334.5 goes to the even neighbour
       {"50", 671, 20, 336, 10},     // 335.5 too
-      {"200", 30, 17, 60, 34},
-      {"33", 10, 10, 3, 3},
-      {"1", 20, 20, 1, 1},          // 0.2 would leave nothing
+      {"200", 30, 17, 60, 34},     {"33", 10, 10, 3, 3},
+      {"1", 20, 20, 1, 1},  // 0.2 would leave nothing
   };
   for (const Case& c : cases) {
     MemoryFileSystem fs;
@@ -38,8 +37,8 @@ TEST(ResizeImages, ScalesAndMovesEveryPicture) {
     ASSERT_TRUE(status.ok()) << status.message();
     EXPECT_EQ(SizeOf(fs, "small/a.jpg"), std::pair(c.new_width, c.new_height)) << c.factor;
     EXPECT_EQ(SizeOf(fs, "small/B.JPG"), std::pair(c.new_height, c.new_width)) << c.factor;
-    EXPECT_EQ(fs.Files(), (std::vector<std::string>{"grid/notes.txt", "small/B.JPG",
-                                                    "small/a.jpg"}));
+    EXPECT_EQ(fs.Files(),
+              (std::vector<std::string>{"grid/notes.txt", "small/B.JPG", "small/a.jpg"}));
   }
 }
 

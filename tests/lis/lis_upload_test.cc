@@ -55,7 +55,8 @@ TEST(UploadRecords, AreWrittenByteForByte) {
        "H|\\^&|||OCD^VISION^5.12.8.46686^J&E&1|||||||P|LIS2-A|20250314101530\r\n"
        "P|1|P&R&1&E&2|||DUPONT&F&DURAND^A&S&B||19790915000000||||||||||||||||||||||||||\r\n"
        "O|1|25B0012345||PANEL|N|20250314094500|||||||||CENTBLOOD|||||||20200619154819|||F|||||\r\n"
-       "R|1|IMRAI +  SURGISCREEN|25B0012345_ PANEL C_20250314094500.JPG|||||F||Automatic|||J&E&1\r\n"
+       "R|1|IMRAI +  SURGISCREEN|25B0012345_ PANEL "
+       "C_20250314094500.JPG|||||F||Automatic|||J&E&1\r\n"
        "L||\r\n"},
   };
   for (const Case& c : cases) {
@@ -87,20 +88,24 @@ TEST(UploadFile, TakesTheFirstMissingNumberOfTheRun) {
   };
   const Case cases[] = {
       {"empty folder", {}, "lis/VIS_25B0012345_0.UPL"},
-      {"0 and 1 present", {{0, OtherUpload(in)}, {1, OtherUpload(in)}},
-       "lis/VIS_25B0012345_2.UPL"},
-      {"0 and 2 present: only 0 is compared", {{0, OtherUpload(in)}, {2, BuildUploadRecords(in)}},
+      {"0 and 1 present", {{0, OtherUpload(in)}, {1, OtherUpload(in)}}, "lis/VIS_25B0012345_2.UPL"},
+      {"0 and 2 present: only 0 is compared",
+       {{0, OtherUpload(in)}, {2, BuildUploadRecords(in)}},
        "lis/VIS_25B0012345_1.UPL"},
-      {"record already waiting in 1", {{0, OtherUpload(in)}, {1, BuildUploadRecords(in)}},
+      {"record already waiting in 1",
+       {{0, OtherUpload(in)}, {1, BuildUploadRecords(in)}},
        std::nullopt},
-      {"a file of fewer than four lines never matches", {{0, "H|\r\nP|\r\nO|\r\n"}},
+      {"a file of fewer than four lines never matches",
+       {{0, "H|\r\nP|\r\nO|\r\n"}},
        "lis/VIS_25B0012345_1.UPL"},
       {"only the fourth line is compared",
-       {{0, "X\r\nY\r\nZ\r\n" + BuildResultRecord(in) + "\r\n"}}, std::nullopt},
+       {{0, "X\r\nY\r\nZ\r\n" + BuildResultRecord(in) + "\r\n"}},
+       std::nullopt},
   };
   for (const Case& c : cases) {
     MemoryFileSystem fs;
-    for (const auto& [n, text] : c.existing) ASSERT_TRUE(fs.WriteFile(UploadPath(in, n), text).ok());
+    for (const auto& [n, text] : c.existing)
+      ASSERT_TRUE(fs.WriteFile(UploadPath(in, n), text).ok());
     const Result<std::optional<std::string>> written = WriteUpload(fs, in);
     ASSERT_TRUE(written.ok()) << c.name << ": " << written.status().message();
     EXPECT_EQ(*written, c.written) << c.name;

@@ -40,13 +40,11 @@ TEST(AntigramBits, DecodesLinesOnTheirOwn) {
     std::string text;
   };
   const Case cases[] = {
-      {"QUJD", "ABC"},
-      {"QQ", "A"},          // the 4-bit remainder is 0 and dropped
-      {"QUJ", "AB"},        // 2 bits dropped
-      {"QQBCAA==", "AB"},   // zero bytes, from the data and the padding, dropped
-      {"Qg", "B"},
-      {"R", "\x11"},        // a lone character: its 6 bits as a number
-      {"QR", "A\x01"},      // two characters: one byte and its 4-bit rest
+      {"QUJD", "ABC"},    {"QQ", "A"},    // the 4-bit remainder is 0 and dropped
+      {"QUJ", "AB"},                      // 2 bits dropped
+      {"QQBCAA==", "AB"},                 // zero bytes, from the data and the padding, dropped
+      {"Qg", "B"},        {"R", "\x11"},  // a lone character: its 6 bits as a number
+      {"QR", "A\x01"},                    // two characters: one byte and its 4-bit rest
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.base64), c.text) << c.base64;
@@ -67,18 +65,21 @@ TEST(AntigramIntake, DropsTheFirstLineAndTheHeadOfTheSecond) {
   EXPECT_EQ(PrepareAntigramLines(TextList({"one", head + "QQ"})).Line(0), "QQ");
 }
 
-AntigramCellDescription Cell(std::string lead, std::string rh, std::string donor, std::string special = "\"\"") {
+AntigramCellDescription Cell(std::string lead, std::string rh, std::string donor,
+                             std::string special = "\"\"") {
   AntigramCellDescription cell;
   cell.lead = std::move(lead);
   cell.rh = std::move(rh);
   cell.donor = std::move(donor);
   const char* const kTypings[] = {"+", "0", "+", "0", "+w", "nt", "", "0"};
-  for (std::size_t i = 0; i < cell.antigens.size(); ++i) cell.antigens[i] = kTypings[(i + cell.donor.size()) % 8];
+  for (std::size_t i = 0; i < cell.antigens.size(); ++i)
+    cell.antigens[i] = kTypings[(i + cell.donor.size()) % 8];
   cell.special = std::move(special);
   return cell;
 }
 
-AntigramDescription Lot(std::string kit, std::string next, std::vector<AntigramCellDescription> cells) {
+AntigramDescription Lot(std::string kit, std::string next,
+                        std::vector<AntigramCellDescription> cells) {
   AntigramDescription lot;
   lot.kit = std::move(kit);
   lot.expiry = "2026-02-28T23:59:59";
@@ -110,7 +111,8 @@ void ExpectRoundTrip(const AntigramDescription& lot, const std::vector<std::stri
     EXPECT_EQ(cell.donor, lot.cells[i].donor);
     std::vector<PanelItem> expected;
     for (std::size_t a = 0; a < lot.cells[i].antigens.size(); ++a) {
-      expected.push_back(PanelItem::Antigen(std::string(panel::kAntigenNames[a]), lot.cells[i].antigens[a]));
+      expected.push_back(
+          PanelItem::Antigen(std::string(panel::kAntigenNames[a]), lot.cells[i].antigens[a]));
     }
     if (!specials[i].empty()) expected.push_back(PanelItem::Special(specials[i]));
     EXPECT_EQ(cell.items, expected);
@@ -119,14 +121,17 @@ void ExpectRoundTrip(const AntigramDescription& lot, const std::vector<std::stri
 
 TEST(AntigramConverter, RoundTripsDataWrittenFromADescription) {
   // With and without leading fields; every kind of antigen value.
-  ExpectRoundTrip(Lot("8SS9001", "8SS9002,2026", {Cell("1", "R1R1", "S1"), Cell("2", "R2R2", "S22"),
-                                                   Cell("3", "rr", "S333", "\"@, HLA+\"")}),
+  ExpectRoundTrip(Lot("8SS9001", "8SS9002,2026",
+                      {Cell("1", "R1R1", "S1"), Cell("2", "R2R2", "S22"),
+                       Cell("3", "rr", "S333", "\"@, HLA+\"")}),
                   {"", "", "@ & HLA+"});
-  ExpectRoundTrip(Lot("RA4321", "RE,END", {Cell("", "R1wR1", "A1", "\"HLA+ @\""), Cell("", "rr", "A2"),
-                                            Cell("", "r'r", "A3", "\"Bg(a+)\"")}),
+  ExpectRoundTrip(Lot("RA4321", "RE,END",
+                      {Cell("", "R1wR1", "A1", "\"HLA+ @\""), Cell("", "rr", "A2"),
+                       Cell("", "r'r", "A3", "\"Bg(a+)\"")}),
                   {"HLA+ & @", "", "Bg(a+)"});
   std::vector<AntigramCellDescription> eleven;
-  for (int i = 1; i <= 11; ++i) eleven.push_back(Cell(std::to_string(i), "rr", "C-" + std::to_string(i)));
+  for (int i = 1; i <= 11; ++i)
+    eleven.push_back(Cell(std::to_string(i), "rr", "C-" + std::to_string(i)));
   ExpectRoundTrip(Lot("8RC7777", "8RC7778", eleven), std::vector<std::string>(11));
 }
 
@@ -134,14 +139,16 @@ TEST(AntigramConverter, RoundTripsTheExampleDescriptions) {
   for (const char* name : {"8SS5512", "RC7310"}) {
     SCOPED_TRACE(name);
     RealFileSystem fs;
-    auto text = fs.ReadFile(std::string(DORVESTA_SOURCE_DIR) + "/examples/sources/" + name + ".txt");
+    auto text =
+        fs.ReadFile(std::string(DORVESTA_SOURCE_DIR) + "/examples/sources/" + name + ".txt");
     ASSERT_TRUE(text.ok());
     auto lot = ParseAntigramDescription(*text);
     ASSERT_TRUE(lot.ok()) << lot.status().message();
     auto conversion = ConvertAntigram(DataLines(*lot));
     ASSERT_TRUE(conversion.ok()) << conversion.status().message();
     // The documents of the example workspace are exactly what the converter writes.
-    auto stored = fs.ReadFile(std::string(DORVESTA_SOURCE_DIR) + "/examples/workspace/GridSource/" + name + ".xml");
+    auto stored = fs.ReadFile(std::string(DORVESTA_SOURCE_DIR) + "/examples/workspace/GridSource/" +
+                              name + ".xml");
     ASSERT_TRUE(stored.ok());
     EXPECT_EQ(*stored, Utf8ToCp1252(conversion->document));
   }
@@ -149,7 +156,7 @@ TEST(AntigramConverter, RoundTripsTheExampleDescriptions) {
 
 TEST(AntigramConverter, CutsThePanelPartTwoCharactersBeforeTheEndMarker) {
   const AntigramDescription lot = Lot("8SS9001", "8SS9002,2026,0.8% SURGISCREEN,3, 1,R1R1,...",
-                                 {Cell("1", "R1R1", "S1", "\"@, HLA+\"")});
+                                      {Cell("1", "R1R1", "S1", "\"@, HLA+\"")});
   auto conversion = ConvertAntigram(DataLines(lot));
   ASSERT_TRUE(conversion.ok()) << conversion.status().message();
   const std::string decoded = AntigramDecodedText(lot);
@@ -159,7 +166,8 @@ TEST(AntigramConverter, CutsThePanelPartTwoCharactersBeforeTheEndMarker) {
   EXPECT_EQ(conversion->memo7, decoded.substr(0, decoded.find(",BB,8SS9002") + 1));
   ASSERT_EQ(conversion->records.size(), 1u);
   EXPECT_THAT(conversion->records[0], testing::EndsWith("\"@ & HLA+\","));
-  EXPECT_THAT(conversion->document, HasSubstr("<special value=\"@ & HLA+\"/></rbc><notes/></panel>\r\n"));
+  EXPECT_THAT(conversion->document,
+              HasSubstr("<special value=\"@ & HLA+\"/></rbc><notes/></panel>\r\n"));
 }
 
 TEST(AntigramConverter, ChoosesTypeSubtypeAndEndMarkerByKit) {
@@ -178,14 +186,15 @@ TEST(AntigramConverter, ChoosesTypeSubtypeAndEndMarkerByKit) {
       {"RC7310", "RE", "OCD PANEL C", ""},
       {"BVS123", "BVS124", "OCD BIOVUESCREEN", ""},
       {"PO1234", "PO1235", "OCD POOLED SCREEN", ""},
-      {"VS1234", "8S", "", ""},     // end marker ",8S"
-      {"3S1234", "SE", "", ""},     // end marker ",SE"
-      {"P01234", "PS", "", ""},     // digit zero: marker ",PS", no kit row
-      {"ZZ1234", "ZZ1235", "", ""}, // unknown kit: no type, never a stale one
+      {"VS1234", "8S", "", ""},      // end marker ",8S"
+      {"3S1234", "SE", "", ""},      // end marker ",SE"
+      {"P01234", "PS", "", ""},      // digit zero: marker ",PS", no kit row
+      {"ZZ1234", "ZZ1235", "", ""},  // unknown kit: no type, never a stale one
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kit);
-    auto conversion = ConvertAntigram(DataLines(Lot(c.kit, c.next + ",tail", {Cell("", "rr", "D1")})));
+    auto conversion =
+        ConvertAntigram(DataLines(Lot(c.kit, c.next + ",tail", {Cell("", "rr", "D1")})));
     ASSERT_TRUE(conversion.ok()) << conversion.status().message();
     EXPECT_EQ(conversion->type, c.type);
     EXPECT_EQ(conversion->SubType, c.subtype);
@@ -253,15 +262,20 @@ TEST(AntigramConverter, RefusesDataItCannotTurnIntoASafeDocument) {
   AntigramCellDescription closing_value = Cell("", "rr", "D5");
   closing_value.antigens[3] = "+\"/>";
   const Case cases[] = {
-      {"value that would close its item", Lot("8S1", "8S9", {closing_value}), StatusCode::kCorrupt, "D5"},
-      {"kit leaving the folder", Lot("8S..x", "8S9", {Cell("", "rr", "D1")}), StatusCode::kInvalid, "kit identifier"},
-      {"kit with a separator", Lot("8S/a", "8S9", {Cell("", "rr", "D1")}), StatusCode::kInvalid, "separator"},
-      {"kit with a wildcard", Lot("8S*1", "8S9", {Cell("", "rr", "D1")}), StatusCode::kInvalid, "*"},
-      {"line break in the panel part", Lot("8S1", "8S9", {Cell("", "r\r\nr", "D1")}), StatusCode::kCorrupt,
-       "line break"},
-      {"record with a field too many", Lot("8S1", "8S9", {Cell("", "rr", "D1"), shifted}), StatusCode::kCorrupt,
-       "cell record 2"},
-      {"record with a field too few", Lot("8S1", "8S9", {short_record}), StatusCode::kCorrupt, "cell record 1"},
+      {"value that would close its item", Lot("8S1", "8S9", {closing_value}), StatusCode::kCorrupt,
+       "D5"},
+      {"kit leaving the folder", Lot("8S..x", "8S9", {Cell("", "rr", "D1")}), StatusCode::kInvalid,
+       "kit identifier"},
+      {"kit with a separator", Lot("8S/a", "8S9", {Cell("", "rr", "D1")}), StatusCode::kInvalid,
+       "separator"},
+      {"kit with a wildcard", Lot("8S*1", "8S9", {Cell("", "rr", "D1")}), StatusCode::kInvalid,
+       "*"},
+      {"line break in the panel part", Lot("8S1", "8S9", {Cell("", "r\r\nr", "D1")}),
+       StatusCode::kCorrupt, "line break"},
+      {"record with a field too many", Lot("8S1", "8S9", {Cell("", "rr", "D1"), shifted}),
+       StatusCode::kCorrupt, "cell record 2"},
+      {"record with a field too few", Lot("8S1", "8S9", {short_record}), StatusCode::kCorrupt,
+       "cell record 1"},
       {"comma inside a special typing", Lot("8S1", "8S9", {broken_special}), StatusCode::kCorrupt,
        "\"Bg(a+)"},
   };
@@ -304,7 +318,8 @@ TEST(AntigramConverterFile, KeepsTheWorkFilesOfAFailedConversion) {
   lot.cells[0].special = "+,\"\"";  // a field too many
   auto conversion = ConvertAntigramFile(fs, DataLines(lot), "GridSource");
   ASSERT_FALSE(conversion.ok());
-  EXPECT_THAT(fs.Files(), testing::UnorderedElementsAre("GridSource/memo4.txt", "GridSource/memo7.txt"));
+  EXPECT_THAT(fs.Files(),
+              testing::UnorderedElementsAre("GridSource/memo4.txt", "GridSource/memo7.txt"));
   EXPECT_THAT(*fs.ReadFile("GridSource/memo7.txt"), testing::StartsWith("8S1,"));
 }
 
@@ -314,11 +329,13 @@ TEST(AntigramConverterFile, WritesWorkFilesAndTheDocumentInTheCodePage) {
   AntigramDescription lot = Lot("8SS9001", "8SS9002", {Cell("1", "R1R1", "Dé1")});
   auto conversion = ConvertAntigramFile(fs, DataLines(lot), "GridSource");
   ASSERT_TRUE(conversion.ok()) << conversion.status().message();
-  EXPECT_THAT(fs.Files(), testing::UnorderedElementsAre("GridSource/8SS9001.xml", "GridSource/memo4.txt",
-                                                         "GridSource/memo7.txt"));
+  EXPECT_THAT(fs.Files(),
+              testing::UnorderedElementsAre("GridSource/8SS9001.xml", "GridSource/memo4.txt",
+                                            "GridSource/memo7.txt"));
   const std::string document = *fs.ReadFile("GridSource/8SS9001.xml");
   EXPECT_EQ(document, Utf8ToCp1252(conversion->document));  // replaced
-  EXPECT_THAT(document, HasSubstr("<rbc donor=\"D\xE9" "1 index=\"1\">"));
+  EXPECT_THAT(document, HasSubstr("<rbc donor=\"D\xE9"
+                                  "1 index=\"1\">"));
   EXPECT_THAT(document, testing::EndsWith("</panel>\r\n"));
   EXPECT_EQ(*fs.ReadFile("GridSource/memo7.txt"), Utf8ToCp1252(conversion->memo7) + "\r\n");
   EXPECT_EQ(*fs.ReadFile("GridSource/memo4.txt"), Utf8ToCp1252(conversion->memo4) + "\r\n");
@@ -328,8 +345,8 @@ TEST(AntigramConverterFile, ReportsAFolderThatCannotBeWritten) {
   MemoryFileSystem memory;
   FaultyFileSystem fs(memory);
   fs.FailWhen(FaultyFileSystem::Op::kWrite, "8SS9001.xml");
-  auto conversion = ConvertAntigramFile(fs, DataLines(Lot("8SS9001", "8SS9002", {Cell("", "rr", "D1")})),
-                                        "GridSource");
+  auto conversion = ConvertAntigramFile(
+      fs, DataLines(Lot("8SS9001", "8SS9002", {Cell("", "rr", "D1")})), "GridSource");
   ASSERT_FALSE(conversion.ok());
   EXPECT_EQ(conversion.status().code(), StatusCode::kIoError);
   EXPECT_FALSE(memory.FileExists("GridSource/8SS9001.xml"));

@@ -17,16 +17,15 @@ PanelDocument OneCellDocument() {
 }
 
 TEST(PanelDocumentWriter, WritesOneLineOfPiecesWithoutEscaping) {
-  const std::string expected = std::string(
-      R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?><panel checksum=")") +
+  const std::string expected =
+      std::string(R"(<?xml version="1.0" encoding="UTF-8" standalone="no"?><panel checksum=")") +
       std::string(kPanelChecksum) +
       R"(" expiry="2026-01-31" name="8RA1234" subtype="0.8%"<type="OCD PANEL A">)"
       R"(<rbc donor="A&B<1 index="1"><rh value="R1R1"/><antigen name="D" value="+"/>)"
       R"(<antigen name="C" value="0"/><special value="@ & HLA+"/></rbc><notes/></panel>)"
       "\r\n";
   EXPECT_EQ(WritePanelDocument(OneCellDocument()), expected);
-  EXPECT_THAT(std::string(kPanelChecksum),
-              testing::MatchesRegex("[0-9a-f]{8}( [0-9a-f]{8}){4}"));
+  EXPECT_THAT(std::string(kPanelChecksum), testing::MatchesRegex("[0-9a-f]{8}( [0-9a-f]{8}){4}"));
 }
 
 TEST(PanelDocumentReader, ReadsBackWhatTheWriterWrote) {
@@ -49,29 +48,55 @@ TEST(PanelDocumentReader, ToleratesTheShapesOfDocumentsInUse) {
     std::string first_rh;
     std::string first_value;  // of the first item of the first cell
   };
-  const std::string rbc1 = R"(<rbc donor="D1 index="1"><rh value="rr"/><antigen name="D" value="+"/></rbc>)";
-  const std::string rbc2 = R"(<rbc donor="D2 index="2"><rh value="R1R1"/><antigen name="D" value="0"/></rbc>)";
+  const std::string rbc1 =
+      R"(<rbc donor="D1 index="1"><rh value="rr"/><antigen name="D" value="+"/></rbc>)";
+  const std::string rbc2 =
+      R"(<rbc donor="D2 index="2"><rh value="R1R1"/><antigen name="D" value="0"/></rbc>)";
   const Case cases[] = {
       {"line breaks and notes on their own lines",
        std::string(kHead) + "\r\n" + rbc1 + "\r\n" + rbc2 + "\r\n<notes/>\r\n</panel>\r\n",
-       {"D1", "D2"}, "rr", "+"},
-      {"text between records", std::string(kHead) + rbc1 + "<!-- x -->" + rbc2, {"D1", "D2"}, "rr", "+"},
+       {"D1", "D2"},
+       "rr",
+       "+"},
+      {"text between records",
+       std::string(kHead) + rbc1 + "<!-- x -->" + rbc2,
+       {"D1", "D2"},
+       "rr",
+       "+"},
       {"escaped r double-prime",
-       std::string(kHead) + R"(<rbc donor="D1 index="1"><rh value="r&quot;r"/></rbc>)", {"D1"}, "r\"r", ""},
+       std::string(kHead) + R"(<rbc donor="D1 index="1"><rh value="r&quot;r"/></rbc>)",
+       {"D1"},
+       "r\"r",
+       ""},
       {"rh merely containing it",
-       std::string(kHead) + R"(<rbc donor="D1 index="1"><rh value="(r&quot;r)w"/></rbc>)", {"D1"}, "r\"r", ""},
+       std::string(kHead) + R"(<rbc donor="D1 index="1"><rh value="(r&quot;r)w"/></rbc>)",
+       {"D1"},
+       "r\"r",
+       ""},
       {"quote inside an antigen value",
-       std::string(kHead) + R"(<rbc donor="D1 index="1"><rh value="rr"/><antigen name="D" value="+"w"/></rbc>)",
-       {"D1"}, "rr", "+\"w"},
+       std::string(kHead) +
+           R"(<rbc donor="D1 index="1"><rh value="rr"/><antigen name="D" value="+"w"/></rbc>)",
+       {"D1"},
+       "rr",
+       "+\"w"},
       {"special text stops at its first quote",
-       std::string(kHead) + R"(<rbc donor="D1 index="1"><rh value="rr"/><special value="a"b"/></rbc>)",
-       {"D1"}, "rr", "a"},
+       std::string(kHead) +
+           R"(<rbc donor="D1 index="1"><rh value="rr"/><special value="a"b"/></rbc>)",
+       {"D1"},
+       "rr",
+       "a"},
       {"donor closed by a quote keeps it",
-       std::string(kHead) + R"(<rbc donor="D1" index="1"><rh value="rr"/></rbc>)", {"D1\""}, "rr", ""},
+       std::string(kHead) + R"(<rbc donor="D1" index="1"><rh value="rr"/></rbc>)",
+       {"D1\""},
+       "rr",
+       ""},
       {"nothing after the last record", std::string(kHead) + rbc1, {"D1"}, "rr", "+"},
       {"reading ends at notes", std::string(kHead) + rbc1 + "<notes/>" + rbc2, {"D1"}, "rr", "+"},
       {"notes before the first record are passed",
-       std::string(kHead) + "<notes/>" + rbc1 + rbc2, {"D1", "D2"}, "rr", "+"},
+       std::string(kHead) + "<notes/>" + rbc1 + rbc2,
+       {"D1", "D2"},
+       "rr",
+       "+"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,7 +120,8 @@ TEST(PanelDocumentReader, ReadsTheHeaderWithOrWithoutSubtype) {
   const Case cases[] = {
       {R"(<panel expiry="E" name="N" subtype=""<type="OCD PANEL C">)", "", "OCD PANEL C"},
       {R"(<panel expiry="E" name="N" subtype="0.8%"<type="OCD PANEL A">)", "0.8%", "OCD PANEL A"},
-      {R"(<panel expiry="E" name="N" other="x" type="OCD SURGISCREEN">)", std::nullopt, "OCD SURGISCREEN"},
+      {R"(<panel expiry="E" name="N" other="x" type="OCD SURGISCREEN">)", std::nullopt,
+       "OCD SURGISCREEN"},
   };
   for (const Case& c : cases) {
     auto read = ReadPanelDocument(c.text);
@@ -122,7 +148,8 @@ TEST(PanelDocumentReader, EndsWithAClearErrorOnWhatItCannotFollow) {
       {"no type", R"(<panel expiry="E" name="N">)", StatusCode::kCorrupt, "type"},
       {"record without index", head + R"(<rbc donor="D1 nr="1"><rh value="rr"/></rbc>)",
        StatusCode::kCorrupt, "index"},
-      {"record without rh", head + R"(<rbc donor="D1 index="1"><antigen name="D" value="+"/></rbc>)",
+      {"record without rh",
+       head + R"(<rbc donor="D1 index="1"><antigen name="D" value="+"/></rbc>)",
        StatusCode::kCorrupt, "rh"},
       {"blank between items",
        head + R"(<rbc donor="D1 index="1"><rh value="rr"/> <antigen name="D" value="+"/></rbc>)",

@@ -20,14 +20,15 @@ StringGrid CodeTable() {
 PanelCell TypedCell(int index, int antigens = 28) {
   PanelCell cell{"D" + std::to_string(index), index, index % 2 ? "R1R1" : "rr", {}};
   for (int i = 0; i < antigens; ++i) {
-    cell.items.push_back(PanelItem::Antigen(std::string(panel::kAntigenNames[i % 28]),
-                                            (i + index) % 3 ? "+" : "0"));
+    cell.items.push_back(
+        PanelItem::Antigen(std::string(panel::kAntigenNames[i % 28]), (i + index) % 3 ? "+" : "0"));
   }
   return cell;
 }
 
 std::string Document(const std::vector<int>& indexes, std::string kit = "8RA1234",
-                     std::optional<std::string> subtype = "0.8%", std::string type = "OCD PANEL A") {
+                     std::optional<std::string> subtype = "0.8%",
+                     std::string type = "OCD PANEL A") {
   PanelDocument document;
   document.header = {"2026-01-31", std::move(kit), std::move(subtype), std::move(type)};
   for (const int index : indexes) document.cells.push_back(TypedCell(index));
@@ -57,9 +58,9 @@ void ExpectLayout(const StringGrid& g, int last_row, bool antigen_names = true) 
     const char* text;
     int span;
   };
-  const Group kGroups[] = {{3, "Rh-hr", 8}, {11, "KELL", 6}, {17, "DUFFY", 2},    {19, "KIDD", 2},
-                           {21, "Sx", 1},    {22, "LEWIS", 2}, {24, "MNS", 4},   {28, "P", 1},
-                           {29, "LUTHERAN", 2}};
+  const Group kGroups[] = {{3, "Rh-hr", 8}, {11, "KELL", 6}, {17, "DUFFY", 2},
+                           {19, "KIDD", 2}, {21, "Sx", 1},   {22, "LEWIS", 2},
+                           {24, "MNS", 4},  {28, "P", 1},    {29, "LUTHERAN", 2}};
   for (const Group& group : kGroups) {
     EXPECT_EQ(g.Text(group.col, 0), group.text);
     EXPECT_EQ(g.At(group.col, 0).merge_span, group.span) << group.text;
@@ -70,15 +71,21 @@ void ExpectLayout(const StringGrid& g, int last_row, bool antigen_names = true) 
   EXPECT_EQ(g.Text(33, 0), "Test Results");
   EXPECT_EQ(g.At(33, 0).merge_span, 7);
   const std::vector<std::string> row1 = {
-      "Cell#", "Rh-hr", "Donor", "D",   "C",   "E",   "c",   "e",   "f",   "Cw",  "V",   "K",   "k",  "Kpa",
-      "Kpb",   "Jsa",   "Jsb",   "Fya", "Fyb", "Jka", "Jkb", "Yga", "Lea", "Leb", "S",   "s",   "M",  "N",
-      "P1",    "Lua",   "Lub",   "",    "Cell#", "AHG", "Enz", "Cold", "RT", "IgG", "C3d", "Ctl"};
+      "Cell#", "Rh-hr", "Donor", "D",   "C",   "E",    "c",   "e",   "f",   "Cw",
+      "V",     "K",     "k",     "Kpa", "Kpb", "Jsa",  "Jsb", "Fya", "Fyb", "Jka",
+      "Jkb",   "Yga",   "Lea",   "Leb", "S",   "s",    "M",   "N",   "P1",  "Lua",
+      "Lub",   "",      "Cell#", "AHG", "Enz", "Cold", "RT",  "IgG", "C3d", "Ctl"};
   for (int col = 0; col < 40; ++col) {
     const bool antigen = col >= 3 && col <= 30;
-    EXPECT_EQ(g.Text(col, 1), antigen && !antigen_names ? "" : row1[col]) << "heading of column " << col;
+    EXPECT_EQ(g.Text(col, 1), antigen && !antigen_names ? "" : row1[col])
+        << "heading of column " << col;
   }
   for (int col = 0; col < 40; ++col) {
-    const int want = col == 0 || col == 32 ? 35 : col == 1 ? 42 : col == 2 ? 47 : col == 31 ? 100 : 23;
+    const int want = col == 0 || col == 32 ? 35
+                     : col == 1            ? 42
+                     : col == 2            ? 47
+                     : col == 31           ? 100
+                                           : 23;
     EXPECT_EQ(g.ColWidth(col), want) << "width of column " << col;
   }
   const std::vector<int> red_row0 = {3, 11, 17, 19, 21, 22, 24, 28, 29, 32};
@@ -89,10 +96,14 @@ void ExpectLayout(const StringGrid& g, int last_row, bool antigen_names = true) 
   for (int row = 0; row < g.RowCount(); ++row) {
     for (int col = 0; col < 40; ++col) {
       Rgb want = kWhite;
-      if (row == 0) want = has(red_row0, col) ? kRed : kHeader;
-      else if (col == 0) want = row <= last_row ? kRed : kHeader;
-      else if (col == 32 && row <= last_row) want = kRed;
-      else if (has(salmon, col) && row >= 2 && row <= last_row) want = kSalmon;
+      if (row == 0)
+        want = has(red_row0, col) ? kRed : kHeader;
+      else if (col == 0)
+        want = row <= last_row ? kRed : kHeader;
+      else if (col == 32 && row <= last_row)
+        want = kRed;
+      else if (has(salmon, col) && row >= 2 && row <= last_row)
+        want = kSalmon;
       EXPECT_EQ(g.EffectiveBackground(col, row), want) << "background of " << col << "," << row;
     }
   }
@@ -103,8 +114,12 @@ void ExpectLayout(const StringGrid& g, int last_row, bool antigen_names = true) 
     }
   }
   const int footer = g.RowCount() - 1;
-  const Group kFooter[] = {{0, "Mode of Reactivity", 3}, {3, "37°C/Antiglobulin", 8}, {11, "Antiglobulin", 11},
-                           {22, "Variable", 4},          {26, "Cold", 3},              {29, "Var.", 2},
+  const Group kFooter[] = {{0, "Mode of Reactivity", 3},
+                           {3, "37°C/Antiglobulin", 8},
+                           {11, "Antiglobulin", 11},
+                           {22, "Variable", 4},
+                           {26, "Cold", 3},
+                           {29, "Var.", 2},
                            {31, "", 9}};
   for (const Group& part : kFooter) {
     EXPECT_EQ(g.Text(part.col, footer), part.text);
@@ -125,7 +140,8 @@ std::vector<std::string> CellNumbers(const StringGrid& g) {
 
 TEST(PanelLoader, BuildsTheScreenOfTheExampleWorkspace) {
   RealFileSystem fs;
-  auto bytes = fs.ReadFile(std::string(DORVESTA_SOURCE_DIR) + "/examples/workspace/GridSource/8SS5512.xml");
+  auto bytes =
+      fs.ReadFile(std::string(DORVESTA_SOURCE_DIR) + "/examples/workspace/GridSource/8SS5512.xml");
   ASSERT_TRUE(bytes.ok());
   const Loaded loaded = Load(DecodeFileText(*bytes));
   ASSERT_TRUE(loaded.status.ok()) << loaded.status.message();
@@ -182,10 +198,16 @@ TEST(PanelLoader, PlacesCellsByTheirNumbers) {
     std::vector<std::string> numbers;
   };
   const Case cases[] = {
-      {"second sheet 13 to 23", {13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}, 15, 13,
+      {"second sheet 13 to 23",
+       {13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23},
+       15,
+       13,
        {"", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}},
       {"gap after 1, 2", {1, 2, 5}, 8, 6, {"1", "2", "", "", "5"}},
-      {"descending", {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, 14, 2,
+      {"descending",
+       {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1},
+       14,
+       2,
        {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}},
       {"index 12 and 24 are taken as they are", {12, 24}, 27, 25, TwelveAndTwentyFour()},
       {"no cell", {}, 3, 1, {}},
@@ -256,8 +278,9 @@ void ExpectSameCells(const StringGrid& a, const StringGrid& b) {
     for (int col = 0; col < a.ColCount(); ++col) {
       const Cell& x = a.At(col, row);
       const Cell& y = b.At(col, row);
-      EXPECT_TRUE(x.text == y.text && x.background == y.background && x.font_color == y.font_color &&
-                  x.alignment == y.alignment && x.merge_span == y.merge_span)
+      EXPECT_TRUE(x.text == y.text && x.background == y.background &&
+                  x.font_color == y.font_color && x.alignment == y.alignment &&
+                  x.merge_span == y.merge_span)
           << "cell " << col << "," << row;
     }
   }
@@ -279,7 +302,8 @@ TEST(PanelLoader, ASecondLoadLeavesNothingOfTheFirst) {
 
 TEST(FindPanelDocument, TakesTheFirstNameBeginningWithTheLotLiterally) {
   MemoryFileSystem fs;
-  for (const char* name : {"RC7310.xml", "rc7310b.XML", "8SS5512.xml", "8SS5512.txt", "8SS5513.xml"}) {
+  for (const char* name :
+       {"RC7310.xml", "rc7310b.XML", "8SS5512.xml", "8SS5512.txt", "8SS5513.xml"}) {
     ASSERT_TRUE(fs.WriteFile(std::string("GridSource/") + name, "x").ok());
   }
   ASSERT_TRUE(fs.CreateDirectory("GridSource/8SS0000.xml").ok());
@@ -291,10 +315,10 @@ TEST(FindPanelDocument, TakesTheFirstNameBeginningWithTheLotLiterally) {
       {"RC7310", "GridSource/RC7310.xml"},    // before rc7310b.XML in name order
       {"RC7310B", "GridSource/rc7310b.XML"},  // letter case ignored
       {"8SS551", "GridSource/8SS5512.xml"},
-      {"", "GridSource/8SS5512.xml"},         // every document; folders skipped
-      {"8S*", std::nullopt},                  // not a pattern
+      {"", "GridSource/8SS5512.xml"},  // every document; folders skipped
+      {"8S*", std::nullopt},           // not a pattern
       {"8SS551?", std::nullopt},
-      {"RC7310.xml", std::nullopt},           // the prefix, then ".xml"
+      {"RC7310.xml", std::nullopt},  // the prefix, then ".xml"
       {"XX", std::nullopt},
   };
   for (const Case& c : cases) {

@@ -24,13 +24,24 @@ constexpr CipherNonce Repeated(std::uint8_t byte) {
 
 const Vector kVectors[] = {
     // Lines written by installations of the original writer.
-    {"one block and a stolen tail", CipherVariant::kAnsiKey,
-     "Your lips are smoother than vasoline.", "Leeeeeeeeeroy Jenkins!",
-     {0x01, 0, 0, 0, 0, 0, 0, 0}, "AQAAAAAAAAAXXMCX/+9jWoiDbABiv4flHWbbly4s"},
-    {"short text in CFB-8", CipherVariant::kWideKeyUtf8Text, "test", "This is a test",
-     {0x02, 0x8a, 0x76, 0xd1, 0x3d, 0xfe, 0x75, 0x2e}, "Aop20T3+dS6Bb33B+L3p6qYFjfR7bA=="},
-    {"32-byte password used as the key", CipherVariant::kWideKeyUtf8Text, "PasswordPassword",
-     "Edit1", {0xcc, 0x0f, 0xde, 0x78, 0x5f, 0x96, 0x15, 0x53}, "zA/eeF+WFVMDsZ7+iA=="},
+    {"one block and a stolen tail",
+     CipherVariant::kAnsiKey,
+     "Your lips are smoother than vasoline.",
+     "Leeeeeeeeeroy Jenkins!",
+     {0x01, 0, 0, 0, 0, 0, 0, 0},
+     "AQAAAAAAAAAXXMCX/+9jWoiDbABiv4flHWbbly4s"},
+    {"short text in CFB-8",
+     CipherVariant::kWideKeyUtf8Text,
+     "test",
+     "This is a test",
+     {0x02, 0x8a, 0x76, 0xd1, 0x3d, 0xfe, 0x75, 0x2e},
+     "Aop20T3+dS6Bb33B+L3p6qYFjfR7bA=="},
+    {"32-byte password used as the key",
+     CipherVariant::kWideKeyUtf8Text,
+     "PasswordPassword",
+     "Edit1",
+     {0xcc, 0x0f, 0xde, 0x78, 0x5f, 0x96, 0x15, 0x53},
+     "zA/eeF+WFVMDsZ7+iA=="},
     // Records of the table, two blocks and a stolen tail in UTF-16.
     {"record D", CipherVariant::kWideText, "TestPassword1", "|D|anti-D|demo-1|", Repeated(0xA0),
      "oKCgoKCgoKAH+TEh0c27atYI5l5m20y4ySsOV8xnXjpR02ypRBA9M0Qd"},
@@ -39,8 +50,8 @@ const Vector kVectors[] = {
     {"record Fya with an accent", CipherVariant::kWideText, "TestPassword1",
      "|Fya|anti-Fya|d\xC3\xA9mo-3|", Repeated(0xA2),
      "oqKioqKioqKD9VeWPctZfAaGzOQ7oREG7WMzkpR8twaL50xJj7u+fSEKGpuErB/rL8g="},
-    {"record D, UTF-8 text", CipherVariant::kWideKeyUtf8Text, "TestPassword1",
-     "|D|anti-D|demo-1|", Repeated(0xA0), "oKCgoKCgoKDy2ogIdqxFRi1inCJxVF1oqg=="},
+    {"record D, UTF-8 text", CipherVariant::kWideKeyUtf8Text, "TestPassword1", "|D|anti-D|demo-1|",
+     Repeated(0xA0), "oKCgoKCgoKDy2ogIdqxFRi1inCJxVF1oqg=="},
     {"record D, code-page key", CipherVariant::kAnsiKey, "TestPassword1", "|D|anti-D|demo-1|",
      Repeated(0xA0), "oKCgoKCgoKB+A7Tp0enwplPjSrCGjpNUlA=="},
     // Two whole blocks, plain CBC; the cipher text was computed with a
@@ -106,13 +117,13 @@ TEST(AgCipher, LinesOfEightBytesOrFewerHoldNoText) {
 TEST(AgCipher, RejectsCharactersOutsideTheAlphabetAndMisplacedPadding) {
   const std::string good = kVectors[3].line;
   const std::string cases[] = {
-      good.substr(0, 10) + " " + good.substr(11),   // a blank
-      good.substr(0, 10) + "-" + good.substr(11),   // URL-safe alphabet
-      good + "\t",                                  // in the ignored partial group too
-      "AAAA=AAAAAAAAAAAAAAAAAAAAAAA",               // padding inside the line
-      "AAAAAAAAAAAAAAAAAAAA====",                   // too much padding
-      "AAAAAAAAAAAAAAAAAAAAAA=",                    // padding in a partial group
-      "AAAAAAAAAAAAAAAAAAAA\xC3\xA9\xC3\xA9",       // letters beyond ASCII
+      good.substr(0, 10) + " " + good.substr(11),  // a blank
+      good.substr(0, 10) + "-" + good.substr(11),  // URL-safe alphabet
+      good + "\t",                                 // in the ignored partial group too
+      "AAAA=AAAAAAAAAAAAAAAAAAAAAAA",              // padding inside the line
+      "AAAAAAAAAAAAAAAAAAAA====",                  // too much padding
+      "AAAAAAAAAAAAAAAAAAAAAA=",                   // padding in a partial group
+      "AAAAAAAAAAAAAAAAAAAA\xC3\xA9\xC3\xA9",      // letters beyond ASCII
   };
   for (const std::string& line : cases) {
     const Result<std::string> plain = DecryptLine(line, "Secret-Word", CipherVariant::kWideText);

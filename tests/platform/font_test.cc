@@ -82,11 +82,13 @@ TEST(DecodeUtf8, DecodesTextAndReplacesBadBytes) {
   const Case cases[] = {
       {"Cell#", U"Cell#"},
       {"Consolid\xC3\xA9", U"Consolid\u00E9"},
-      {"37\xC2\xB0" "C", U"37\u00B0C"},
+      {"37\xC2\xB0"
+       "C",
+       U"37\u00B0C"},
       {"\xE2\x82\xAC", U"\u20AC"},
-      {"a\xE9z", U"a\uFFFDz"},            // a Windows-1252 byte
-      {"\xC3", U"\uFFFD"},                // cut short
-      {"\xC0\xAF", U"\uFFFD\uFFFD"},      // overlong
+      {"a\xE9z", U"a\uFFFDz"},                  // a Windows-1252 byte
+      {"\xC3", U"\uFFFD"},                      // cut short
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},            // overlong
       {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // a surrogate
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeUtf8(c.in), c.out) << c.in;

@@ -1,7 +1,6 @@
 #include "platform/paths.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,10 +19,16 @@ TEST(Wildcard, MatchesWholeNamesIgnoringCase) {
     bool match;
   };
   const Case cases[] = {
-      {"*.jpg", "PICTURE.JPG", true}, {"*.jpg", "a.jpg.part", false}, {"*.tra", "RE1.tra", true},
-      {"*.tra", "RE1.txt", false},    {"8SS5512*.xml", "8ss5512.XML", true},
-      {"a?c", "abc", true},           {"a?c", "ac", false},           {"*", "", true},
-      {"*a*b", "xxaxxbxb", true},     {"*.xls", "x.xlsx", false},
+      {"*.jpg", "PICTURE.JPG", true},
+      {"*.jpg", "a.jpg.part", false},
+      {"*.tra", "RE1.tra", true},
+      {"*.tra", "RE1.txt", false},
+      {"8SS5512*.xml", "8ss5512.XML", true},
+      {"a?c", "abc", true},
+      {"a?c", "ac", false},
+      {"*", "", true},
+      {"*a*b", "xxaxxbxb", true},
+      {"*.xls", "x.xlsx", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
@@ -34,8 +39,8 @@ TEST(FileNamePart, RefusesWhatCouldLeaveTheFolder) {
   for (const char* good : {"25B0012345", "8SS5512", "a b", "é"}) {
     EXPECT_TRUE(CheckFileNamePart(good, "sample identifier").ok()) << good;
   }
-  for (const char* bad : {"", ".", "..", "a/b", "a\\b", "..x", "C:x", "a|b", "a?", "a*", "a<",
-                          "a>", "a\"", "a\tb"}) {
+  for (const char* bad :
+       {"", ".", "..", "a/b", "a\\b", "..x", "C:x", "a|b", "a?", "a*", "a<", "a>", "a\"", "a\tb"}) {
     const Status status = CheckFileNamePart(bad, "sample identifier");
     EXPECT_FALSE(status.ok()) << bad;
     EXPECT_NE(status.message().find("sample identifier"), std::string::npos);
@@ -69,10 +74,10 @@ TEST(Numbers, StrToIntAcceptsWhatTheOriginalConversionAccepted) {
     bool ok;
     int value;
   };
-  const Case cases[] = {{"0", true, 0},     {"42", true, 42},     {" 7", true, 7},
-                        {"-3", true, -3},   {"+5", true, 5},      {"$1F", true, 31},
-                        {"", false, 0},     {"4+", false, 0},     {"7 ", false, 0},
-                        {"1.5", false, 0},  {"99999999999", false, 0}};
+  const Case cases[] = {{"0", true, 0},    {"42", true, 42},         {" 7", true, 7},
+                        {"-3", true, -3},  {"+5", true, 5},          {"$1F", true, 31},
+                        {"", false, 0},    {"4+", false, 0},         {"7 ", false, 0},
+                        {"1.5", false, 0}, {"99999999999", false, 0}};
   for (const Case& c : cases) {
     Result<int> got = StrToInt(c.text);
     EXPECT_EQ(got.ok(), c.ok) << c.text;

@@ -170,7 +170,7 @@ TEST(RendererPaint, LightGreyRowAndMergedHeader) {
   EXPECT_EQ(bitmap.At(9, 6), kBlack);
   EXPECT_EQ(bitmap.At(13, 6), kBlack);
   EXPECT_EQ(bitmap.At(11, 6), kButtonFace);
-  EXPECT_EQ(bitmap.At(12, 8), kBlack);   // the glyphs' last row
+  EXPECT_EQ(bitmap.At(12, 8), kBlack);       // the glyphs' last row
   EXPECT_EQ(bitmap.At(18, 6), kButtonFace);  // the covered cell's text is not drawn
   EXPECT_EQ(bitmap.At(22, 6), k3DShadow);
   for (int x : {4, 15, 25}) EXPECT_EQ(bitmap.At(x, 15), k3DLight) << x;
@@ -196,9 +196,9 @@ TEST(RendererPaint, GridIsClippedToItsBox) {
   box.grid.SetColCount(6);  // 60 pixels of columns in a box of 34
   for (int col = 0; col < 6; ++col) box.grid.SetBackground(col, 1, kRed);
   const Bitmap bitmap = Draw(box, 60, 30);
-  EXPECT_EQ(bitmap.At(31, 15), kRed);      // last column inside the edge
-  EXPECT_EQ(bitmap.At(33, 15), k3DLight);  // the sunken edge, inner
-  EXPECT_EQ(bitmap.At(34, 15), kWhite);    // and outer
+  EXPECT_EQ(bitmap.At(31, 15), kRed);         // last column inside the edge
+  EXPECT_EQ(bitmap.At(33, 15), k3DLight);     // the sunken edge, inner
+  EXPECT_EQ(bitmap.At(34, 15), kWhite);       // and outer
   EXPECT_EQ(bitmap.At(40, 15), kButtonFace);  // the form beyond the box
 }
 

@@ -37,8 +37,14 @@ TEST(TextList, ReadingPastTheLastLineGivesEmptyText) {
 TEST(TextList, LoadHonoursByteOrderMarksElseWindows1252) {
   MemoryFileSystem fs;
   ASSERT_TRUE(fs.WriteFile("cp.txt", "caf\xE9\r\n\x80").ok());
-  ASSERT_TRUE(fs.WriteFile("u8.txt", "\xEF\xBB\xBF" "caf\xC3\xA9\n").ok());
-  ASSERT_TRUE(fs.WriteFile("le.txt", std::string("\xFF\xFE" "c\0a\0f\0\xE9\0\n\0", 12)).ok());
+  ASSERT_TRUE(fs.WriteFile("u8.txt",
+                           "\xEF\xBB\xBF"
+                           "caf\xC3\xA9\n")
+                  .ok());
+  ASSERT_TRUE(fs.WriteFile("le.txt", std::string("\xFF\xFE"
+                                                 "c\0a\0f\0\xE9\0\n\0",
+                                                 12))
+                  .ok());
   ASSERT_TRUE(fs.WriteFile("be.txt", std::string("\xFE\xFF\0c\0a\0f\0\xE9", 10)).ok());
   EXPECT_EQ(LoadTextList(fs, "cp.txt")->lines(), (std::vector<std::string>{"café", "€"}));
   EXPECT_EQ(LoadTextList(fs, "u8.txt")->lines(), std::vector<std::string>{"café"});

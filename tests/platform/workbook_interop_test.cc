@@ -86,7 +86,8 @@ std::vector<std::vector<std::string>> Lines(const std::string& output) {
 
 TEST_F(WorkbookInterop, XlrdReadsOurTextsAndExactLook) {
   const std::string python = FindPython();
-  ASSERT_FALSE(python.empty()) << "python3 with xlrd and xlwt is not installed (./test installs it)";
+  ASSERT_FALSE(python.empty())
+      << "python3 with xlrd and xlwt is not installed (./test installs it)";
   GridLook look;
   look.fixed_rows = 1;
   look.font_size = 9;
@@ -98,7 +99,9 @@ TEST_F(WorkbookInterop, XlrdReadsOurTextsAndExactLook) {
   grid.SetBackground(0, 0, kRed);
   grid.SetFontColor(0, 0, kWhite);
   grid.SetText(3, 0, "\xCE\xA9 Test Results");
-  grid.SetText(0, 1, "37\xC2\xB0" "C/Antiglobulin");
+  grid.SetText(0, 1,
+               "37\xC2\xB0"
+               "C/Antiglobulin");
   grid.SetText(1, 1, "\xC3\xA9");
   grid.SetBackground(1, 1, kSalmon);
   grid.SetFontStyle(2, 2, FontStyle{false, true, true});
@@ -107,8 +110,8 @@ TEST_F(WorkbookInterop, XlrdReadsOurTextsAndExactLook) {
   grid.SetRowHeight(2, 2);
   ASSERT_TRUE(ExportWorkbook(files_, Path("panel.xls"), grid).ok());
 
-  const CommandRun run = RunCommand(python + " " + Quote(Fixture("xls_describe.py")) + " " +
-                             Quote(Path("panel.xls")));
+  const CommandRun run =
+      RunCommand(python + " " + Quote(Fixture("xls_describe.py")) + " " + Quote(Path("panel.xls")));
   ASSERT_EQ(run.exit_code, 0) << run.output;
   const auto lines = Lines(run.output);
   ASSERT_FALSE(lines.empty());
@@ -127,7 +130,7 @@ TEST_F(WorkbookInterop, XlrdReadsOurTextsAndExactLook) {
       const FontStyle style = grid.EffectiveFontStyle(col, row);
       EXPECT_EQ(f[5] + f[6] + f[7], std::to_string(style.bold) + std::to_string(style.italic) +
                                         std::to_string(style.underline));
-      EXPECT_EQ(f[8], "135");  // 9 pixels
+      EXPECT_EQ(f[8], "135");                             // 9 pixels
       EXPECT_EQ(f[9], col == 2 && row == 2 ? "3" : "2");  // right, else centred
     }
     if (f[0] == "merge") merged |= f == std::vector<std::string>{"merge", "0", "1", "0", "3"};
@@ -144,16 +147,19 @@ TEST_F(WorkbookInterop, XlrdReadsOurTextsAndExactLook) {
 
 TEST_F(WorkbookInterop, ReadsWorkbookWrittenByXlwt) {
   const std::string python = FindPython();
-  ASSERT_FALSE(python.empty()) << "python3 with xlrd and xlwt is not installed (./test installs it)";
-  const CommandRun run = RunCommand(python + " " + Quote(Fixture("xlwt_write.py")) + " " +
-                             Quote(Path("xlwt.xls")));
+  ASSERT_FALSE(python.empty())
+      << "python3 with xlrd and xlwt is not installed (./test installs it)";
+  const CommandRun run =
+      RunCommand(python + " " + Quote(Fixture("xlwt_write.py")) + " " + Quote(Path("xlwt.xls")));
   ASSERT_EQ(run.exit_code, 0) << run.output;
   const Result<StringGrid> grid = ImportWorkbook(files_, Path("xlwt.xls"));
   ASSERT_TRUE(grid.ok()) << grid.status().message();
   EXPECT_EQ(grid->ColCount(), 3);
   EXPECT_EQ(grid->RowCount(), 4);
   const std::vector<std::vector<std::string>> texts = {
-      {"Programme \xC3\xA9 37\xC2\xB0" "C", "", ""},
+      {"Programme \xC3\xA9 37\xC2\xB0"
+       "C",
+       "", ""},
       {"21 AbID Panel C", "RC", "2"},
       {"2.5", "-7", "1234567890"},
       {"TRUE", "0.1", "\xCE\xA9 Omega"},
@@ -171,19 +177,22 @@ TEST_F(WorkbookInterop, ReadsWorkbookWrittenByXlwt) {
 }
 
 TEST_F(WorkbookInterop, ReadsWorkbookConvertedByLibreOffice) {
-  ASSERT_EQ(RunCommand("soffice --version").exit_code, 0) << "LibreOffice is not installed (./test installs it)";
-  ASSERT_TRUE(files_.WriteFile(Path("codes.csv"),
-                               "Programme;Prefix;Column;Screen IAT\n"
-                               "08 AbScr 3 cells;8SS;1\n"
-                               "22 AbID Panel A;RA;3.5\n"
-                               "Caf\xC3\xA9 \xCE\xA9;;;37\xC2\xB0" "C/Antiglobulin\n")
+  ASSERT_EQ(RunCommand("soffice --version").exit_code, 0)
+      << "LibreOffice is not installed (./test installs it)";
+  ASSERT_TRUE(files_
+                  .WriteFile(Path("codes.csv"),
+                             "Programme;Prefix;Column;Screen IAT\n"
+                             "08 AbScr 3 cells;8SS;1\n"
+                             "22 AbID Panel A;RA;3.5\n"
+                             "Caf\xC3\xA9 \xCE\xA9;;;37\xC2\xB0"
+                             "C/Antiglobulin\n")
                   .ok());
   // Its own profile, so that parallel runs do not share one; CSV options:
   // ";" separated, '"' quoted, UTF-8.
   const std::string command =
-      "timeout 90 soffice --headless --norestore -env:UserInstallation=file://" +
-      Path("profile") + " --infilter=CSV:59,34,76,1 --convert-to xls --outdir " + Quote(dir_.string()) +
-      " " + Quote(Path("codes.csv"));
+      "timeout 90 soffice --headless --norestore -env:UserInstallation=file://" + Path("profile") +
+      " --infilter=CSV:59,34,76,1 --convert-to xls --outdir " + Quote(dir_.string()) + " " +
+      Quote(Path("codes.csv"));
   const CommandRun run = RunCommand(command);
   ASSERT_EQ(run.exit_code, 0) << run.output;
   const Result<StringGrid> grid = ImportWorkbook(files_, Path("codes.xls"));
@@ -197,7 +206,9 @@ TEST_F(WorkbookInterop, ReadsWorkbookConvertedByLibreOffice) {
   EXPECT_EQ(grid->Text(2, 2), "3.5");
   EXPECT_EQ(grid->Text(0, 3), "Caf\xC3\xA9 \xCE\xA9");
   EXPECT_EQ(grid->Text(2, 3), "");
-  EXPECT_EQ(grid->Text(3, 3), "37\xC2\xB0" "C/Antiglobulin");
+  EXPECT_EQ(grid->Text(3, 3),
+            "37\xC2\xB0"
+            "C/Antiglobulin");
 }
 
 }  // namespace

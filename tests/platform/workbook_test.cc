@@ -50,7 +50,9 @@ StringGrid PanelLikeGrid() {
   }
   grid.SetText(0, 5, "Mode of Reactivity");
   grid.Merge(0, 5, 3);
-  grid.SetText(3, 5, "37\xC2\xB0" "C/Antiglobulin");
+  grid.SetText(3, 5,
+               "37\xC2\xB0"
+               "C/Antiglobulin");
   grid.Merge(3, 5, 8);
   grid.SetFontSize(3, 5, 12);
   grid.SetText(31, 0, "Special Ag Typing");
@@ -99,8 +101,17 @@ TEST(Workbook, TextsSurviveARoundTrip) {
   std::string long_greek;
   for (int i = 0; i < 5000; ++i) long_greek += "\xCE\xA9";  // Omega: UTF-16 across records
   const std::vector<std::string> texts = {
-      "37\xC2\xB0" "C/Antiglobulin", "\xC3\xA9", "\xE2\x82\xAC 5", "\xC2\x85", "a \"quoted\" text",
-      "line\r\nbreak", long_latin, long_greek, "\xF0\x9F\xA9\xB8 drop", " leading space",
+      "37\xC2\xB0"
+      "C/Antiglobulin",
+      "\xC3\xA9",
+      "\xE2\x82\xAC 5",
+      "\xC2\x85",
+      "a \"quoted\" text",
+      "line\r\nbreak",
+      long_latin,
+      long_greek,
+      "\xF0\x9F\xA9\xB8 drop",
+      " leading space",
   };
   StringGrid grid(1, static_cast<int>(texts.size()) + 2000);
   for (std::size_t i = 0; i < texts.size(); ++i) grid.SetText(0, static_cast<int>(i), texts[i]);
@@ -196,8 +207,8 @@ std::string Workbook(std::uint16_t version, const std::string& sheet_records,
       .value();
 }
 
-void DirEntry(ByteWriter& out, const std::string& ascii_name, std::uint8_t type, std::uint32_t child,
-              std::uint32_t start, std::uint32_t size) {
+void DirEntry(ByteWriter& out, const std::string& ascii_name, std::uint8_t type,
+              std::uint32_t child, std::uint32_t start, std::uint32_t size) {
   for (char ch : ascii_name) out.WriteU16LE(static_cast<std::uint8_t>(ch));
   out.WriteZeros(64 - 2 * ascii_name.size());
   out.WriteU16LE(static_cast<std::uint16_t>(ascii_name.empty() ? 0 : 2 * ascii_name.size() + 2));
@@ -230,14 +241,16 @@ std::string MiniStreamFile(const std::string& name, std::string content) {
   std::vector<std::uint32_t> fat(128, 0xFFFFFFFF);
   fat[0] = 0xFFFFFFFD;
   fat[1] = fat[2] = 0xFFFFFFFE;
-  for (std::uint32_t i = 0; i < container_sectors; ++i) fat[3 + i] = i + 1 < container_sectors ? 4 + i : 0xFFFFFFFE;
+  for (std::uint32_t i = 0; i < container_sectors; ++i)
+    fat[3 + i] = i + 1 < container_sectors ? 4 + i : 0xFFFFFFFE;
   for (std::uint32_t entry : fat) out.WriteU32LE(entry);
   DirEntry(out, "Root Entry", 5, 1, 3, mini_sectors * 64);
   DirEntry(out, name, 2, 0xFFFFFFFF, 0, size);
   DirEntry(out, "", 0, 0xFFFFFFFF, 0, 0);
   DirEntry(out, "", 0, 0xFFFFFFFF, 0, 0);
   std::vector<std::uint32_t> mini_fat(128, 0xFFFFFFFF);
-  for (std::uint32_t i = 0; i < mini_sectors; ++i) mini_fat[i] = i + 1 < mini_sectors ? i + 1 : 0xFFFFFFFE;
+  for (std::uint32_t i = 0; i < mini_sectors; ++i)
+    mini_fat[i] = i + 1 < mini_sectors ? i + 1 : 0xFFFFFFFE;
   for (std::uint32_t entry : mini_fat) out.WriteU32LE(entry);
   out.WriteBytes(content);
   return out.Release();
@@ -267,19 +280,22 @@ TEST(Workbook, ShowsCellValuesAsTheGeneralFormatDoes) {
       {"rk float", SheetRecord(biff::kRk, CellHead(0, 0) + U32(0x3FF80000)), "1.5"},
       {"true", SheetRecord(biff::kBoolErr, CellHead(0, 0) + std::string("\x01\x00", 2)), "TRUE"},
       {"error", SheetRecord(biff::kBoolErr, CellHead(0, 0) + std::string("\x2A\x01", 2)), "#N/A"},
-      {"formula number",
-       SheetRecord(biff::kFormula, CellHead(0, 0) + F64(7) + kFormulaTail), "7"},
+      {"formula number", SheetRecord(biff::kFormula, CellHead(0, 0) + F64(7) + kFormulaTail), "7"},
       {"formula string",
-       SheetRecord(biff::kFormula, CellHead(0, 0) + std::string("\0\0\0\0\0\0\xFF\xFF", 8) + kFormulaTail) +
+       SheetRecord(biff::kFormula,
+                   CellHead(0, 0) + std::string("\0\0\0\0\0\0\xFF\xFF", 8) + kFormulaTail) +
            SheetRecord(biff::kString, U16(2) + std::string("\0ok", 3)),
        "ok"},
       {"formula boolean",
-       SheetRecord(biff::kFormula, CellHead(0, 0) + std::string("\x01\0\x01\0\0\0\xFF\xFF", 8) + kFormulaTail),
+       SheetRecord(biff::kFormula,
+                   CellHead(0, 0) + std::string("\x01\0\x01\0\0\0\xFF\xFF", 8) + kFormulaTail),
        "TRUE"},
       {"formula error",
-       SheetRecord(biff::kFormula, CellHead(0, 0) + std::string("\x02\0\x07\0\0\0\xFF\xFF", 8) + kFormulaTail),
+       SheetRecord(biff::kFormula,
+                   CellHead(0, 0) + std::string("\x02\0\x07\0\0\0\xFF\xFF", 8) + kFormulaTail),
        "#DIV/0!"},
-      {"label utf-16", SheetRecord(biff::kLabel, CellHead(0, 0) + U16(1) + std::string("\x01\xA9\x03", 3)),
+      {"label utf-16",
+       SheetRecord(biff::kLabel, CellHead(0, 0) + U16(1) + std::string("\x01\xA9\x03", 3)),
        "\xCE\xA9"},
       {"label 8-bit is Windows-1252",
        SheetRecord(biff::kLabel, CellHead(0, 0) + U16(2) + std::string("\0\x80\xE9", 3)),
@@ -293,9 +309,10 @@ TEST(Workbook, ShowsCellValuesAsTheGeneralFormatDoes) {
 }
 
 TEST(Workbook, ReadsMultipleValueRecordsAndBiff5Labels) {
-  const std::string mulrk = SheetRecord(
-      biff::kMulRk, U16(1) + U16(2) + U16(0) + U32((5 << 2) | 2) + U16(0) + U32((6 << 2) | 2) + U16(3));
-  const std::string mulblank = SheetRecord(biff::kMulBlank, U16(3) + U16(0) + U16(0) + U16(0) + U16(1));
+  const std::string mulrk = SheetRecord(biff::kMulRk, U16(1) + U16(2) + U16(0) + U32((5 << 2) | 2) +
+                                                          U16(0) + U32((6 << 2) | 2) + U16(3));
+  const std::string mulblank =
+      SheetRecord(biff::kMulBlank, U16(3) + U16(0) + U16(0) + U16(0) + U16(1));
   const Result<StringGrid> grid = ReadWorkbook(AsBytes(Workbook(biff::kBiff8, mulrk + mulblank)));
   ASSERT_TRUE(grid.ok()) << grid.status().message();
   EXPECT_EQ(grid->ColCount(), 4);
@@ -310,8 +327,8 @@ TEST(Workbook, ReadsMultipleValueRecordsAndBiff5Labels) {
 }
 
 TEST(Workbook, ReadsASmallWorkbookFromTheMiniStream) {
-  const std::string stream =
-      BiffStream(biff::kBiff8, SheetRecord(biff::kLabel, CellHead(1, 0) + U16(4) + std::string("\0mini", 5)));
+  const std::string stream = BiffStream(
+      biff::kBiff8, SheetRecord(biff::kLabel, CellHead(1, 0) + U16(4) + std::string("\0mini", 5)));
   const std::string file = MiniStreamFile("WORKBOOK", stream);
   const Result<StringGrid> grid = ReadWorkbook(AsBytes(file));
   ASSERT_TRUE(grid.ok()) << grid.status().message();
@@ -320,7 +337,8 @@ TEST(Workbook, ReadsASmallWorkbookFromTheMiniStream) {
 
 TEST(Workbook, MergeOverSeveralRowsMergesEachRow) {
   const std::string cells = SheetRecord(biff::kBlank, CellHead(3, 4));
-  const std::string merge = SheetRecord(biff::kMergedCells, U16(1) + U16(1) + U16(2) + U16(1) + U16(3));
+  const std::string merge =
+      SheetRecord(biff::kMergedCells, U16(1) + U16(1) + U16(2) + U16(1) + U16(3));
   const Result<StringGrid> grid = ReadWorkbook(AsBytes(Workbook(biff::kBiff8, cells + merge)));
   ASSERT_TRUE(grid.ok()) << grid.status().message();
   EXPECT_EQ(grid->At(1, 0).merge_span, 1);
@@ -384,14 +402,16 @@ TEST(Workbook, DamagedFilesGiveAnErrorSayingWhatIsWrong) {
   long_record.WriteU16LE(biff::kFont);
   long_record.WriteU16LE(8000);
   cases.push_back({"record longer than its stream",
-                   WriteCompoundFile("Workbook", long_record.bytes()).value(), "claims 8000 bytes"});
+                   WriteCompoundFile("Workbook", long_record.bytes()).value(),
+                   "claims 8000 bytes"});
   cases.push_back({"shared string that does not exist",
                    Workbook(biff::kBiff8, SheetRecord(biff::kLabelSst, CellHead(0, 0) + U32(5))),
                    "shared string 5 of 0"});
-  cases.push_back({"short cell record", Workbook(biff::kBiff8, SheetRecord(biff::kNumber, CellHead(0, 0))),
+  cases.push_back({"short cell record",
+                   Workbook(biff::kBiff8, SheetRecord(biff::kNumber, CellHead(0, 0))),
                    "shorter than 14 bytes"});
-  cases.push_back({"encrypted", Workbook(biff::kBiff8, "", SheetRecord(biff::kFilePass, U16(1))),
-                   "password"});
+  cases.push_back(
+      {"encrypted", Workbook(biff::kBiff8, "", SheetRecord(biff::kFilePass, U16(1))), "password"});
   std::mt19937 random(7);
   std::string noise(4096, '\0');
   for (char& byte : noise) byte = static_cast<char>(random());

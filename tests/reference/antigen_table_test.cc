@@ -45,8 +45,8 @@ TEST(SplitRecord, PutsFieldKIntoColumnK) {
       {"|D|x|y|", {{1, "D"}, {2, "x"}, {3, "y"}}},
       {"a||b|", {{0, "a"}, {2, "b"}}},
       {"a|||b|", {{0, "a"}, {3, "b"}}},
-      {"a|b", {{0, "a"}}},              // text after the last separator is not a field
-      {"a|bc", {{0, "a"}}},             // nor a longer one
+      {"a|b", {{0, "a"}}},   // text after the last separator is not a field
+      {"a|bc", {{0, "a"}}},  // nor a longer one
       {"Fya|d\xC3\xA9mo|\xC3\xA9", {{0, "Fya"}, {1, "d\xC3\xA9mo"}}},  // one character left
       {"", {}},
       {"|", {}},
@@ -76,15 +76,22 @@ TEST(SplitRecord, EmptiesTheCellOfAMissingField) {
 
 TEST(IsAntigenRecord, NeedsTextThatEndsAtItsLastSeparator) {
   const std::pair<std::string, bool> cases[] = {
-      {"|D|anti-D|", true},   {"D|", true},         {"d\xC3\xA9mo|", true},
-      {"D|x", true},          {"D|\xC3\xA9", true},   // one character after the last "|"
-      {"D|xy", false},        {"D|x|anti-", false},  // a record cut short
-      {"", false},            {"D anti-D", false},  {"D|\t|", false},
-      {"D|\x7F|", false},     {"D|\xC2\x85|", false},  // C1 control NEL
-      {"D|\xEF\xBF\xBD|", false},                        // replacement character
-      {"\xCE\xB1-D|\xE2\x89\xA5 1:16|\xE2\x82\xAC|", true},   // alpha, greater-or-equal, euro
-      {"D|\xE7\x91\x86\xEA\xAF\x90|", false},                 // ideographs from a wrong key
-      {"D|\xC3|", false},                                  // broken UTF-8
+      {"|D|anti-D|", true},
+      {"D|", true},
+      {"d\xC3\xA9mo|", true},
+      {"D|x", true},
+      {"D|\xC3\xA9", true},  // one character after the last "|"
+      {"D|xy", false},
+      {"D|x|anti-", false},  // a record cut short
+      {"", false},
+      {"D anti-D", false},
+      {"D|\t|", false},
+      {"D|\x7F|", false},
+      {"D|\xC2\x85|", false},                                // C1 control NEL
+      {"D|\xEF\xBF\xBD|", false},                            // replacement character
+      {"\xCE\xB1-D|\xE2\x89\xA5 1:16|\xE2\x82\xAC|", true},  // alpha, greater-or-equal, euro
+      {"D|\xE7\x91\x86\xEA\xAF\x90|", false},                // ideographs from a wrong key
+      {"D|\xC3|", false},                                    // broken UTF-8
   };
   for (const auto& [text, is_record] : cases) {
     EXPECT_EQ(IsAntigenRecord(text), is_record) << text;
@@ -111,7 +118,11 @@ const std::vector<std::string> kPlainTable = {
     "",
     Record({{1, "D"}, {8, "Yes"}, {13, "15"}, {14, "8"}, {15, "0.3"}, {16, "Immune"}}),
     Record({{1, "K"}, {8, "Yes"}, {13, "91"}, {14, "98"}, {15, "100"}, {16, "Kell"}}),
-    Record({{1, "Fya"}, {8, "Yes"}, {13, "34"}, {14, "90"}, {15, "0.6"},
+    Record({{1, "Fya"},
+            {8, "Yes"},
+            {13, "34"},
+            {14, "90"},
+            {15, "0.6"},
             {16, "Destroyed by enzymes; d\xC3\xA9truit"}}),
 };
 
@@ -125,7 +136,8 @@ TextList EncryptTable(const std::vector<std::string>& plain, CipherVariant varia
 
 TEST(DecryptAntigenTable, ReadsTheFileOfEveryVariant) {
   for (const CipherVariant variant : kCipherVariants) {
-    const Result<StringGrid> table = DecryptAntigenTable(EncryptTable(kPlainTable, variant), kPassword);
+    const Result<StringGrid> table =
+        DecryptAntigenTable(EncryptTable(kPlainTable, variant), kPassword);
     ASSERT_TRUE(table.ok()) << table.status().message();
     EXPECT_EQ(table->ColCount(), kAntigenTableCols);
     EXPECT_EQ(table->RowCount(), kAntigenTableRows);
@@ -153,7 +165,8 @@ TEST(DecryptAntigenTable, StoresNothingBeyondRow29OrColumn16) {
   std::vector<std::string> plain;
   for (int row = 0; row < 33; ++row) {
     std::string record;
-    for (int col = 0; col < 20; ++col) record += std::to_string(row) + "." + std::to_string(col) + "|";
+    for (int col = 0; col < 20; ++col)
+      record += std::to_string(row) + "." + std::to_string(col) + "|";
     plain.push_back(record);
   }
   const Result<StringGrid> table =
@@ -193,15 +206,18 @@ TEST_F(LoadAntigenTableTest, ErrorsNameTheFileAndLineButNeverThePassword) {
     std::vector<std::string> wanted;
   };
   const Case cases[] = {
-      {"foreign character", good.Line(0) + "\r\n\r\n" + good.Line(2).substr(0, 9) + "#" +
-                                good.Line(2).substr(10) + "\r\n",
-       std::string(kPassword), {"line 3", "Base64"}},
+      {"foreign character",
+       good.Line(0) + "\r\n\r\n" + good.Line(2).substr(0, 9) + "#" + good.Line(2).substr(10) +
+           "\r\n",
+       std::string(kPassword),
+       {"line 3", "Base64"}},
       {"wrong password", good.ToText(), "Kell-Cellano 43", {"line 1", "AgPassword"}},
       {"empty file", "", std::string(kPassword), {"no record"}},
       {"only empty lines", "\r\n\r\n", std::string(kPassword), {"no record"}},
       {"truncated line",
        good.Line(0) + "\r\n\r\n" + good.Line(2) + "\r\n" + truncated + "\r\n",
-       std::string(kPassword), {"line 4", "truncated"}},
+       std::string(kPassword),
+       {"line 4", "truncated"}},
   };
   for (const Case& c : cases) {
     Write(c.file);
@@ -252,7 +268,9 @@ TEST(ExampleAntigenTable, MatchesItsSourceAndTheListingOrder) {
   for (int row = kFirstAntigenRow; row <= kLastAntigenRow; ++row) {
     names += table->Text(kAntigenNameCol, row) + ",";
   }
-  EXPECT_EQ(names, ",D,C,E,c,e,f,Cw,V,K,k,Kpa,Kpb,Jsa,Jsb,Fya,Fyb,Jka,Jkb,Yga,Lea,Leb,S,s,M,N,P1,Lua,Lub,");
+  EXPECT_EQ(
+      names,
+      ",D,C,E,c,e,f,Cw,V,K,k,Kpa,Kpb,Jsa,Jsb,Fya,Fyb,Jka,Jkb,Yga,Lea,Leb,S,s,M,N,P1,Lua,Lub,");
   const Result<std::string> sequence = fs.ReadFile(root + "workspace/sequence.txt");
   ASSERT_TRUE(sequence.ok()) << sequence.status().message();
   ASSERT_TRUE(sequence->starts_with("D,") && sequence->ends_with(","));

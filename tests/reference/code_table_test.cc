@@ -19,9 +19,9 @@ StringGrid Table(const std::vector<std::vector<std::string>>& rows) {
   return grid;
 }
 
-const std::vector<std::string> kHeading = {"Programme", "Prefix", "Column", "Screen IAT",
-                                           "Panel C IAT", "Panel A IAT", "Panel B IAT",
-                                           "Enzyme", "DAT", "Autocontrol"};
+const std::vector<std::string> kHeading = {
+    "Programme",   "Prefix",      "Column", "Screen IAT", "Panel C IAT",
+    "Panel A IAT", "Panel B IAT", "Enzyme", "DAT",        "Autocontrol"};
 
 TEST(CodeTable, LookupFindsPrefixAndColumn) {
   struct Case {
@@ -32,17 +32,33 @@ TEST(CodeTable, LookupFindsPrefixAndColumn) {
     int column;
   };
   const Case cases[] = {
-      {"plain match", {kHeading, {"08 AbScr 3 cells", "8SS", "1"}, {"21 AbID Panel C", "RC", "2"}},
-       "21 AbID Panel C", "123", "RC123", 34},
+      {"plain match",
+       {kHeading, {"08 AbScr 3 cells", "8SS", "1"}, {"21 AbID Panel C", "RC", "2"}},
+       "21 AbID Panel C",
+       "123",
+       "RC123",
+       34},
       {"last match wins",
        {kHeading, {"P", "X", "3"}, {"Q", "Z", "1"}, {"R", "", ""}, {"S", "", ""}, {"P", "Y", "5"}},
-       "P", "123", "Y123", 37},
-      {"letter case counts", {kHeading, {"21 AbID Panel C", "RC", "2"}}, "21 abid panel c", "123", "", 0},
+       "P",
+       "123",
+       "Y123",
+       37},
+      {"letter case counts",
+       {kHeading, {"21 AbID Panel C", "RC", "2"}},
+       "21 abid panel c",
+       "123",
+       "",
+       0},
       {"heading row is never a program", {kHeading}, "Programme", "123", "", 0},
       {"only a heading row", {kHeading}, "P", "123", "", 0},
       {"empty table", {}, "P", "1", "", 0},
       {"empty name keeps the column of an earlier match",
-       {kHeading, {"P", "X", "3"}, {"P", "", "not a number"}}, "P", "", "", 35},
+       {kHeading, {"P", "X", "3"}, {"P", "", "not a number"}},
+       "P",
+       "",
+       "",
+       35},
       {"prefix alone makes a name", {kHeading, {"P", "X", "+4"}}, "P", "", "X", 36},
       {"lot alone makes a name", {kHeading, {"P", "", "7"}}, "P", "55", "55", 39},
   };
@@ -60,7 +76,8 @@ TEST(CodeTable, ColumnThatIsNotAWholeNumberIsAConversionError) {
         LookupTestProgram(Table({kHeading, {"P", "X", column}}), "P", "1");
     ASSERT_FALSE(found.ok()) << "column \"" << column << "\"";
     EXPECT_EQ(found.status().code(), StatusCode::kConversion);
-    EXPECT_NE(found.status().message().find("\"P\""), std::string::npos) << found.status().message();
+    EXPECT_NE(found.status().message().find("\"P\""), std::string::npos)
+        << found.status().message();
   }
   // A bad number on a row of another program does not matter.
   EXPECT_TRUE(LookupTestProgram(Table({kHeading, {"Q", "X", "x"}}), "P", "1").ok());
@@ -75,9 +92,9 @@ TEST(CodeTable, HeadingOfResultColumnN) {
 
 TEST(CodeTable, LoadsTheFirstSheetOfTheWorkbook) {
   MemoryFileSystem fs;
-  ASSERT_TRUE(ExportWorkbook(fs, "Code programme.xls",
-                             Table({kHeading, {"22 AbID Panel A", "RA", "3"}}))
-                  .ok());
+  ASSERT_TRUE(
+      ExportWorkbook(fs, "Code programme.xls", Table({kHeading, {"22 AbID Panel A", "RA", "3"}}))
+          .ok());
   const Result<StringGrid> table = LoadCodeTable(fs, "Code programme.xls");
   ASSERT_TRUE(table.ok()) << table.status().message();
   const Result<CodeLookup> found = LookupTestProgram(*table, "22 AbID Panel A", "7711");
