@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <thread>
@@ -65,18 +66,28 @@ std::int64_t MonotonicMs() {
 
 void OnStopSignal(int) { dorvesta::RequestStop(); }
 
+// One tick. The tick keeps its own per-file boundary; an error that still
+// escapes it (a bug) is shown, and the program goes on ticking.
+void Tick(dorvesta::Assistant& assistant, dorvesta::UserInterface& ui) {
+  try {
+    assistant.Timer1Timer();
+  } catch (const std::exception& error) {
+    ui.ShowError(std::string("the cycle stopped early: ") + error.what());
+  }
+}
+
 // The headless event loop: ticks when the timer is due, until asked to stop.
 int RunHeadless(dorvesta::Assistant& assistant, dorvesta::HeadlessUserInterface& ui, bool once) {
   assistant.FormCreate();
   if (once) {
-    if (assistant.timer_enabled()) assistant.Timer1Timer();
+    if (assistant.timer_enabled()) Tick(assistant, ui);
     return ui.errors_shown() == 0 ? 0 : 1;
   }
   dorvesta::TickTimer timer;
   if (assistant.timer_enabled()) timer.Enable(MonotonicMs(), assistant.timer_interval_ms());
   while (!dorvesta::StopWasRequested()) {
     if (timer.Due(MonotonicMs())) {
-      assistant.Timer1Timer();
+      Tick(assistant, ui);
       timer.TickEnded(MonotonicMs(), assistant.timer_interval_ms());
       continue;
     }
@@ -125,7 +136,7 @@ int RunWindow(dorvesta::Assistant::Environment env, bool once) {
   if (assistant.timer_enabled()) timer.Enable(MonotonicMs(), assistant.timer_interval_ms());
   while (!ui.StopRequested()) {
     if (timer.Due(MonotonicMs())) {
-      assistant.Timer1Timer();
+      Tick(assistant, ui);
       timer.TickEnded(MonotonicMs(), assistant.timer_interval_ms());
       if (once) break;
       continue;
