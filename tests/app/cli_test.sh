@@ -32,14 +32,20 @@ startup)
   [ -e Consolidated/new.txt ] && [ -e Historical_grid/new.xls ] || fail "new files purged"
   ;;
 example)
-  # The example workspace: data files become panel documents, the result
-  # files are analysed, nothing is reported.
+  # The example workspace: data files become panel documents, every result
+  # file is analysed into pictures, workbooks, candidate lists and uploads,
+  # and nothing is reported.
   cp -r "$source_dir/examples/workspace/." .
   run
   [ "$status" -eq 0 ] || fail "exit status $status"
   [ -z "$(ls Dat_Source)" ] || fail "antigram data files left"
   grep -q "8SS5512.dat correctly imported !" out.txt || fail "no import notice"
   [ -f GridSource/8SS5512.xml ] && [ -f GridSource/RC7310.xml ] || fail "no panel documents"
+  [ -z "$(ls Results/*.tra 2>/dev/null)" ] || fail "result files left unanalysed"
+  [ -n "$(ls Pictures/Resolution/*.JPG 2>/dev/null)" ] || fail "no resolution pictures"
+  [ -n "$(ls LIS/*.UPL 2>/dev/null)" ] || fail "no LIS upload files"
+  [ -n "$(ls Historical_grid/*.xls 2>/dev/null)" ] || fail "no historical workbooks"
+  [ -n "$(ls Consolidated/*.txt 2>/dev/null)" ] || fail "no candidate lists"
   ;;
 damaged-table)
   reference_files
