@@ -70,7 +70,6 @@ void Assistant::FormCreate() {
           Require(bytes.status());
         }
         Require(ReadConfig(ini, state_));
-        state_.Grid_Source = state_.GridSource;
         // An empty prefix matches no name, so every result file would be
         // deleted unanalysed.
         if (state_.Prefix.empty()) {

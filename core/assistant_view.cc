@@ -7,8 +7,9 @@ namespace dorvesta {
 void Assistant::PrepareViewAfterStartup() {
   state_.TempGrid.SetColWidth(0, 150);
   visible = state_.AppVisible != "NO";
-  constexpr int kCommentWidths[] = {41, 53, 53, 53, 50, 76, 79, 79, 79, 511};
-  for (int c = 0; c < 10; ++c) view_.Comment_grid.grid.SetColWidth(c, kCommentWidths[c]);
+  for (int c = 0; c < kCommentColumns; ++c) {
+    view_.Comment_grid.grid.SetColWidth(c, kCommentWidths[c]);
+  }
 }
 
 void Assistant::Maximize() { view_.Maximize(); }

@@ -31,6 +31,20 @@ std::vector<std::string> WrapText(const std::string& text) {
   return lines;
 }
 
+// A rectangle of `face` colour inside a 1-pixel frame of `edge` colour.
+void AddFramedBox(DialogLayout& layout, int left, int top, int width, int height, Rgb edge,
+                  Rgb face) {
+  PanelBox frame;
+  frame.left = left, frame.top = top, frame.width = width, frame.height = height;
+  frame.color = edge;
+  frame.visible = true;
+  PanelBox inside = frame;
+  inside.left += 1, inside.top += 1, inside.width -= 2, inside.height -= 2;
+  inside.color = face;
+  layout.panels.push_back(frame);
+  layout.panels.push_back(inside);
+}
+
 }  // namespace
 
 DialogLayout LayOutDialog(const DialogBox& box, int client_width, int client_height) {
@@ -40,15 +54,7 @@ DialogLayout LayOutDialog(const DialogBox& box, int client_width, int client_hei
   const int left = std::max(0, (client_width - kBoxWidth) / 2);
   const int top = std::max(0, (client_height - height) / 2);
 
-  PanelBox border;
-  border.left = left, border.top = top, border.width = kBoxWidth, border.height = height;
-  border.color = Rgb{0x64, 0x64, 0x64};
-  border.visible = true;
-  PanelBox face = border;
-  face.left += 1, face.top += 1, face.width -= 2, face.height -= 2;
-  face.color = kButtonFace;
-  layout.panels.push_back(border);
-  layout.panels.push_back(face);
+  AddFramedBox(layout, left, top, kBoxWidth, height, Rgb{0x64, 0x64, 0x64}, kButtonFace);
 
   Label title;
   title.left = left + 12, title.top = top + 8;
@@ -72,15 +78,8 @@ DialogLayout LayOutDialog(const DialogBox& box, int client_width, int client_hei
   const int button_top = top + height - kButtonHeight - 14;
   for (const std::string& caption : captions) {
     layout.buttons.push_back({x, button_top, kButtonWidth, kButtonHeight, caption});
-    PanelBox edge;
-    edge.left = x, edge.top = button_top, edge.width = kButtonWidth, edge.height = kButtonHeight;
-    edge.color = Rgb{0x70, 0x70, 0x70};
-    edge.visible = true;
-    PanelBox button = edge;
-    button.left += 1, button.top += 1, button.width -= 2, button.height -= 2;
-    button.color = Rgb{0xE1, 0xE1, 0xE1};
-    layout.panels.push_back(edge);
-    layout.panels.push_back(button);
+    AddFramedBox(layout, x, button_top, kButtonWidth, kButtonHeight, Rgb{0x70, 0x70, 0x70},
+                 Rgb{0xE1, 0xE1, 0xE1});
     Label label;
     label.text = caption;
     label.font.height = 12;

@@ -2,25 +2,15 @@
 
 #include <array>
 
+#include "reference/antigen_table.h"
+
 namespace dorvesta {
 namespace {
 
-constexpr int kCommentColumns = 10;
-constexpr int kCommentRows = 12;
-constexpr std::array<int, kCommentColumns> kCommentWidths = {41, 53, 53, 53, 50,
-                                                             76, 79, 79, 79, 511};
 constexpr int kRowHeight = 14;
 constexpr int kTallRow = 3;
 constexpr int kTallRowHeight = 18;
 constexpr int kFontSize = 8;
-
-// The antigen table: headings in row 0, antigens in rows 2 to 29 with their
-// name in column 1 and their data in columns 8 to 16.
-constexpr int kTableHeadingRow = 0;
-constexpr int kFirstAntigenRow = 2;
-constexpr int kLastAntigenRow = 29;
-constexpr int kTableNameColumn = 1;
-constexpr int kFirstDataColumn = 8;
 
 bool IsBlankOrLineBreak(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
 
@@ -48,12 +38,12 @@ void WriteConclusionHeadings(const StringGrid& table_antigènes, StringGrid& Com
   Comment_grid.SetText(0, 0, "Ab");
   for (int col = 1; col <= 5; ++col) {
     Comment_grid.SetText(col, 0,
-                         table_antigènes.Text(kFirstDataColumn + col - 1, kTableHeadingRow));
+                         table_antigènes.Text(kFirstReferenceCol + col - 1, kAntigenHeadingRow));
   }
   Comment_grid.SetText(6, 0, "%compat. Caucas");
   Comment_grid.SetText(7, 0, "%compat. Black");
   Comment_grid.SetText(8, 0, "%compat. Asians");
-  Comment_grid.SetText(9, 0, table_antigènes.Text(kFirstDataColumn + 8, kTableHeadingRow));
+  Comment_grid.SetText(9, 0, table_antigènes.Text(kFirstReferenceCol + 8, kAntigenHeadingRow));
 }
 
 std::vector<std::string> SequenceNames(std::string_view sequence) {
@@ -75,12 +65,13 @@ int ListCandidates(const StringGrid& table_antigènes, std::string_view sequence
   for (const std::string& name : SequenceNames(sequence)) {
     if (conso_chain.find("," + name + ",") == std::string_view::npos) continue;
     for (int row = kFirstAntigenRow; row <= kLastAntigenRow; ++row) {
-      if (table_antigènes.Text(kTableNameColumn, row) != name) continue;
+      if (table_antigènes.Text(kAntigenNameCol, row) != name) continue;
       ++found;
       if (next_row >= Comment_grid.RowCount()) continue;  // not shown
       Comment_grid.SetText(0, next_row, name);
       for (int col = 1; col < kCommentColumns; ++col) {
-        Comment_grid.SetText(col, next_row, table_antigènes.Text(kFirstDataColumn + col - 1, row));
+        Comment_grid.SetText(col, next_row,
+                             table_antigènes.Text(kFirstReferenceCol + col - 1, row));
       }
       ++next_row;
     }

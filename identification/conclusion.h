@@ -5,6 +5,7 @@
 #ifndef DORVESTA_IDENTIFICATION_CONCLUSION_H_
 #define DORVESTA_IDENTIFICATION_CONCLUSION_H_
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,12 @@
 #include "platform/string_grid.h"
 
 namespace dorvesta {
+
+// Comment_grid's size and column widths in pixels.
+inline constexpr int kCommentColumns = 10;
+inline constexpr int kCommentRows = 12;
+inline constexpr std::array<int, kCommentColumns> kCommentWidths = {41, 53, 53, 53, 50,
+                                                                    76, 79, 79, 79, 511};
 
 // Comment_grid as the result view shows it: 10 columns by 12 rows (headings
 // and 11 candidates), fixed row 0 and column 0, 8-pixel font.
