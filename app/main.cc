@@ -1,8 +1,11 @@
-// dorvesta [--config FILE] [--headless] [--once]
+// dorvesta [--config FILE] [--headless] [--once] | --help | --version
 //
 // Runs the assistant: start-up, then the timer cycle until SIGINT or SIGTERM
 // (the file in hand is finished first). --once runs start-up and exactly one
-// tick, and exits with status 0 only when neither reported an error.
+// tick, and exits with status 0 only when neither reported an error. A
+// failed start-up in headless mode exits with status 1, so that a service
+// manager can restart the program or alert someone; a wrong command line
+// exits with status 2.
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +19,7 @@
 #include <thread>
 
 #include "core/assistant.h"
+#include "core/startup.h"
 #include "core/tick_timer.h"
 #include "core/user_interface.h"
 #include "core/window_ui.h"
@@ -29,26 +33,50 @@ struct Options {
   std::string config_path;
   bool headless = false;
   bool once = false;
+  bool help = false;
+  bool version = false;
 };
 
-void PrintUsage() {
-  std::fprintf(stderr, "usage: dorvesta [--config FILE] [--headless] [--once]\n");
-}
+constexpr char kUsage[] =
+    "usage: dorvesta [--config FILE] [--headless] [--once]\n"
+    "       dorvesta --help | --version\n"
+    "\n"
+    "  --config FILE  read the settings from FILE (it must exist) instead of\n"
+    "                 config.ini beside the program (the defaults apply without it)\n"
+    "  --headless     no window: errors go to standard error, notices to standard output\n"
+    "  --once         start up, check the watched folders once, and exit: status 0 when\n"
+    "                 nothing was reported, 1 otherwise\n"
+    "  --help         print this text and exit\n"
+    "  --version      print the version and exit\n"
+    "\n"
+    "Without --once the folders are checked every 15 seconds until SIGINT or SIGTERM.\n"
+    "Every event is written to log/log.txt in the working folder.\n";
 
-bool ParseOptions(int argc, char** argv, Options& options) {
+// The options, or the text of what is wrong with them.
+dorvesta::Result<Options> ParseOptions(int argc, char** argv) {
+  Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--config" && i + 1 < argc) {
+    if (arg == "--config") {
+      // The value is the next argument, unless that is an option itself:
+      // "--config --headless" must not read settings from "--headless".
+      if (i + 1 >= argc || std::string(argv[i + 1]).starts_with("--")) {
+        return dorvesta::InvalidError("the option --config needs a file name");
+      }
       options.config_path = argv[++i];
     } else if (arg == "--headless") {
       options.headless = true;
     } else if (arg == "--once") {
       options.once = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
     } else {
-      return false;
+      return dorvesta::InvalidError("unknown option \"" + arg + "\"");
     }
   }
-  return true;
+  return options;
 }
 
 std::string ExecutablePath(const char* argv0) {
@@ -79,8 +107,10 @@ void Tick(dorvesta::Assistant& assistant, dorvesta::UserInterface& ui) {
 // The headless event loop: ticks when the timer is due, until asked to stop.
 int RunHeadless(dorvesta::Assistant& assistant, dorvesta::HeadlessUserInterface& ui, bool once) {
   assistant.FormCreate();
+  // Nobody would see an idle program that cannot work.
+  if (!assistant.startup_completed()) return 1;
   if (once) {
-    if (assistant.timer_enabled()) Tick(assistant, ui);
+    Tick(assistant, ui);
     return ui.errors_shown() == 0 ? 0 : 1;
   }
   dorvesta::TickTimer timer;
@@ -153,10 +183,20 @@ int RunWindow(dorvesta::Assistant::Environment env, bool once) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options options;
-  if (!ParseOptions(argc, argv, options)) {
-    PrintUsage();
+  const dorvesta::Result<Options> parsed = ParseOptions(argc, argv);
+  if (!parsed.ok()) {
+    std::fprintf(stderr, "dorvesta: error: %s (dorvesta --help lists the options)\n",
+                 parsed.status().message().c_str());
     return 2;
+  }
+  const Options& options = *parsed;
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::printf("Dorvesta %s\n", dorvesta::GetAppVersionStr().c_str());
+    return 0;
   }
   struct sigaction action {};
   action.sa_handler = OnStopSignal;

@@ -20,16 +20,54 @@ void CreateFolderIfMissing(FileSystem& fs, const std::string& path) {
   if (!fs.DirectoryExists(path)) IgnoreFailure(fs.CreateDirectory(path));
 }
 
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
 }  // namespace
 
 Assistant::Assistant(Environment env)
-    : env_(std::move(env)), fs_(*env_.fs), clock_(*env_.clock), ui_(*env_.ui) {
+    : env_(std::move(env)),
+      clock_(*env_.clock),
+      ui_(*env_.ui),
+      log_(*env_.fs, *env_.clock),
+      journal_(*env_.fs, [this](std::string_view path) { Note("wrote " + std::string(path)); }),
+      fs_(journal_) {
   CHECK(env_.fs != nullptr && env_.clock != nullptr && env_.ui != nullptr);
 }
 
 std::string Assistant::ExecutableFolder() const {
   const std::string folder(DirName(env_.executable_path));
   return folder.empty() ? "." : folder;
+}
+
+// ---------------------------------------------------------------------------
+// What the person in charge and the operations log learn
+
+void Assistant::Note(const std::string& event) {
+  log_.Write(event);
+  // A log that cannot be written is said once, and never through the log.
+  if (const std::optional<std::string> failure = log_.TakeFailure()) ui_.ShowError(*failure);
+}
+
+void Assistant::Report(const std::string& text) {
+  ui_.ShowError(text);
+  Note("error: " + text);
+}
+
+void Assistant::ReportOnce(const std::string& text) {
+  if (shown_once_.insert(text).second) Report(text);
+}
+
+void Assistant::NoteWaiting(const std::string& path, const std::string& reason) {
+  std::string& noted = waiting_noted_[path];
+  if (noted == reason) return;
+  noted = reason;
+  Note("waiting: " + path + ": " + reason);
+}
+
+void Assistant::RemoveInput(const std::string& path, const std::string& why) {
+  const Status removed = fs_.RemoveFile(path);
+  // Failed deletions are ignored; the log says what happened.
+  Note((removed.ok() ? "deleted " : "could not delete ") + path + ": " + why);
 }
 
 // ---------------------------------------------------------------------------
@@ -40,9 +78,9 @@ bool Assistant::RunStartupStep(const std::function<void()>& step) {
     step();
     return true;
   } catch (const Abandon& error) {
-    ui_.ShowError("start-up stopped: " + error.status().message());
+    Report("start-up stopped: " + error.status().message());
   } catch (const std::exception& error) {
-    ui_.ShowError(std::string("start-up stopped: unexpected error: ") + error.what());
+    Report(std::string("start-up stopped: unexpected error: ") + error.what());
   }
   return false;
 }
@@ -54,28 +92,30 @@ void Assistant::FormCreate() {
         for (const char* folder : kWorkingFolders) CreateFolderIfMissing(fs_, folder);
       },
       [&] {
-        if (!fs_.FileExists("log/log.txt")) IgnoreFailure(fs_.WriteFile("log/log.txt", ""));
+        // The log is not an output of the analysis: not journaled.
+        if (!env_.fs->FileExists(kLogFile)) IgnoreFailure(env_.fs->WriteFile(kLogFile, ""));
+        Note("start-up of Dorvesta " + GetAppVersionStr());
       },
       [&] { view_.Caption = std::string(kCaptionPrefix) + GetAppVersionStr(); },
       [&] {
-        const std::string path =
-            env_.config_path.empty() ? ExecutableFolder() + "/config.ini" : env_.config_path;
-        // A missing file gives the defaults; one that exists but cannot be
-        // read must not: the defaults could delete the laboratory's files.
+        const bool named = !env_.config_path.empty();
+        const std::string path = named ? env_.config_path : ExecutableFolder() + "/config.ini";
+        // Without config.ini beside the program the defaults apply; a file
+        // named on the command line must be there. One that exists but
+        // cannot be read must never give the defaults: they could delete the
+        // laboratory's files.
         IniFile ini;
         Result<std::string> bytes = fs_.ReadFile(path);
         if (bytes.ok()) {
           ini = IniFile::Parse(DecodeFileText(*bytes));
-        } else if (bytes.status().code() != StatusCode::kNotFound) {
-          Require(bytes.status());
+          Note("settings read from " + path);
+        } else if (bytes.status().code() != StatusCode::kNotFound || named) {
+          Require(bytes.status().Prefixed("the settings file " + Quoted(path)));
+        } else {
+          Note("no settings file " + path + ": the defaults apply");
         }
         Require(ReadConfig(ini, state_));
-        // An empty prefix matches no name, so every result file would be
-        // deleted unanalysed.
-        if (state_.Prefix.empty()) {
-          Require(InvalidError(path + ": the setting Prefix is empty; it would delete every "
-                                      "result file unanalysed"));
-        }
+        Require(CheckSettings(state_));
       },
       [&] { Require(ConvertInstrumentCount(state_)); },
       [&] { state_.Memo10 = BuildFolderList(state_); },
@@ -92,23 +132,33 @@ void Assistant::FormCreate() {
   for (const auto& step : steps) {
     if (!RunStartupStep(step)) return;
   }
+  Note(DescribeFolders(state_, state_.Memo10));
   startup_completed_ = true;
 }
 
 // ---------------------------------------------------------------------------
 // Processing cycle
 
-void Assistant::ShowOnce(const std::string& text) {
-  if (shown_once_.insert(text).second) ui_.ShowError(text);
-}
-
-bool Assistant::RunForFile(const std::string& path, LocalTime last_write,
-                           const std::function<void()>& work) {
+void Assistant::RunForFile(const std::string& path, const FileInfo& version,
+                           const std::function<Verdict()>& work) {
   std::string message;
   try {
-    work();
-    failures_shown_.erase(path);
-    return true;
+    const Verdict verdict = work();
+    switch (verdict.kind) {
+      case Verdict::Kind::kDone:
+        failures_shown_.erase(path);
+        waiting_noted_.erase(path);
+        return;
+      case Verdict::Kind::kWait:
+        NoteWaiting(path, verdict.reason);
+        return;
+      case Verdict::Kind::kRefuse:
+        // The content decides: the same version would be refused again.
+        refused_[path] = version;
+        Report(path + ": " + verdict.reason +
+               " (the file is kept; it is read again only when it changes)");
+        return;
+    }
   } catch (const Abandon& error) {
     message = error.status().message();
   } catch (const std::exception& error) {
@@ -117,18 +167,48 @@ bool Assistant::RunForFile(const std::string& path, LocalTime last_write,
   // The file stays where it is and is taken up again at the next tick; its
   // failure is shown once, and again only when the file has changed.
   const auto shown = failures_shown_.find(path);
-  if (shown == failures_shown_.end() || shown->second != last_write) {
-    ui_.ShowError(path + ": " + message + " (the file is kept and retried at each tick)");
-    failures_shown_[path] = last_write;
+  if (shown == failures_shown_.end() || shown->second != version) {
+    Report(path + ": " + message + " (the file is kept and tried again at each check)");
+    failures_shown_[path] = version;
   }
-  return false;
 }
 
 void Assistant::Timer1Timer() {
+  seen_this_tick_.clear();
+  folders_ = CheckFolders();
   if (!state_.Consolidated.empty()) Purge();
   if (!state_.dat_Source.empty()) IntakeAntigramData();
   Button1Click();
+  // What this tick listed decides the readiness of future-dated files at the
+  // next; what it no longer lists is forgotten.
+  seen_last_tick_ = std::move(seen_this_tick_);
+  std::erase_if(refused_, [&](const auto& item) { return !seen_last_tick_.count(item.first); });
   timer_interval_ms_ = kTickPeriodMs;
+}
+
+Assistant::FolderCheck Assistant::CheckFolders() {
+  FolderCheck check;
+  for (const ConfiguredFolder& folder : FoldersInUse(state_, state_.Memo10)) {
+    if (check.missing.count(folder.path)) continue;  // one folder under two settings
+    const bool missing = !fs_.DirectoryExists(folder.path);
+    const bool was_missing = folders_.missing.count(folder.path) > 0;
+    const std::string name = "the folder " + Quoted(folder.path) + " (" + folder.setting + ")";
+    if (missing) {
+      check.missing.insert(folder.path);
+      if (folder.role == FolderRole::kOutput && check.outputs_missing.empty()) {
+        check.outputs_missing = name + " does not exist";
+      }
+    }
+    // Said once per change of state.
+    if (missing && !was_missing) {
+      Report(name + " does not exist: " +
+             (folder.role == FolderRole::kWatched ? "nothing in it is looked at until it exists"
+                                                  : "no result file is analysed until it exists"));
+    } else if (!missing && was_missing) {
+      Note(name + " exists again");
+    }
+  }
+  return check;
 }
 
 void Assistant::Purge() {
@@ -136,32 +216,86 @@ void Assistant::Purge() {
   const auto purge_folder = [&](const std::string& folder, const char* pattern) {
     Result<std::vector<DirEntry>> entries = fs_.List(folder, pattern);
     if (!entries.ok()) {
-      ShowOnce("purge: " + entries.status().message());
+      ReportOnce("purge: " + entries.status().message());
       return;
     }
     for (const std::string& name : ExpiredNames(*entries, state_.TempTime)) {
-      IgnoreFailure(fs_.RemoveFile(folder + "/" + name));
+      RemoveInput(JoinPath(folder, name), "older than 7 days");
     }
   };
   purge_folder(state_.Consolidated, "*.txt");
   purge_folder("Historical_grid", "*.xls");
 }
 
+bool Assistant::InputReady(const std::string& path, const DirEntry& entry) {
+  const FileInfo version = entry.info();
+  seen_this_tick_[path] = version;
+  if (!entry.is_regular()) {
+    ReportOnce(path + ": it is not a regular file (a folder, a pipe or a device): it is skipped");
+    return false;
+  }
+  if (const auto refused = refused_.find(path); refused != refused_.end()) {
+    if (refused->second == version) return false;
+    refused_.erase(refused);
+  }
+  const auto last = seen_last_tick_.find(path);
+  const Readiness readiness = JudgeReadiness(
+      version, last == seen_last_tick_.end() ? std::nullopt : std::optional(last->second),
+      clock_.Now(), state_.min_file_age);
+  if (readiness == Readiness::kFutureDated) {
+    ReportOnce(path + ": it is dated in the future (the clock of its folder may run ahead): " +
+               "it is taken once it stays unchanged over one check");
+  }
+  if (readiness != Readiness::kReady) {
+    NoteWaiting(path, WaitReason(readiness, state_.min_file_age));
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> Assistant::ReadStableInput(const std::string& path,
+                                                      const FileInfo& listed) {
+  std::string bytes = Require(fs_.ReadFile(path));
+  const Result<FileInfo> after = fs_.Stat(path);
+  if (!after.ok() || *after != listed || static_cast<std::int64_t>(bytes.size()) != listed.size) {
+    return std::nullopt;
+  }
+  return bytes;
+}
+
 void Assistant::IntakeAntigramData() {
+  if (folders_.missing.count(state_.dat_Source)) return;
   Result<std::vector<DirEntry>> entries = fs_.List(state_.dat_Source, "*.dat");
   if (!entries.ok()) {
-    ShowOnce("antigram data intake: " + entries.status().message());
+    ReportOnce("antigram data intake: " + entries.status().message());
     return;
   }
   for (const DirEntry& entry : *entries) {
     if (ui_.StopRequested()) return;
-    const std::string path = state_.dat_Source + "/" + entry.name;
-    RunForFile(path, entry.last_write, [&] {
+    const std::string path = JoinPath(state_.dat_Source, entry.name);
+    if (!InputReady(path, entry)) continue;
+    if (folders_.missing.count(state_.Grid_Source)) {
+      NoteWaiting(path, "the panel folder " + Quoted(state_.Grid_Source) + " does not exist");
+      continue;
+    }
+    RunForFile(path, entry.info(), [&]() -> Verdict {
+      if (entry.size > kMaxInputBytes) {
+        return Verdict::Refuse("it is larger than " + std::to_string(kMaxInputBytes) +
+                               " bytes: not an antigram data file");
+      }
+      const std::optional<std::string> bytes = ReadStableInput(path, entry.info());
+      if (!bytes) return Verdict::Wait("it changed while it was read");
       state_.OpenDialog1_FileName = path;
-      state_.Memo5 = PrepareAntigramLines(Require(LoadTextList(fs_, path)));
+      state_.Memo5 = PrepareAntigramLines(TextList::FromText(DecodeFileText(*bytes)));
+      // The conversion's checks of the data come before any file is written.
+      if (const Result<AntigramConversion> check = ConvertAntigram(state_.Memo5); !check.ok()) {
+        return Verdict::Refuse(check.status().message());
+      }
+      Note("taken: " + path);
       Button3Click();
       ShowImportNotice(entry.name);
-      IgnoreFailure(fs_.RemoveFile(path));
+      RemoveInput(path, "converted into a panel document");
+      return Verdict::Done();
     });
   }
 }
@@ -172,14 +306,14 @@ void Assistant::Button1Click() {
     if (ui_.StopRequested()) return;
     if (scan.folder.empty()) {
       // An empty folder value would scan the root of the drive.
-      ShowOnce(multi ? "a result folder of the folder list is empty (instrCount is larger than "
-                       "the number of traVision folders set): that folder is skipped"
-                     : "no result folder is configured (setting Source is empty): nothing is "
-                       "scanned");
+      ReportOnce(multi ? "a result folder of the folder list is empty (instrCount is larger than "
+                         "the number of traVision folders set): that folder is skipped"
+                       : "no result folder is configured (setting Source is empty): nothing is "
+                         "scanned");
       continue;
     }
     if (multi) state_.Source = scan.folder;
-    ScanFolder(scan.folder, scan.sort);
+    if (!folders_.missing.count(scan.folder)) ScanFolder(scan.folder, scan.sort);
     if (multi && state_.AppVisible == "NO") Minimize();
   }
 }
@@ -187,24 +321,37 @@ void Assistant::Button1Click() {
 void Assistant::ScanFolder(const std::string& folder, bool sort) {
   Result<std::vector<DirEntry>> entries = fs_.List(folder, "*." + state_.Extension);
   if (!entries.ok()) {
-    ShowOnce("result-file scan: " + entries.status().message());
+    ReportOnce("result-file scan: " + entries.status().message());
     return;
   }
   for (const DirEntry& entry : *entries) {
     if (ui_.StopRequested()) return;
+    const std::string path = JoinPath(folder, entry.name);
+    if (!InputReady(path, entry)) continue;
     Maximize();
-    const std::string path = folder + "/" + entry.name;
     state_.OpenDialog1_FileName = path;
     if (!HasPrefix(entry.name, state_.Prefix)) {
-      IgnoreFailure(fs_.RemoveFile(path));
+      RemoveInput(path, "its name does not begin with the prefix " + Quoted(state_.Prefix));
       continue;
     }
-    RunForFile(path, entry.last_write, [&] {
-      state_.SR_Name = entry.name;
-      if (sort) Button4Click();
-      Button2Click();
-    });
+    TakeResultFile(path, entry, sort);
   }
+}
+
+void Assistant::TakeResultFile(const std::string& path, const DirEntry& entry, bool sort) {
+  if (!folders_.outputs_missing.empty()) {
+    NoteWaiting(path, folders_.outputs_missing);
+    return;
+  }
+  RunForFile(path, entry.info(), [&]() -> Verdict {
+    const Verdict checked = CheckResultFile(path, entry.info());
+    if (checked.kind != Verdict::Kind::kDone) return checked;
+    Note("taken: " + path);
+    state_.SR_Name = entry.name;
+    if (sort) Button4Click();
+    Button2Click();
+    return Verdict::Done();
+  });
 }
 
 }  // namespace dorvesta

@@ -8,11 +8,15 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "analysis/result_images.h"
 #include "core/analysis_state.h"
+#include "core/intake.h"
+#include "core/operations_log.h"
+#include "core/output_journal.h"
 #include "core/result_view.h"
 #include "core/startup.h"
 #include "core/user_interface.h"
@@ -75,14 +79,57 @@ class Assistant {
   bool visible = true;
 
  private:
+  // What becomes of an input file that the cycle took up.
+  struct Verdict {
+    enum class Kind { kDone, kWait, kRefuse } kind = Kind::kDone;
+    std::string reason;  // kWait, kRefuse: why, for the log and the person in charge
+    static Verdict Done() { return {}; }
+    static Verdict Wait(std::string why) { return {Kind::kWait, std::move(why)}; }
+    static Verdict Refuse(std::string why) { return {Kind::kRefuse, std::move(why)}; }
+  };
+  // Which configured folders are missing, as the last check found them.
+  struct FolderCheck {
+    std::set<std::string> missing;  // paths
+    std::string outputs_missing;    // empty, or why no result file can be analysed now
+  };
+
   // Runs one start-up step; false when it failed (the error was shown).
   bool RunStartupStep(const std::function<void()>& step);
-  // Runs the work on one input file at the per-file boundary: an error is
-  // shown once per version of the file, the file stays where it is, and the
-  // tick goes on. Returns false when the work failed.
-  bool RunForFile(const std::string& path, LocalTime last_write, const std::function<void()>& work);
-  // Shows a message about the configuration once per run.
-  void ShowOnce(const std::string& text);
+  // Runs the work on one input file at the per-file boundary. A refusal of
+  // the file's own content is reported once and the file is not read again
+  // until it changes; any other error is reported once per version of the
+  // file, which stays where it is and is tried again at the next tick; a
+  // wait is only logged. The tick goes on with the next file in every case.
+  void RunForFile(const std::string& path, const FileInfo& version,
+                  const std::function<Verdict()>& work);
+
+  // What the person in charge and the operations log learn. Report() shows
+  // an error and logs it; ReportOnce() does so once per text; Note() only
+  // logs an event.
+  void Report(const std::string& text);
+  void ReportOnce(const std::string& text);
+  void Note(const std::string& event);
+  // Logs that `path` waits for `reason`, once per reason.
+  void NoteWaiting(const std::string& path, const std::string& reason);
+  // Deletes an input file and logs why.
+  void RemoveInput(const std::string& path, const std::string& why);
+
+  // Whether a listed input file may be read now: a regular file, not refused
+  // in this version, and no longer being written. Records what it saw for
+  // the next tick.
+  bool InputReady(const std::string& path, const DirEntry& entry);
+  // Reads an input file whose listing said `listed`; nullopt when it changed
+  // meanwhile (its writer is still at work).
+  std::optional<std::string> ReadStableInput(const std::string& path, const FileInfo& listed);
+  // The checks of a result file that can fail for its content or for the
+  // panel documents it needs, before anything is written for it. On kDone,
+  // Memo1 holds the file's lines as read.
+  Verdict CheckResultFile(const std::string& path, const FileInfo& listed);
+  // Every reaction of `rows` of TempGrid `temp` falls on a donor row of its
+  // lot's document; abandons naming the first that does not.
+  void CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows);
+  void ForgetPreviousResultFile();
+  FolderCheck CheckFolders();
 
   void LoadCodeTable();
   void LoadAntigenTable();
@@ -91,6 +138,7 @@ class Assistant {
   void Purge();
   void IntakeAntigramData();
   void ScanFolder(const std::string& folder, bool sort);
+  void TakeResultFile(const std::string& path, const DirEntry& entry, bool sort);
   void Maximize();
   void Minimize();
 
@@ -109,9 +157,13 @@ class Assistant {
   std::string ExecutableFolder() const;
 
   Environment env_;
-  FileSystem& fs_;
   const Clock& clock_;
   UserInterface& ui_;
+  OperationsLog log_;
+  // Every file system call of the handlers goes through the journal, which
+  // logs each output written.
+  OutputJournal journal_;
+  FileSystem& fs_;
   AnalysisState state_;
   ResultView view_;
   // Whether the exclusion ran for the sample in hand during this analysis:
@@ -121,9 +173,17 @@ class Assistant {
   bool timer_enabled_ = false;
   int timer_interval_ms_ = 0;
   bool startup_completed_ = false;
-  // The last-write time of each input file whose failure was shown.
-  std::map<std::string, LocalTime> failures_shown_;
+  // Input files by path: the version whose failure was shown; the version
+  // refused for its content (not read again while unchanged); the version
+  // the last tick listed and the one this tick lists (readiness of files
+  // dated in the future); the last reason logged for a waiting file.
+  std::map<std::string, FileInfo> failures_shown_;
+  std::map<std::string, FileInfo> refused_;
+  std::map<std::string, FileInfo> seen_last_tick_;
+  std::map<std::string, FileInfo> seen_this_tick_;
+  std::map<std::string, std::string> waiting_noted_;
   std::set<std::string> shown_once_;
+  FolderCheck folders_;
 };
 
 }  // namespace dorvesta

@@ -2,6 +2,8 @@
 // reactions beside the antigram of each lot, closing each panel (workbook,
 // pictures, identification, resizing, uploads), the 14-cell consolidation
 // of a sample, and the closing of the file.
+#include <map>
+#include <optional>
 #include <set>
 
 #include "analysis/consolidation.h"
@@ -14,9 +16,12 @@
 #include "images/image_resizer.h"
 #include "lis/lis_upload.h"
 #include "panel/panel_layout.h"
+#include "panel/panel_loader.h"
 #include "platform/abandon.h"
+#include "platform/codepage.h"
 #include "platform/jpeg.h"
 #include "platform/numbers.h"
+#include "platform/paths.h"
 #include "platform/renderer.h"
 #include "platform/workbook.h"
 #include "reference/antigen_table.h"
@@ -91,16 +96,17 @@ void Assistant::LoadAntigenTable() {
 // The result-file sorter
 
 void Assistant::Button4Click() {
+  // Memo1 holds the lines of the current result file as the intake read and
+  // checked them; the file is rewritten only when the screen test moves.
   const std::string& path = state_.OpenDialog1_FileName;
-  state_.Memo1.Clear();
   state_.Memo11.Clear();
-  state_.Memo1 = Require(LoadTextList(fs_, path));
   SortOutcome outcome = SortScreenTestFirst(state_.Memo1);
   switch (outcome.kind) {
     case SortOutcome::Kind::kNoScreenTest:
       return;
     case SortOutcome::Kind::kLeftUnchanged:
       ui_.ShowInfo(path + ": " + outcome.reason);
+      Note(path + ": " + outcome.reason);
       return;
     case SortOutcome::Kind::kSorted:
       state_.Memo1 = std::move(outcome.lines);
@@ -111,30 +117,102 @@ void Assistant::Button4Click() {
 }
 
 // ---------------------------------------------------------------------------
+// The checks before anything is written for a result file
+
+Assistant::Verdict Assistant::CheckResultFile(const std::string& path, const FileInfo& listed) {
+  if (listed.size > kMaxInputBytes) {
+    return Verdict::Refuse("it is larger than " + std::to_string(kMaxInputBytes) +
+                           " bytes: not a result file");
+  }
+  const std::optional<std::string> bytes = ReadStableInput(path, listed);
+  if (!bytes) return Verdict::Wait("it changed while it was read");
+  TextList lines = TextList::FromText(DecodeFileText(*bytes));
+
+  // The analysis's own reading, into scratch values: a number that is not
+  // one, a sample identifier that cannot name files, or no reaction to place
+  // refuses the file as it is.
+  ResultFileData data;
+  StringGrid temp(kTempGridColumns, 2);
+  if (const Status parsed = ParseResultFile(lines, state_.Grille_colonnes, data, temp);
+      !parsed.ok()) {
+    return Verdict::Refuse(parsed.message());
+  }
+  if (const Status id = CheckSampleId(data.OID); !id.ok()) return Verdict::Refuse(id.message());
+  const PlaceableRows placeable = FindPlaceableRows(temp);
+  if (placeable.rows.empty()) {
+    return Verdict::Refuse(placeable.unknown.empty()
+                               ? "the file holds no panel reaction to place (a grouping-only "
+                                 "export?)"
+                               : placeable.unknown + ": no reaction can be placed");
+  }
+  // The panel documents may still be mended or delivered: a misfit is an
+  // error that is tried again at each check, not a refusal of the file.
+  CheckReactionsFitPanels(temp, placeable.rows);
+  state_.Memo1 = std::move(lines);
+  return Verdict::Done();
+}
+
+void Assistant::CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows) {
+  // The document of each lot, loaded as the analysis will load it; nullopt
+  // for a lot without one (its reactions are pictured as "No XML").
+  std::map<std::string, std::optional<StringGrid>> panels;
+  for (const int r : rows) {
+    const std::string& prefix = temp.Text(kTempDocument, r);
+    auto [panel, added] = panels.try_emplace(prefix);
+    std::string path;
+    if (added) {
+      const std::optional<std::string> found =
+          Require(FindPanelDocument(fs_, state_.GridSource, prefix));
+      if (!found) continue;
+      path = *found;
+      StringGrid grid(panel::kColumnCount, panel::kRowsBeforeLoad);
+      PanelLoad load;
+      Require(LoadPanelGrid(DecodeFileText(Require(fs_.ReadFile(path))), state_.Grille_colonnes,
+                            grid, load)
+                  .Prefixed("panel document \"" + path + "\""));
+      panel->second = std::move(grid);
+    }
+    if (!panel->second) continue;
+    const int cell = Require(StrToInt(temp.Text(kTempCell, r)));
+    const int column = Require(StrToInt(temp.Text(kTempResultColumn, r)));
+    if (!ReactionFits(*panel->second, cell, column)) {
+      Require(CorruptError("the reaction of cell " + temp.Text(kTempCell, r) + " of the test \"" +
+                           temp.Text(kTempProgram, r) + "\" has no donor row in the panel \"" +
+                           prefix + "\" (its document holds " +
+                           std::to_string(CountDonorRows(*panel->second)) + " cells)"));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // The analysis
+
+void Assistant::ForgetPreviousResultFile() {
+  static_cast<ResultFileData&>(state_) = ResultFileData{};
+  state_.AUTO_Test_lb = "NA";
+  state_.RDT2.clear();
+  // The panel type names the pictures: a "No XML" picture must not carry the
+  // type of another file's panel.
+  state_.Typec.clear();
+  state_.SubType.clear();
+}
 
 void Assistant::Button2Click() {
   const std::string path = state_.OpenDialog1_FileName;
 
-  // Phase 1: the values and reactions of the first sample.
-  state_.Memo1.Clear();
-  state_.Memo1 = Require(LoadTextList(fs_, path));
+  // Phase 1: the values and reactions of the first sample, from the lines
+  // the intake read and checked (Memo1; sorted when the sorter ran). Nothing
+  // of the previous file may show on this one's pictures, workbooks or
+  // uploads: every value a result file provides starts empty.
+  ForgetPreviousResultFile();
   Require(ParseResultFile(state_.Memo1, state_.Grille_colonnes, state_, state_.TempGrid));
   view_.AUTO_Test_lb.text = state_.AUTO_Test_lb;
-  Require(CheckSampleId(state_.OID));
   exclusion_ran_ = false;
 
   const PlaceableRows placeable = FindPlaceableRows(state_.TempGrid);
-  if (placeable.rows.empty()) {
-    // Shown once by the tick, as long as the file stays unchanged.
-    Require(InvalidError(placeable.unknown.empty()
-                             ? "the file holds no panel reaction to place (a grouping-only "
-                               "export?); it is left in place"
-                             : placeable.unknown + ": no reaction can be placed; the file is left "
-                                                   "in place"));
-  }
+  CHECK(!placeable.rows.empty());  // the intake refuses a file without them
   if (!placeable.unknown.empty()) {
-    ui_.ShowError(path + ": " + placeable.unknown + ": its reactions are not placed");
+    Report(path + ": " + placeable.unknown + ": its reactions are not placed");
   }
 
   // Phase 2: each test row beside the antigram of its lot.
@@ -182,7 +260,7 @@ void Assistant::Button2Click() {
   SaveImage(ImagePoint::kFinal, state_.ResolvDest);
 
   // Every output exists: only now is the result file deleted.
-  IgnoreFailure(fs_.RemoveFile(state_.Source + "/" + state_.SR_Name));
+  RemoveInput(JoinPath(state_.Source, state_.SR_Name), "analysed");
 
   view_.Conso_lb.text.clear();
   grid.Clear();
@@ -201,15 +279,8 @@ void Assistant::PlaceReaction(int r) {
   const int cell = Require(StrToInt(temp.Text(kTempCell, r)));
   StringGrid& grid = view_.AdvStringGrid1.grid;
   const int row = cell + 1;
-  const int last_donor_row = grid.RowCount() - 2;
-  if (row < panel::kFirstDonorRow || row > last_donor_row || column < panel::kFirstResultColumn ||
-      column > panel::kLastResultColumn) {
-    ui_.ShowError(state_.OpenDialog1_FileName + ": the reaction of cell " +
-                  temp.Text(kTempCell, r) + " of the test \"" + temp.Text(kTempProgram, r) +
-                  "\" has no place in the panel " + state_.XML_a_charger + " (cells 1 to " +
-                  std::to_string(last_donor_row - 1) + "): it is not placed");
-    return;
-  }
+  // The intake checked that every reaction has its donor row and column.
+  CHECK(ReactionFits(grid, cell, column));
   const std::string& grade = temp.Text(kTempGrade, r);
   grid.SetText(column, row, grade);
   grid.SetBackground(column, row, grade == "?" ? kRed : kWhite);
@@ -295,12 +366,12 @@ void Assistant::SaveImage(ImagePoint point, const std::string& folder) {
   if (!AutoresAllows(point, state_.Autores)) return;
   if (folder.empty()) {
     // An empty folder would put the picture at the root of the drive.
-    ShowOnce(std::string("a picture folder setting (") +
-             (point == ImagePoint::kGridInLoop || point == ImagePoint::kGridLast ||
-                      point == ImagePoint::kConsolidated
-                  ? "GridDest"
-                  : "ResolvDest") +
-             ") is empty: those pictures are not written");
+    ReportOnce(std::string("a picture folder setting (") +
+               (point == ImagePoint::kGridInLoop || point == ImagePoint::kGridLast ||
+                        point == ImagePoint::kConsolidated
+                    ? "GridDest"
+                    : "ResolvDest") +
+               ") is empty: those pictures are not written");
     return;
   }
   ui_.Repaint();
@@ -328,7 +399,7 @@ void Assistant::Resolve_btClick() {
     // sample (an empty setting would put them at the root of the drive).
     const bool keep_lists = !state_.Consolidated.empty();
     if (!keep_lists) {
-      ShowOnce("the setting Consolidated is empty: the candidate lists are not kept per sample");
+      ReportOnce("the setting Consolidated is empty: the candidate lists are not kept per sample");
     }
     const std::string path = ConsolidationPath(state_.Consolidated, state_.OID);
     std::optional<std::string> stored;

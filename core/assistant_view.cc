@@ -28,6 +28,7 @@ void Assistant::ShowImportNotice(const std::string& file_name) {
   view_.Label20.text = file_name + " correctly imported !";
   view_.Label20.visible = true;
   ui_.ShowInfo(view_.Label20.text);
+  Note(view_.Label20.text);
   ui_.Repaint();
   ui_.Pause(2500);
   view_.Label20.visible = false;

@@ -42,6 +42,46 @@ Status ReadConfig(const IniFile& ini, Config& c) {
     c.traVision[i] = ini.ReadString("Multi", "traVision" + std::to_string(i + 1), c.traVision[i]);
   }
   main("AgPassword", c.AgPassword);
+  main("MinFileAge", c.MinFileAge);
+  return Status::Ok();
+}
+
+namespace {
+
+Status CheckNamePart(const std::string& value, const char* setting) {
+  const auto refuse = [&](const std::string& why) {
+    return InvalidError(std::string("config.ini, setting ") + setting + " \"" + value +
+                        "\": " + why);
+  };
+  if (value.empty()) return refuse("it is empty");
+  for (const char ch : value) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (ch == '*' || ch == '?') return refuse("it holds a wildcard");
+    if (ch == '/' || ch == '\\') return refuse("it holds a folder separator");
+    if (ch == ' ' || byte < 0x20 || byte == 0x7F)
+      return refuse("it holds a blank or a control character");
+    if (std::string_view("<>:\"|").find(ch) != std::string_view::npos) {
+      return refuse("it holds a character that a file name cannot hold");
+    }
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status CheckSettings(Config& c) {
+  DV_RETURN_IF_ERROR(CheckNamePart(c.Prefix, "Prefix"));
+  DV_RETURN_IF_ERROR(CheckNamePart(c.Extension, "Extension"));
+  if (c.Extension.front() == '.') {
+    return InvalidError("config.ini, setting Extension \"" + c.Extension +
+                        "\": write the extension without its dot");
+  }
+  const Result<int> age = StrToInt(c.MinFileAge);
+  if (!age.ok() || *age < 0) {
+    return InvalidError("config.ini, setting MinFileAge \"" + c.MinFileAge +
+                        "\": it must be a whole number of seconds from 0");
+  }
+  c.min_file_age = *age;
   return Status::Ok();
 }
 

@@ -39,6 +39,10 @@ struct Config {
   std::string instrCount;
   int instrnumber = 0;
   std::array<std::string, 10> traVision;  // keys "traVision1" .. "traVision10"
+  // Seconds since its last write before an input file is taken: a file
+  // younger than that may still be being written.
+  std::string MinFileAge = "2";
+  std::int64_t min_file_age = 2;  // MinFileAge as a number, set by CheckSettings()
   // The antigen table's password; its default is the password the tables
   // in use were written with. Never logged or shown.
   std::string AgPassword{kDefaultAntigenTablePassword};
@@ -50,6 +54,13 @@ struct Config {
 // that is not stops the reading there with a conversion error, the keys
 // before it keeping their values.
 Status ReadConfig(const IniFile& ini, Config& config);
+
+// The settings that could make the cycle delete or miss files, checked once
+// read: Prefix and Extension must be plain parts of a file name (not empty;
+// no wildcard, folder separator, blank or character a file name cannot hold;
+// the extension without its dot), and MinFileAge a whole number of seconds
+// from 0. Sets min_file_age. Fails (kInvalid) naming the setting and why.
+Status CheckSettings(Config& config);
 
 // `instrnumber` from `instrCount` (0 when it is empty).
 Status ConvertInstrumentCount(Config& config);

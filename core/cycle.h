@@ -34,6 +34,26 @@ struct FolderScan {
 // instrnumber > 0. A line past the end of the list reads as empty.
 std::vector<FolderScan> ScanPlan(const Config& config, const TextList& Memo10);
 
+// A folder that the settings make the cycle read or write.
+enum class FolderRole {
+  kWatched,  // input files are looked for in it
+  kOutput,   // the analysis writes into it (or reads its panel documents)
+};
+struct ConfiguredFolder {
+  std::string path;
+  std::string setting;  // "setting Source", "the working folder"...
+  FolderRole role = FolderRole::kWatched;
+};
+
+// The folders the settings put in use, in the order of the settings: the
+// result folders the scan visits, the antigram data folder, the panel folder,
+// and the folders the analysis writes into under the settings Autores and
+// ResizeFactor. Empty values are left out (they are reported on their own).
+std::vector<ConfiguredFolder> FoldersInUse(const Config& config, const TextList& Memo10);
+
+// One line for the operations log: the settings file's folders as in use.
+std::string DescribeFolders(const Config& config, const TextList& Memo10);
+
 // The result-file prefix test: at position 1, exact and case-sensitive.
 inline bool HasPrefix(std::string_view name, std::string_view prefix) {
   return !prefix.empty() && name.substr(0, prefix.size()) == prefix;

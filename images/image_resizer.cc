@@ -58,7 +58,7 @@ Status ResizeImages(FileSystem& fs, std::string_view GridDest, std::string_view 
   std::optional<double> factor;
   for (const DirEntry& entry : entries) {
     // A folder whose name ends in ".jpg" is no picture.
-    if (entry.is_directory) continue;
+    if (entry.is_directory()) continue;
     if (!factor) {
       DV_ASSIGN_OR_RETURN(const long long percent, ParseFactor(ResizeFactor));
       factor = static_cast<double>(percent) / 100.0;

@@ -170,14 +170,35 @@ Status LoadPanelGrid(std::string_view document, const StringGrid& Grille_colonne
   return Status::Ok();
 }
 
+bool ReactionFits(const StringGrid& AdvStringGrid1, int cell, int column) {
+  const int row = cell + 1;
+  const int footer = AdvStringGrid1.RowCount() - 1;
+  return row >= panel::kFirstDonorRow && row < footer &&
+         !AdvStringGrid1.Text(panel::kCellNumberColumn, row).empty() &&
+         column >= panel::kFirstResultColumn && column <= panel::kLastResultColumn;
+}
+
+int CountDonorRows(const StringGrid& AdvStringGrid1) {
+  int count = 0;
+  for (int row = panel::kFirstDonorRow; row < AdvStringGrid1.RowCount() - 1; ++row) {
+    if (!AdvStringGrid1.Text(panel::kCellNumberColumn, row).empty()) ++count;
+  }
+  return count;
+}
+
 Result<std::optional<std::string>> FindPanelDocument(FileSystem& fs, std::string_view folder,
                                                      std::string_view prefix) {
+  // A panel folder that is not there is an error, never "no document": the
+  // analysis would otherwise go on without the antigram of every lot.
+  if (!fs.DirectoryExists(folder)) {
+    return NotFoundError("the panel folder \"" + std::string(folder) + "\" does not exist");
+  }
   // List everything and compare here: a lot may hold "*" or "?", which a
   // wildcard pattern would take as patterns.
   DV_ASSIGN_OR_RETURN(const std::vector<DirEntry> entries, fs.List(folder, "*"));
   constexpr std::string_view kExtension = ".xml";
   for (const DirEntry& entry : entries) {  // in name order
-    if (entry.is_directory) continue;
+    if (!entry.is_regular()) continue;
     if (entry.name.size() < prefix.size() + kExtension.size()) continue;
     if (StartsWithIgnoringCase(entry.name, prefix) &&
         EndsWithIgnoringCase(entry.name, kExtension)) {

@@ -56,12 +56,19 @@ struct PanelLoad {
 Status LoadPanelGrid(std::string_view document, const StringGrid& Grille_colonnes,
                      StringGrid& AdvStringGrid1, PanelLoad& load);
 
+// Whether a reaction of cell `cell` written into result column `column` falls
+// on a donor row of the panel now in `AdvStringGrid1` (a row that a cell
+// record filled, above the footer) and on one of the seven result columns.
+bool ReactionFits(const StringGrid& AdvStringGrid1, int cell, int column);
+// The number of donor rows (cell records placed) of the panel in the grid.
+int CountDonorRows(const StringGrid& AdvStringGrid1);
+
 // The panel document of a lot: among the files of `folder`, those whose
 // names begin with `prefix` and end with ".xml", both compared ignoring
 // letter case and the prefix taken literally ("*" and "?" in a lot are
 // plain characters); the first in name order. Returns the path (folder, "/",
 // name), or std::nullopt when none matches. An empty prefix matches every
-// document.
+// document. Fails (kNotFound) when the folder itself does not exist.
 Result<std::optional<std::string>> FindPanelDocument(FileSystem& fs, std::string_view folder,
                                                      std::string_view prefix);
 

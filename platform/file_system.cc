@@ -16,6 +16,12 @@
 namespace dorvesta {
 namespace {
 
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kRegular;
+  if (S_ISDIR(mode)) return FileKind::kDirectory;
+  return FileKind::kOther;
+}
+
 std::string OsPath(std::string_view path) {
   std::string os = NormalizeSeparators(path);
   return os.empty() ? "." : os;
@@ -48,12 +54,15 @@ Status WriteFileAtomically(FileSystem& fs, std::string_view path, std::string_vi
 
 Result<std::string> RealFileSystem::ReadFile(std::string_view path) {
   const std::string os = OsPath(path);
-  const int fd = ::open(os.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a FIFO put in place of a file cannot hold the
+  // program: it is refused below, before anything is read.
+  const int fd = ::open(os.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return ErrnoStatus("cannot open", path);
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    return IoError("cannot read \"" + std::string(path) + "\": it is a folder");
+    return IoError("cannot read \"" + std::string(path) + "\": " +
+                   (S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file"));
   }
   std::string bytes;
   char buffer[65536];
@@ -76,6 +85,25 @@ Status RealFileSystem::WriteFile(std::string_view path, std::string_view bytes) 
   const std::string os = OsPath(path);
   const int fd = ::open(os.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return ErrnoStatus("cannot create", path);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      Status status = ErrnoStatus("cannot write", path);
+      ::close(fd);
+      return status;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  if (::close(fd) != 0) return ErrnoStatus("cannot write", path);
+  return Status::Ok();
+}
+
+Status RealFileSystem::AppendFile(std::string_view path, std::string_view bytes) {
+  const std::string os = OsPath(path);
+  const int fd = ::open(os.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return ErrnoStatus("cannot open", path);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -118,6 +146,13 @@ bool RealFileSystem::DirectoryExists(std::string_view path) {
   return ::stat(OsPath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+Result<FileInfo> RealFileSystem::Stat(std::string_view path) {
+  struct stat info {};
+  if (::stat(OsPath(path).c_str(), &info) != 0) return ErrnoStatus("cannot look at", path);
+  return FileInfo{KindOf(info.st_mode), static_cast<std::int64_t>(info.st_size),
+                  FromUnixTime(info.st_mtime)};
+}
+
 Result<std::vector<DirEntry>> RealFileSystem::List(std::string_view dir, std::string_view pattern) {
   std::vector<DirEntry> entries;
   const std::string os = OsPath(dir);
@@ -131,8 +166,13 @@ Result<std::vector<DirEntry>> RealFileSystem::List(std::string_view dir, std::st
     if (name == "." || name == ".." || !WildcardMatch(pattern, name)) continue;
     struct stat info {};
     const std::string full = os + "/" + std::string(name);
-    if (::lstat(full.c_str(), &info) != 0) continue;  // vanished meanwhile
-    entries.push_back({std::string(name), FromUnixTime(info.st_mtime), S_ISDIR(info.st_mode)});
+    // A link counts as what it points to; a dangling one as neither file
+    // nor folder.
+    if (::stat(full.c_str(), &info) != 0 && ::lstat(full.c_str(), &info) != 0) {
+      continue;  // vanished meanwhile
+    }
+    entries.push_back({std::string(name), FromUnixTime(info.st_mtime), KindOf(info.st_mode),
+                       static_cast<std::int64_t>(info.st_size)});
   }
   ::closedir(handle);
   SortByName(entries);
@@ -171,6 +211,8 @@ Result<std::string> MemoryFileSystem::ReadFile(std::string_view path) {
   const auto it = files_.find(Key(path));
   if (it == files_.end())
     return NotFoundError("cannot open \"" + std::string(path) + "\": no such file");
+  if (it->second.special)
+    return IoError("cannot read \"" + std::string(path) + "\": it is not a regular file");
   return it->second.bytes;
 }
 
@@ -180,6 +222,16 @@ Status MemoryFileSystem::WriteFile(std::string_view path, std::string_view bytes
     return IoError("cannot create \"" + std::string(path) + "\": it is a folder");
   AddParents(key);
   files_[key] = {std::string(bytes), Stamp()};
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::AppendFile(std::string_view path, std::string_view bytes) {
+  const std::string key = Key(path);
+  if (dirs_.count(key)) return IoError("cannot open \"" + std::string(path) + "\": it is a folder");
+  AddParents(key);
+  File& file = files_[key];
+  file.bytes.append(bytes);
+  file.last_write = Stamp();
   return Status::Ok();
 }
 
@@ -217,19 +269,40 @@ bool MemoryFileSystem::DirectoryExists(std::string_view path) {
   return key.empty() || dirs_.count(key) > 0;
 }
 
+Result<FileInfo> MemoryFileSystem::Stat(std::string_view path) {
+  const std::string key = Key(path);
+  if (const auto it = files_.find(key); it != files_.end()) {
+    return FileInfo{it->second.special ? FileKind::kOther : FileKind::kRegular,
+                    static_cast<std::int64_t>(it->second.bytes.size()), it->second.last_write};
+  }
+  if (key.empty() || dirs_.count(key)) return FileInfo{FileKind::kDirectory, 0, {}};
+  return NotFoundError("cannot look at \"" + std::string(path) + "\": no such file");
+}
+
 Result<std::vector<DirEntry>> MemoryFileSystem::List(std::string_view dir,
                                                      std::string_view pattern) {
   const std::string base = Key(dir);
   std::vector<DirEntry> entries;
-  const auto consider = [&](const std::string& key, LocalTime time, bool is_dir) {
+  const auto consider = [&](const std::string& key, const FileInfo& info) {
     if (std::string(DirName(key)) != base) return;
     const std::string_view name = BaseName(key);
-    if (WildcardMatch(pattern, name)) entries.push_back({std::string(name), time, is_dir});
+    if (WildcardMatch(pattern, name)) {
+      entries.push_back({std::string(name), info.last_write, info.kind, info.size});
+    }
   };
-  for (const auto& [key, file] : files_) consider(key, file.last_write, false);
-  for (const auto& [key, unused] : dirs_) consider(key, LocalTime{}, true);
+  for (const auto& [key, file] : files_) {
+    consider(key, {file.special ? FileKind::kOther : FileKind::kRegular,
+                   static_cast<std::int64_t>(file.bytes.size()), file.last_write});
+  }
+  for (const auto& [key, unused] : dirs_) consider(key, {FileKind::kDirectory, 0, {}});
   SortByName(entries);
   return entries;
+}
+
+void MemoryFileSystem::AddSpecialEntry(std::string_view path, LocalTime time) {
+  const std::string key = Key(path);
+  AddParents(key);
+  files_[key] = {"", time, /*special=*/true};
 }
 
 void MemoryFileSystem::SetLastWrite(std::string_view path, LocalTime time) {
@@ -259,28 +332,32 @@ bool FaultyFileSystem::Fails(Op op, std::string_view path) const {
 
 Result<std::string> FaultyFileSystem::ReadFile(std::string_view path) {
   DV_INJECT(Op::kRead, path, "read");
-  return base_.ReadFile(path);
+  return base().ReadFile(path);
 }
 Status FaultyFileSystem::WriteFile(std::string_view path, std::string_view bytes) {
   DV_INJECT(Op::kWrite, path, "write");
-  return base_.WriteFile(path, bytes);
+  return base().WriteFile(path, bytes);
+}
+Status FaultyFileSystem::AppendFile(std::string_view path, std::string_view bytes) {
+  DV_INJECT(Op::kWrite, path, "write");
+  return base().AppendFile(path, bytes);
 }
 Status FaultyFileSystem::Rename(std::string_view from, std::string_view to) {
   DV_INJECT(Op::kRename, to, "rename to");
-  return base_.Rename(from, to);
+  return base().Rename(from, to);
 }
 Status FaultyFileSystem::RemoveFile(std::string_view path) {
   DV_INJECT(Op::kRemove, path, "delete");
-  return base_.RemoveFile(path);
+  return base().RemoveFile(path);
 }
 Status FaultyFileSystem::CreateDirectory(std::string_view path) {
   DV_INJECT(Op::kCreateDirectory, path, "create folder");
-  return base_.CreateDirectory(path);
+  return base().CreateDirectory(path);
 }
 Result<std::vector<DirEntry>> FaultyFileSystem::List(std::string_view dir,
                                                      std::string_view pattern) {
   DV_INJECT(Op::kList, dir, "list");
-  return base_.List(dir, pattern);
+  return base().List(dir, pattern);
 }
 #undef DV_INJECT
 

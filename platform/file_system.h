@@ -19,27 +19,51 @@
 
 namespace dorvesta {
 
+// What a folder entry is. Only regular files are ever opened: a FIFO or a
+// device named like an input would block or feed endless bytes.
+enum class FileKind { kRegular, kDirectory, kOther };
+
+// A file's size and last-write time: its version, as far as the cycle can
+// tell without reading it.
+struct FileInfo {
+  FileKind kind = FileKind::kRegular;
+  std::int64_t size = 0;
+  LocalTime last_write;
+  friend bool operator==(const FileInfo&, const FileInfo&) = default;
+};
+
 struct DirEntry {
   std::string name;  // without folder
   LocalTime last_write;
-  bool is_directory = false;
+  FileKind kind = FileKind::kRegular;
+  std::int64_t size = 0;
+
+  bool is_directory() const { return kind == FileKind::kDirectory; }
+  bool is_regular() const { return kind == FileKind::kRegular; }
+  FileInfo info() const { return {kind, size, last_write}; }
 };
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // The whole content of a file, as bytes.
+  // The whole content of a regular file, as bytes. Anything else (a folder,
+  // a FIFO, a device) is refused without blocking.
   virtual Result<std::string> ReadFile(std::string_view path) = 0;
   // Creates or replaces a file with `bytes`, in place. Files that someone
   // else reads are written through WriteFileAtomically() instead.
   virtual Status WriteFile(std::string_view path, std::string_view bytes) = 0;
+  // Adds `bytes` at the end of a file, creating it when missing.
+  virtual Status AppendFile(std::string_view path, std::string_view bytes) = 0;
   // Renames a file, replacing `to` if it exists.
   virtual Status Rename(std::string_view from, std::string_view to) = 0;
   virtual Status RemoveFile(std::string_view path) = 0;
   virtual Status CreateDirectory(std::string_view path) = 0;
   virtual bool FileExists(std::string_view path) = 0;
   virtual bool DirectoryExists(std::string_view path) = 0;
+  // What the entry at `path` is, its size and last-write time; kNotFound
+  // when there is none.
+  virtual Result<FileInfo> Stat(std::string_view path) = 0;
   // The entries of `dir` (files and folders, hidden ones included, never
   // "." or "..") whose names match the wildcard `pattern`, in name order
   // ignoring case. A folder that does not exist lists nothing.
@@ -56,12 +80,46 @@ class RealFileSystem final : public FileSystem {
  public:
   Result<std::string> ReadFile(std::string_view path) override;
   Status WriteFile(std::string_view path, std::string_view bytes) override;
+  Status AppendFile(std::string_view path, std::string_view bytes) override;
   Status Rename(std::string_view from, std::string_view to) override;
   Status RemoveFile(std::string_view path) override;
   Status CreateDirectory(std::string_view path) override;
   bool FileExists(std::string_view path) override;
   bool DirectoryExists(std::string_view path) override;
+  Result<FileInfo> Stat(std::string_view path) override;
   Result<std::vector<DirEntry>> List(std::string_view dir, std::string_view pattern) override;
+};
+
+// Passes every call on to another file system; a wrapper that changes a few
+// operations overrides only those.
+class FileSystemWrapper : public FileSystem {
+ public:
+  explicit FileSystemWrapper(FileSystem& base) : base_(base) {}
+
+  Result<std::string> ReadFile(std::string_view path) override { return base_.ReadFile(path); }
+  Status WriteFile(std::string_view path, std::string_view bytes) override {
+    return base_.WriteFile(path, bytes);
+  }
+  Status AppendFile(std::string_view path, std::string_view bytes) override {
+    return base_.AppendFile(path, bytes);
+  }
+  Status Rename(std::string_view from, std::string_view to) override {
+    return base_.Rename(from, to);
+  }
+  Status RemoveFile(std::string_view path) override { return base_.RemoveFile(path); }
+  Status CreateDirectory(std::string_view path) override { return base_.CreateDirectory(path); }
+  bool FileExists(std::string_view path) override { return base_.FileExists(path); }
+  bool DirectoryExists(std::string_view path) override { return base_.DirectoryExists(path); }
+  Result<FileInfo> Stat(std::string_view path) override { return base_.Stat(path); }
+  Result<std::vector<DirEntry>> List(std::string_view dir, std::string_view pattern) override {
+    return base_.List(dir, pattern);
+  }
+
+ protected:
+  FileSystem& base() { return base_; }
+
+ private:
+  FileSystem& base_;
 };
 
 // A file system in memory, for tests. Paths are normalised ("\" to "/",
@@ -73,14 +131,19 @@ class MemoryFileSystem final : public FileSystem {
 
   Result<std::string> ReadFile(std::string_view path) override;
   Status WriteFile(std::string_view path, std::string_view bytes) override;
+  Status AppendFile(std::string_view path, std::string_view bytes) override;
   Status Rename(std::string_view from, std::string_view to) override;
   Status RemoveFile(std::string_view path) override;
   Status CreateDirectory(std::string_view path) override;
   bool FileExists(std::string_view path) override;
   bool DirectoryExists(std::string_view path) override;
+  Result<FileInfo> Stat(std::string_view path) override;
   Result<std::vector<DirEntry>> List(std::string_view dir, std::string_view pattern) override;
 
   void SetLastWrite(std::string_view path, LocalTime time);
+  // Adds an entry that is neither a file nor a folder (a FIFO, a device):
+  // it is listed, and reading it fails.
+  void AddSpecialEntry(std::string_view path, LocalTime time = {});
   // Every file, by normalised path.
   std::vector<std::string> Files() const;
 
@@ -88,6 +151,7 @@ class MemoryFileSystem final : public FileSystem {
   struct File {
     std::string bytes;
     LocalTime last_write;
+    bool special = false;
   };
   static std::string Key(std::string_view path);
   LocalTime Stamp() const { return clock_ ? clock_->Now() : LocalTime{}; }
@@ -101,21 +165,20 @@ class MemoryFileSystem final : public FileSystem {
 // Wraps another file system and makes chosen operations fail, for tests.
 // A rule fails every operation of its kind whose (normalised) path contains
 // the given text.
-class FaultyFileSystem final : public FileSystem {
+class FaultyFileSystem final : public FileSystemWrapper {
  public:
   enum class Op { kRead, kWrite, kRename, kRemove, kCreateDirectory, kList };
-  explicit FaultyFileSystem(FileSystem& base) : base_(base) {}
+  explicit FaultyFileSystem(FileSystem& base) : FileSystemWrapper(base) {}
 
   void FailWhen(Op op, std::string path_part) { rules_.push_back({op, std::move(path_part)}); }
   void ClearFaults() { rules_.clear(); }
 
   Result<std::string> ReadFile(std::string_view path) override;
   Status WriteFile(std::string_view path, std::string_view bytes) override;
+  Status AppendFile(std::string_view path, std::string_view bytes) override;
   Status Rename(std::string_view from, std::string_view to) override;
   Status RemoveFile(std::string_view path) override;
   Status CreateDirectory(std::string_view path) override;
-  bool FileExists(std::string_view path) override { return base_.FileExists(path); }
-  bool DirectoryExists(std::string_view path) override { return base_.DirectoryExists(path); }
   Result<std::vector<DirEntry>> List(std::string_view dir, std::string_view pattern) override;
 
  private:
@@ -125,7 +188,6 @@ class FaultyFileSystem final : public FileSystem {
   };
   bool Fails(Op op, std::string_view path) const;
 
-  FileSystem& base_;
   std::vector<Rule> rules_;
 };
 

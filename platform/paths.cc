@@ -18,6 +18,12 @@ std::string NormalizeSeparators(std::string_view path) {
   return out;
 }
 
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (!path.empty() && !IsSeparator(path.back())) path += '/';
+  return path + std::string(name);
+}
+
 std::string_view BaseName(std::string_view path) {
   const auto pos = path.find_last_of("/\\");
   return pos == std::string_view::npos ? path : path.substr(pos + 1);

@@ -15,6 +15,10 @@ inline bool IsSeparator(char ch) { return ch == '/' || ch == '\\'; }
 // takes here.
 std::string NormalizeSeparators(std::string_view path);
 
+// `name` inside `folder`: the two joined by "/" (which stands for "\" too);
+// just `name` when the folder is empty (the working directory).
+std::string JoinPath(std::string_view folder, std::string_view name);
+
 // The last component of a path (after the last "\" or "/").
 std::string_view BaseName(std::string_view path);
 // Everything before the last separator; "" when there is none.

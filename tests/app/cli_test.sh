@@ -18,14 +18,20 @@ startup)
   reference_files
   printf '[Main]\nSource=in\n' >config.ini
   mkdir -p in Consolidated Historical_grid
-  touch in/XY1.tra in/RE1.txt Consolidated/new.txt Historical_grid/new.xls
+  touch -d '1 minute ago' in/XY1.tra in/RE1.txt Consolidated/new.txt Historical_grid/new.xls
   touch -d '8 days ago' Consolidated/old.txt Historical_grid/old.xls
+  touch in/XY2.tra  # still being written: not touched
   run
   [ "$status" -eq 0 ] || fail "exit status $status"
   for folder in Consolidated Dat_Source GridSource Historical_grid log; do
     [ -d "$folder" ] || fail "no folder $folder"
   done
-  [ -f log/log.txt ] && [ ! -s log/log.txt ] || fail "log/log.txt is not there and empty"
+  grep -q '  start-up of Dorvesta ' log/log.txt || fail "no start-up line in the log"
+  grep -q '  deleted in/XY1.tra: its name does not begin with the prefix "RE"' log/log.txt ||
+    fail "the log does not name the deleted file"
+  grep -q '  waiting: in/XY2.tra: last written less than 2 s ago' log/log.txt ||
+    fail "the log does not say why in/XY2.tra waits"
+  [ -e in/XY2.tra ] || fail "a file still being written was deleted"
   [ ! -e in/XY1.tra ] || fail "a result file without the prefix was kept"
   [ -e in/RE1.txt ] || fail "a file of another extension was touched"
   [ ! -e Consolidated/old.txt ] && [ ! -e Historical_grid/old.xls ] || fail "old files kept"
@@ -35,7 +41,7 @@ example)
   # The example workspace: data files become panel documents, every result
   # file is analysed into pictures, workbooks, candidate lists and uploads,
   # and nothing is reported.
-  cp -r "$source_dir/examples/workspace/." .
+  cp -a "$source_dir/examples/workspace/." .
   run
   [ "$status" -eq 0 ] || fail "exit status $status"
   [ -z "$(ls Dat_Source)" ] || fail "antigram data files left"
@@ -73,6 +79,49 @@ empty-prefix)
   run
   [ "$status" -ne 0 ] || fail "an empty prefix was accepted"
   [ -e in/RE1.tra ] || fail "a result file was deleted"
+  ;;
+settings)
+  # Settings and options that would delete or miss files stop the start-up,
+  # with a message naming what is wrong, and a non-zero status.
+  reference_files
+  mkdir in && touch -d '1 minute ago' in/RE1.tra in/XY1.tra
+  for setting in 'Extension=*' 'Prefix=R*' 'Prefix=in/RE' 'Prefix=R E' 'MinFileAge=soon'; do
+    printf '[Main]\nSource=in\n%s\n' "$setting" >config.ini
+    run
+    [ "$status" -ne 0 ] || fail "$setting was accepted"
+    grep -q "setting ${setting%%=*}" err.txt || fail "the message does not name ${setting%%=*}"
+  done
+  [ -e in/RE1.tra ] && [ -e in/XY1.tra ] || fail "a file was deleted"
+  status=0; "$dorvesta" --config missing.ini --headless --once >out.txt 2>err.txt || status=$?
+  [ "$status" -ne 0 ] && grep -q 'missing.ini' err.txt || fail "a missing --config file was accepted"
+  status=0; "$dorvesta" --config --headless >out.txt 2>err.txt || status=$?
+  [ "$status" -eq 2 ] && grep -q -- '--config needs a file name' err.txt || fail "--config took --headless"
+  status=0; "$dorvesta" --headless --bogus >out.txt 2>err.txt || status=$?
+  [ "$status" -eq 2 ] && grep -q -- '--bogus' err.txt || fail "an unknown option was not named"
+  "$dorvesta" --help >out.txt 2>err.txt || fail "--help failed"
+  for option in --config --headless --once --help --version; do
+    grep -q -- "$option" out.txt || fail "--help does not list $option"
+  done
+  "$dorvesta" --version >out.txt 2>err.txt && grep -q '^Dorvesta [0-9]' out.txt || fail "--version"
+  # A failed start-up without --once exits too, so a service manager sees it.
+  printf '[Main]\nSource=in\nPrefix=\n' >config.ini
+  status=0; timeout 20 "$dorvesta" --config config.ini --headless >out.txt 2>err.txt || status=$?
+  [ "$status" -eq 1 ] || fail "a failed start-up without --once gave status $status"
+  ;;
+folders)
+  # A missing result folder is reported by name; a FIFO named like a result
+  # file is skipped and reported, never opened.
+  reference_files
+  printf '[Main]\nSource=absent\n' >config.ini
+  run
+  [ "$status" -ne 0 ] && grep -q '"absent" (setting Source) does not exist' err.txt ||
+    fail "a missing Source folder was not reported"
+  mkdir in && mkfifo in/RE1.tra && touch -d '1 minute ago' in/XY1.tra
+  printf '[Main]\nSource=in\n' >config.ini
+  status=0; timeout 20 "$dorvesta" --config config.ini --headless --once >out.txt 2>err.txt || status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status with a FIFO in the result folder"
+  grep -q 'in/RE1.tra: it is not a regular file' err.txt || fail "the FIFO was not reported"
+  [ -p in/RE1.tra ] && [ ! -e in/XY1.tra ] || fail "the tick did not go on past the FIFO"
   ;;
 *)
   echo "unknown case $case_name"; exit 2 ;;

@@ -31,9 +31,9 @@ LocalTime Noon() { return FromCivil({2026, 3, 14, 12, 0, 0}); }
 // Passes every call on to `base`; just before the n-th write (counted from 1)
 // whose path holds a given text it runs an action once, so that a test can
 // arm a fault for exactly that write.
-class WriteWatcher final : public FileSystem {
+class WriteWatcher final : public FileSystemWrapper {
  public:
-  explicit WriteWatcher(FileSystem& base) : base_(base) {}
+  explicit WriteWatcher(FileSystem& base) : FileSystemWrapper(base) {}
   void BeforeWrite(std::string path_part, int nth, std::function<void()> action) {
     path_part_ = std::move(path_part);
     remaining_ = nth;
@@ -44,22 +44,10 @@ class WriteWatcher final : public FileSystem {
     if (action_ && path.find(path_part_) != std::string_view::npos && --remaining_ == 0) {
       std::exchange(action_, nullptr)();
     }
-    return base_.WriteFile(path, bytes);
-  }
-  Result<std::string> ReadFile(std::string_view path) override { return base_.ReadFile(path); }
-  Status Rename(std::string_view from, std::string_view to) override {
-    return base_.Rename(from, to);
-  }
-  Status RemoveFile(std::string_view path) override { return base_.RemoveFile(path); }
-  Status CreateDirectory(std::string_view path) override { return base_.CreateDirectory(path); }
-  bool FileExists(std::string_view path) override { return base_.FileExists(path); }
-  bool DirectoryExists(std::string_view path) override { return base_.DirectoryExists(path); }
-  Result<std::vector<DirEntry>> List(std::string_view dir, std::string_view pattern) override {
-    return base_.List(dir, pattern);
+    return FileSystemWrapper::WriteFile(path, bytes);
   }
 
  private:
-  FileSystem& base_;
   std::string path_part_;
   int remaining_ = 0;
   std::function<void()> action_;
@@ -109,9 +97,18 @@ constexpr int kConsolidatedHeight = 511 - kViewFrameHeight;
 class AnalysisEndToEnd : public ::testing::Test {
  protected:
   AnalysisEndToEnd() : clock_(Noon()), memory_(&clock_), faulty_(memory_), fs_(faulty_) {
+    PrepareWorkspace();
+  }
+
+  // The reference files, the example's panel documents and the folders of
+  // the settings below, on an empty file system.
+  void PrepareWorkspace() {
     CopyReferenceFiles(memory_);
     for (const char* document : {"GridSource/8SS5512.xml", "GridSource/RC7310.xml"}) {
       CopyExampleFile(memory_, document, document);
+    }
+    for (const char* folder : {"Results", "Pictures/Grid", "Pictures/Resolution", "LIS"}) {
+      EXPECT_TRUE(memory_.CreateDirectory(folder).ok());
     }
   }
 
@@ -129,9 +126,15 @@ class AnalysisEndToEnd : public ::testing::Test {
     const std::string bytes = ExampleResultFile(description);
     ASSERT_FALSE(bytes.empty());
     ASSERT_TRUE(memory_.WriteFile("Results/" + name, bytes).ok());
+    // Written a minute ago: its writer is done with it.
+    memory_.SetLastWrite("Results/" + name, {clock_.Now().seconds - 60});
   }
 
-  void Tick() { assistant_->Timer1Timer(); }
+  // The first tick comes at noon; each later one 15 s after the one before.
+  void Tick() {
+    if (ticks_++ > 0) clock_.Set({clock_.Now().seconds + 15});
+    assistant_->Timer1Timer();
+  }
 
   // Every picture written, by path, with its size.
   std::map<std::string, std::pair<int, int>> Pictures() {
@@ -179,6 +182,7 @@ class AnalysisEndToEnd : public ::testing::Test {
   WriteWatcher fs_;
   RecordingUserInterface ui_;
   std::unique_ptr<Assistant> assistant_;
+  int ticks_ = 0;
 };
 
 // A result record's fields 3 and 4: the panel type label and the picture.
@@ -219,11 +223,10 @@ TEST_F(AnalysisEndToEnd, AutoresChoosesThePicturesAndTheirUploads) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Autores);
     memory_ = MemoryFileSystem(&clock_);
-    CopyReferenceFiles(memory_);
-    for (const char* document : {"GridSource/8SS5512.xml", "GridSource/RC7310.xml"}) {
-      CopyExampleFile(memory_, document, document);
-    }
+    PrepareWorkspace();
     ui_ = RecordingUserInterface();
+    clock_.Set(Noon());
+    ticks_ = 0;
     Start(c.Autores);
     // The analyser lists the panel first; the sorter moves the screen up.
     PutResultFile("RE20250318092040_0004.tra",
@@ -397,11 +400,13 @@ TEST_F(AnalysisEndToEnd, BadResultFilesAreReportedAndHandledAsFarAsTheyAllow) {
     std::vector<std::string> screen_grades;  // the screen workbook's, when one is written
   };
   const Case cases[] = {
+      // All or nothing: a reaction that has no donor row in its panel would
+      // be lost, so no part of the file is analysed.
       {"a cell outside the donor rows",
        Patient() + Screen("values: 20 0 0 30"),
        "cell 4",
-       false,
-       {"2+", "0", "0"}},
+       true,
+       {}},
       {"a test program not in the code table",
        Patient() + Screen("values: 0 0 20") +
            "test: 25 AbID Panel X\nclass: Panel X\nlot: 01234\nexpiry: 20251231\n"

@@ -14,6 +14,9 @@ namespace dorvesta {
 namespace {
 
 LocalTime Noon() { return FromCivil({2026, 3, 14, 12, 0, 0}); }
+// Files of most tests were written a minute before the tick: their writer is
+// done with them.
+LocalTime MinuteBeforeNoon() { return {Noon().seconds - 60}; }
 
 // An assistant started on a file system in memory, with faults on demand.
 class CycleTest : public ::testing::Test {
@@ -24,7 +27,7 @@ class CycleTest : public ::testing::Test {
     assistant_ = StartAssistant(fs_, clock_, ui_, config);
     ASSERT_TRUE(ui_.errors.empty()) << ui_.errors[0];
   }
-  void Put(const std::string& path, LocalTime when = Noon()) {
+  void Put(const std::string& path, LocalTime when = MinuteBeforeNoon()) {
     ASSERT_TRUE(memory_.WriteFile(path, "x").ok());
     memory_.SetLastWrite(path, when);
   }
@@ -102,6 +105,7 @@ TEST_F(CycleTest, EmptyFolderValuesAreSkippedAndShownOnceNeverTheRoot) {
   ui_.errors.clear();
   Start("[Main]\nSource=in0\n[Multi]\ninstrCount=3\ntraVision1=in1\n");
   ui_.errors.clear();
+  for (const char* folder : {"in0", "in1"}) ASSERT_TRUE(memory_.CreateDirectory(folder).ok());
   assistant_->Timer1Timer();
   EXPECT_EQ(ui_.errors.size(), 1u);
 }

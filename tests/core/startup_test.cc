@@ -1,5 +1,6 @@
 #include "core/startup.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/assistant.h"
@@ -49,13 +50,16 @@ TEST(Startup, WithoutConfigFileEveryDefaultApplies) {
   EXPECT_EQ(run.assistant->view().Caption, std::string("Dorvesta Ver.") + GetAppVersionStr());
 }
 
-TEST(Startup, CreatesWorkingFoldersAndAnEmptyLog) {
+TEST(Startup, CreatesWorkingFoldersAndStartsTheLog) {
   StartedAssistant run("", false);
   for (const char* folder : {"bin/Historical_grid", "Consolidated", "Dat_Source", "GridSource",
                              "Historical_grid", "log"}) {
     EXPECT_TRUE(run.fs.DirectoryExists(folder)) << folder;
   }
-  EXPECT_EQ(*run.fs.ReadFile("log/log.txt"), "");
+  const std::string log = *run.fs.ReadFile("log/log.txt");
+  EXPECT_THAT(log, ::testing::HasSubstr("  start-up of Dorvesta " + GetAppVersionStr() + "\r\n"));
+  EXPECT_THAT(log, ::testing::HasSubstr("no settings file bin/config.ini: the defaults apply"));
+  EXPECT_THAT(log, ::testing::HasSubstr("folders in use: GridSource (setting GridSource)"));
 }
 
 TEST(Startup, ReadsKeysAsWrittenAndBuildsTheFolderList) {

@@ -328,7 +328,8 @@ TEST(FindPanelDocument, TakesTheFirstNameBeginningWithTheLotLiterally) {
   }
   ASSERT_TRUE(fs.WriteFile("GridSource/8S*1.xml", "x").ok());
   EXPECT_EQ(*FindPanelDocument(fs, "GridSource", "8S*"), "GridSource/8S*1.xml");
-  EXPECT_EQ(*FindPanelDocument(fs, "Missing", "RC"), std::nullopt);
+  // A panel folder that is not there is no "no document".
+  EXPECT_EQ(FindPanelDocument(fs, "Missing", "RC").status().code(), StatusCode::kNotFound);
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(RealFileSystem, ListsMatchesInNameOrderIgnoringCaseWithBothSeparators) {
   std::vector<std::string> names;
   for (const DirEntry& entry : *entries) names.push_back(entry.name);
   EXPECT_EQ(names, (std::vector<std::string>{"A.jpg", "b.JPG", "d.jpg"}));
-  EXPECT_TRUE((*entries)[2].is_directory);
+  EXPECT_TRUE((*entries)[2].is_directory());
   EXPECT_TRUE(fs.List(std::string(folder) + "/missing", "*").ok());
   EXPECT_EQ(fs.ReadFile(std::string(folder) + "/missing.txt").status().code(),
             StatusCode::kNotFound);

@@ -1,0 +1,27 @@
+#include "core/intake.h"
+
+namespace dorvesta {
+
+Readiness JudgeReadiness(const FileInfo& listed, const std::optional<FileInfo>& last_tick,
+                         LocalTime now, std::int64_t min_age_seconds) {
+  if (listed.last_write > now) {
+    return last_tick && *last_tick == listed ? Readiness::kReady : Readiness::kFutureDated;
+  }
+  if (now.seconds - listed.last_write.seconds < min_age_seconds) return Readiness::kTooRecent;
+  return Readiness::kReady;
+}
+
+std::string WaitReason(Readiness readiness, std::int64_t min_age_seconds) {
+  switch (readiness) {
+    case Readiness::kReady:
+      return "";
+    case Readiness::kTooRecent:
+      return "last written less than " + std::to_string(min_age_seconds) +
+             " s ago: it may still be being written";
+    case Readiness::kFutureDated:
+      return "dated in the future: it is taken once it stays unchanged over one check";
+  }
+  return "";
+}
+
+}  // namespace dorvesta

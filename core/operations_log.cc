@@ -1,0 +1,45 @@
+#include "core/operations_log.h"
+
+#include <cstdio>
+
+#include "platform/codepage.h"
+
+namespace dorvesta {
+
+std::string FormatLogLine(LocalTime time, std::string_view event) {
+  const CivilFields t = ToCivil(time);
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d  ", t.year, t.month, t.day,
+                t.hour, t.minute, t.second);
+  std::string line = stamp;
+  for (const char ch : event) {
+    const auto byte = static_cast<unsigned char>(ch);
+    line += byte < 0x20 || byte == 0x7F ? ' ' : ch;
+  }
+  return Utf8ToCp1252(line) + "\r\n";
+}
+
+void OperationsLog::Write(std::string_view event) {
+  const std::string line = FormatLogLine(clock_.Now(), event);
+  if (!size_) {
+    const Result<FileInfo> info = fs_.Stat(kLogFile);
+    size_ = info.ok() ? info->size : 0;
+  }
+  Status status;
+  if (*size_ > 0 && *size_ + static_cast<std::int64_t>(line.size()) > kLogRolloverBytes) {
+    status = fs_.Rename(kLogFile, kOlderLogFile);
+    if (status.ok()) size_ = 0;
+  }
+  if (status.ok()) status = fs_.AppendFile(kLogFile, line);
+  if (status.ok()) {
+    *size_ += static_cast<std::int64_t>(line.size());
+    failing_ = false;
+    return;
+  }
+  // Reported once per spell of failures; the next line tries again.
+  size_.reset();
+  if (!failing_) failure_ = "the operations log cannot be written: " + status.message();
+  failing_ = true;
+}
+
+}  // namespace dorvesta
