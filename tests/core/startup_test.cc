@@ -130,3 +130,45 @@ TEST(Version, HasFourNumbers) {
 
 }  // namespace
 }  // namespace dorvesta
+
+namespace dorvesta {
+namespace {
+
+TEST(Startup, SettingsThatWouldLoseFilesAreRefused) {
+  struct Case {
+    std::string prefix, extension, min_age;
+    std::string error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"RE", "tra", "2", ""},
+      {"R;E#=", "tra", "0", ""},
+      {"", "tra", "2", "Prefix \"\": it is empty"},
+      {"R*", "tra", "2", "Prefix \"R*\": it holds a wildcard"},
+      {"RE", "*", "2", "Extension \"*\": it holds a wildcard"},
+      {"RE", "t?a", "2", "wildcard"},
+      {"in\\RE", "tra", "2", "folder separator"},
+      {"RE", "tra/x", "2", "folder separator"},
+      {"R E", "tra", "2", "blank"},
+      {"RE", "tr:a", "2", "cannot hold"},
+      {"RE", ".tra", "2", "without its dot"},
+      {"RE", "tra", "-1", "MinFileAge \"-1\""},
+      {"RE", "tra", "2s", "MinFileAge \"2s\""},
+  };
+  for (const Case& c : cases) {
+    Config config;
+    config.Prefix = c.prefix;
+    config.Extension = c.extension;
+    config.MinFileAge = c.min_age;
+    const Status status = CheckSettings(config);
+    if (c.error.empty()) {
+      EXPECT_TRUE(status.ok()) << status.message();
+      EXPECT_EQ(config.min_file_age, std::stoi(c.min_age));
+    } else {
+      EXPECT_NE(status.message().find(c.error), std::string::npos)
+          << c.prefix << " " << c.extension << ": " << status.message();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dorvesta
