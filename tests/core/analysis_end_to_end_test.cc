@@ -485,3 +485,30 @@ TEST_F(AnalysisEndToEnd, LotWithoutPanelDocumentLeavesANoXmlPictureOfThisPatient
 
 }  // namespace
 }  // namespace dorvesta
+
+namespace dorvesta {
+namespace {
+
+TEST_F(AnalysisEndToEnd, NothingOfOneFileShowsOnTheNext) {
+  Start();
+  PutResultFile("RE1.tra", Patient() + Screen("antibodies: K"));
+  // The next patient's file gives no birth date and no control test.
+  const std::string sample = "25B0012460";
+  PutResultFile("RE2.tra",
+                "patient: P7706299\nfamily: ROUX\nfirst: EMMA\nsample: " + sample + "\n" +
+                    Screen("antibodies: "));
+  Tick();
+  EXPECT_TRUE(ui_.errors.empty()) << ui_.errors[0];
+  EXPECT_FALSE(Has("Results/RE2.tra"));
+  const ResultView& view = assistant_->view();
+  EXPECT_EQ(view.AUTO_Test_lb.text, "NA");
+  EXPECT_EQ(view.BDate_Lb.text, "");
+  EXPECT_EQ(view.PName_Lb.text, "ROUX");
+  EXPECT_EQ(view.Result_Lb.text, "   ");
+  const auto uploads = Uploads(sample);
+  ASSERT_FALSE(uploads.empty());
+  EXPECT_EQ(uploads[0][1], "P|1|P7706299|||ROUX^EMMA||000000||||||||||||||||||||||||||");
+}
+
+}  // namespace
+}  // namespace dorvesta
