@@ -20,6 +20,10 @@
 // `throughput_bench --build-backlog FOLDER FILES` only builds a backlog, to
 // run the program itself on it (under a profiler, say).
 //
+// Start-up is timed twice: in process, from making the Assistant to the end
+// of its start-up, and as the program itself (`dorvesta --headless --once`
+// on a working folder with nothing to analyse), from fork to exit.
+//
 // Times are CPU times of the process (user and system), so that other work
 // on the machine does not count; wall times are printed beside them.
 #include <sys/resource.h>
@@ -54,6 +58,7 @@ namespace fs = std::filesystem;
 constexpr int kDefaultBacklogs[] = {200, 2000};
 // The floor is timed on the pictures of a backlog of this many files.
 constexpr int kFloorFiles = 50;
+constexpr int kStartupRuns = 5;
 constexpr const char* kReferenceFiles[] = {"Code programme.xls", "ag.aes", "sequence.txt",
                                            "GridSource/8SS5512.xml", "GridSource/RC7310.xml"};
 constexpr const char* kConfig =
@@ -343,7 +348,56 @@ Figures OnBacklog(int files, Work work) {
   return figures;
 }
 
+struct Startup {
+  double wall_ms = 0, cpu_ms = 0, peak_rss_mb = 0;
+};
+
+// The program itself, started on a working folder with nothing to analyse:
+// the quickest of a few runs, with the CPU time and peak memory of that run.
+// It runs from a copy in the folder, which is its executable folder too.
+Startup ProgramStartup() {
+  const std::string folder = TemporaryFolder();
+  InChild([&] {
+    BuildBacklog(folder, 0);
+    return Figures{.ok = true};
+  });
+  const std::string program = folder + "/dorvesta";
+  fs::copy_file(DORVESTA_PROGRAM, program);
+  Startup best{.wall_ms = 1e300};
+  for (int run = 0; run < kStartupRuns; ++run) {
+    std::fflush(nullptr);
+    const double start = WallMs();
+    const pid_t child = fork();
+    if (child < 0) Fail("cannot fork");
+    if (child == 0) {
+      if (chdir(folder.c_str()) != 0 || std::freopen("/dev/null", "w", stdout) == nullptr) {
+        std::_Exit(127);
+      }
+      execl(program.c_str(), program.c_str(), "--config", "config.ini", "--headless", "--once",
+            static_cast<char*>(nullptr));
+      std::_Exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    const double wall = WallMs() - start;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("the program's start-up failed");
+    if (wall < best.wall_ms) {
+      best.wall_ms = wall;
+      best.cpu_ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                    (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+      best.peak_rss_mb = usage.ru_maxrss / 1024.0;
+    }
+  }
+  fs::remove_all(folder);
+  return best;
+}
+
 int Run(const std::vector<int>& backlogs) {
+  const Startup startup = ProgramStartup();
+  std::printf("program start-up (--headless --once, nothing to do, best of %d)\n", kStartupRuns);
+  std::printf("  %.1f ms (CPU %.1f ms), peak RSS %.1f MB\n", startup.wall_ms, startup.cpu_ms,
+              startup.peak_rss_mb);
   const Figures floor = OnBacklog(kFloorFiles, TimeFloor);
   const double floor_ms_per_file = floor.analysis_cpu_ms / kFloorFiles;
   std::printf("floor: libjpeg-turbo alone, q%d baseline 4:2:0, %d pictures of %d files\n",
@@ -357,7 +411,7 @@ int Run(const std::vector<int>& backlogs) {
     const double ms_per_file = f.analysis_cpu_ms / files;
     if (i == 0) first_ms_per_file = ms_per_file;
     std::printf("backlog of %d files%s\n", files, f.ok ? "" : " (WITH ERRORS: figures invalid)");
-    std::printf("  start-up            %8.1f ms (wall %.1f ms)\n", f.startup_cpu_ms,
+    std::printf("  start-up in process %8.1f ms (wall %.1f ms)\n", f.startup_cpu_ms,
                 f.startup_wall_ms);
     std::printf("  analysis            %8.1f files/s  %6.2f ms per file (wall %.2f ms)\n",
                 1000.0 / ms_per_file, ms_per_file, f.analysis_wall_ms / files);
