@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -77,11 +78,11 @@ struct Figures {
   double peak_rss_mb = 0;
 };
 
+// CPU time of this process, user and system.
 double CpuMs() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 double WallMs() {
@@ -329,8 +330,7 @@ Figures InChild(Work work) {
 }
 
 std::string TemporaryFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string folder = std::string(tmp != nullptr ? tmp : "/tmp") + "/dorvesta-throughput-XXXXXX";
+  std::string folder = (fs::temp_directory_path() / "dorvesta-throughput-XXXXXX").string();
   if (mkdtemp(folder.data()) == nullptr) Fail("cannot make a temporary folder");
   return folder;
 }
