@@ -13,9 +13,13 @@ class Bitmap {
  public:
   Bitmap() = default;
   Bitmap(int width, int height, Rgb fill = kWhite)
-      : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height * 3) {
-    for (std::size_t i = 0; i < pixels_.size(); i += 3) {
-      pixels_[i] = fill.r, pixels_[i + 1] = fill.g, pixels_[i + 2] = fill.b;
+      : width_(width),
+        height_(height),
+        pixels_(static_cast<std::size_t>(width) * height * 3, fill.r) {
+    // A grey (the usual case) is set in one pass above.
+    if (fill.g == fill.r && fill.b == fill.r) return;
+    for (std::uint8_t* p = pixels_.data(); p != pixels_.data() + pixels_.size(); p += 3) {
+      p[1] = fill.g, p[2] = fill.b;
     }
   }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -29,6 +30,9 @@ constexpr int kEmboldenFrom = 13;
 // Character heights outside this range are taken as its nearest end.
 constexpr int kMinHeight = 1;
 constexpr int kMaxHeight = 200;
+// Glyph tables and line metrics have a slot per face and height.
+constexpr int kSizeSlots = 2 * kMaxHeight + 1;
+constexpr char32_t kTableCodePoints = 256;
 
 bool Readable(const char* path) { return ::access(path, R_OK) == 0; }
 
@@ -65,10 +69,19 @@ struct Fonts::Impl {
   };
   using Key = std::tuple<bool, int, char32_t>;  // bold, height, code point
 
+  // Pointers into `glyphs` (whose elements never move) for one face and
+  // height, by code point; null until the glyph is first asked for.
+  using GlyphTable = std::array<const GlyphImage*, kTableCodePoints>;
+
   FT_Library library = nullptr;
   Face regular, bold;
   std::map<Key, GlyphImage> glyphs;
-  std::map<std::pair<bool, int>, LineMetrics> metrics;
+  std::array<std::unique_ptr<GlyphTable>, kSizeSlots> tables;
+  std::array<std::optional<LineMetrics>, kSizeSlots> metrics;
+
+  // The slot of a face and height in `tables` and `metrics`.
+  // REQUIRES: height within kMinHeight..kMaxHeight.
+  static int Slot(bool want_bold, int height) { return want_bold ? kMaxHeight + height : height; }
 
   ~Impl() {
     if (regular.face != nullptr) FT_Done_Face(regular.face);
@@ -95,8 +108,8 @@ struct Fonts::Impl {
   }
 
   LineMetrics MetricsOf(bool want_bold, int height) {
-    const auto key = std::make_pair(want_bold, height);
-    if (auto it = metrics.find(key); it != metrics.end()) return it->second;
+    std::optional<LineMetrics>& cached = metrics[Slot(want_bold, height)];
+    if (cached) return *cached;
     FT_Face face = FaceFor(want_bold).face;
     LineMetrics m;
     // The Windows line: the face's Windows ascent and descent at the em
@@ -111,11 +124,20 @@ struct Fonts::Impl {
       m.ascent = static_cast<int>(face->size->metrics.ascender >> 6);
       m.descent = static_cast<int>(-(face->size->metrics.descender >> 6));
     }
-    metrics.emplace(key, m);
+    cached = m;
     return m;
   }
 
   const GlyphImage& GlyphOf(bool want_bold, int height, char32_t code_point) {
+    if (code_point >= kTableCodePoints) return Cached(want_bold, height, code_point);
+    std::unique_ptr<GlyphTable>& table = tables[Slot(want_bold, height)];
+    if (table == nullptr) table = std::make_unique<GlyphTable>();  // all null
+    const GlyphImage*& glyph = (*table)[code_point];
+    if (glyph == nullptr) glyph = &Cached(want_bold, height, code_point);
+    return *glyph;
+  }
+
+  const GlyphImage& Cached(bool want_bold, int height, char32_t code_point) {
     const Key key{want_bold, height, code_point};
     if (auto it = glyphs.find(key); it != glyphs.end()) return it->second;
     GlyphImage image = Render(want_bold, height, code_point);
@@ -213,8 +235,11 @@ LineMetrics Fonts::Metrics(const FontSpec& font) {
 }
 
 int Fonts::TextWidth(const FontSpec& font, std::string_view utf8) {
+  const int height = ClampHeight(font.height);
   int width = 0;
-  for (char32_t code_point : DecodeUtf8(utf8)) width += Glyph(font, code_point).advance;
+  for (std::size_t pos = 0; pos < utf8.size();) {
+    width += impl_->GlyphOf(font.bold, height, NextCodePoint(utf8, pos)).advance;
+  }
   return width;
 }
 
@@ -254,41 +279,43 @@ Status SharedFontsStatus() { return Shared().status; }
 std::u32string DecodeUtf8(std::string_view utf8) {
   std::u32string out;
   out.reserve(utf8.size());
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    int length = 0;
-    char32_t code_point = 0;
-    if (lead < 0x80) {
-      length = 1, code_point = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2, code_point = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3, code_point = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4, code_point = lead & 0x07;
-    }
-    bool valid = length > 0 && i + length <= utf8.size();
-    for (int k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(utf8[i + k]);
-      if ((next & 0xC0) != 0x80) valid = false;
-      code_point = (code_point << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not text.
-    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (valid && (code_point < kSmallest[length] || code_point > 0x10FFFF ||
-                  (code_point >= 0xD800 && code_point <= 0xDFFF))) {
-      valid = false;
-    }
-    if (valid) {
-      out.push_back(code_point);
-      i += length;
-    } else {
-      out.push_back(U'\uFFFD');
-      ++i;
-    }
-  }
+  for (std::size_t pos = 0; pos < utf8.size();) out.push_back(NextCodePoint(utf8, pos));
   return out;
+}
+
+char32_t NextCodePoint(std::string_view utf8, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(utf8[pos]);
+  if (lead < 0x80) {
+    ++pos;
+    return lead;
+  }
+  int length = 0;
+  char32_t code_point = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, code_point = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, code_point = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, code_point = lead & 0x07;
+  }
+  bool valid = length > 0 && pos + length <= utf8.size();
+  for (int k = 1; valid && k < length; ++k) {
+    const auto next = static_cast<unsigned char>(utf8[pos + k]);
+    if ((next & 0xC0) != 0x80) valid = false;
+    code_point = (code_point << 6) | (next & 0x3F);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are not text.
+  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (valid && (code_point < kSmallest[length] || code_point > 0x10FFFF ||
+                (code_point >= 0xD800 && code_point <= 0xDFFF))) {
+    valid = false;
+  }
+  if (!valid) {
+    ++pos;
+    return U'\uFFFD';
+  }
+  pos += length;
+  return code_point;
 }
 
 }  // namespace dorvesta

@@ -7,8 +7,9 @@
 // antialiased outlines otherwise. When those faces are not installed,
 // Liberation Sans (found through fontconfig) stands in.
 //
-// Glyphs are cached per face, height and code point. A Fonts object is used
-// from one thread.
+// Glyphs are cached per face, height and code point; those of the first 256
+// code points, which make nearly all of the view's text, are found through a
+// table. A Fonts object is used from one thread.
 #ifndef DORVESTA_PLATFORM_FONT_H_
 #define DORVESTA_PLATFORM_FONT_H_
 
@@ -92,6 +93,11 @@ Status SharedFontsStatus();
 // The code points of a UTF-8 text; a byte that does not start a valid
 // sequence gives U+FFFD and is skipped alone.
 std::u32string DecodeUtf8(std::string_view utf8);
+
+// The code point that starts at utf8[pos], as DecodeUtf8() reads it; `pos`
+// moves past it. Lets a text be walked without making a copy of it.
+// REQUIRES: pos < utf8.size().
+char32_t NextCodePoint(std::string_view utf8, std::size_t& pos);
 
 }  // namespace dorvesta
 

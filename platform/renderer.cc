@@ -1,15 +1,13 @@
 #include "platform/renderer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+#include "platform/abandon.h"
 
 namespace dorvesta {
-
-Rect Rect::Intersect(const Rect& other) const {
-  const int l = std::max(left, other.left), t = std::max(top, other.top);
-  const int r = std::min(right(), other.right()), b = std::min(bottom(), other.bottom());
-  if (r <= l || b <= t) return Rect{l, t, 0, 0};
-  return Rect{l, t, r - l, b - t};
-}
 
 namespace {
 
@@ -21,6 +19,13 @@ constexpr int kPanelBevel = 1;
 // A row this low with a black background is a separator bar, drawn without
 // grid lines.
 constexpr int kSeparatorMaxHeight = 2;
+// The most operations each part of a form gives: a text and its underline; a
+// grid's edge and background; a cell's background, two lines, two sides of
+// a raised face and a text; a panel's face and bevel.
+constexpr std::size_t kOpsPerText = 2;
+constexpr std::size_t kOpsPerGrid = 4 * kGridEdge + 1;
+constexpr std::size_t kOpsPerCell = 5 + kOpsPerText;
+constexpr std::size_t kOpsPerPanel = 1 + 4 * kPanelBevel;
 
 class ListBuilder {
  public:
@@ -32,7 +37,7 @@ class ListBuilder {
   }
 
   // A text whose line box starts at (left, top).
-  void Text(int left, int top, const std::string& text, const FontSpec& font, Rgb color,
+  void Text(int left, int top, std::string_view text, const FontSpec& font, Rgb color,
             const Rect& clip) {
     if (text.empty() || clip.empty()) return;
     const LineMetrics metrics = measurer_.Metrics(font);
@@ -74,7 +79,8 @@ class ListBuilder {
     }
   }
 
-  void AddGrid(const GridBox& box, const Rect& client) {
+  // `cells` are the grid's LayoutGridCells().
+  void AddGrid(const GridBox& box, const std::vector<CellBox>& cells, const Rect& client) {
     if (!box.visible) return;
     const Rect outer = Rect{box.left, box.top, box.width, box.height}.Intersect(client);
     if (outer.empty()) return;
@@ -83,7 +89,7 @@ class ListBuilder {
     const StringGrid& grid = box.grid;
     // Beyond the last column and row the grid shows its own background.
     Fill(inside, grid.look().background, inside);
-    for (const CellBox& cell : LayoutGridCells(box)) AddCell(grid, cell, box.grid_lines, inside);
+    for (const CellBox& cell : cells) AddCell(grid, cell, box.grid_lines, inside);
   }
 
   void AddCell(const StringGrid& grid, const CellBox& cell, bool grid_lines, const Rect& clip) {
@@ -169,9 +175,16 @@ std::vector<CellBox> LayoutGridCells(const GridBox& box) {
   for (int row = 0; row < grid.RowCount() && y < limit_y; ++row) {
     const int height = grid.RowHeight(row);
     if (height > 0) {
+      // One past the last column that the merges of the columns so far
+      // cover: a cell is shown by a merge before it when it lies within,
+      // unless it starts a merge of its own (as MergeStart() decides).
+      std::int64_t merged_to = 0;
       for (int col = 0; col < grid.ColCount() && col_left[col] < limit_x; ++col) {
-        if (grid.MergeStart(col, row) != col) continue;  // shown by its merge
-        const int span = std::clamp(grid.At(col, row).merge_span, 1, grid.ColCount() - col);
+        const int own_span = grid.At(col, row).merge_span;
+        const bool covered = own_span <= 1 && col < merged_to;
+        merged_to = std::max(merged_to, std::int64_t{col} + own_span);
+        if (covered) continue;  // shown by its merge
+        const int span = std::clamp(own_span, 1, grid.ColCount() - col);
         const int width = col_left[col + span] - col_left[col];
         if (width <= 0) continue;
         cells.push_back(CellBox{col, row, Rect{col_left[col], y, width, height}});
@@ -187,13 +200,32 @@ DisplayList LayoutForm(const Form& form, TextMeasurer& measurer) {
   list.width = std::max(form.client_width, 0);
   list.height = std::max(form.client_height, 0);
   const Rect client{0, 0, list.width, list.height};
+  // The grids' cells are laid out first, so that the list is reserved once
+  // for the most operations the form can give.
+  std::vector<std::vector<CellBox>> grid_cells(form.items.size());
+  std::size_t most_ops = 1;
+  for (std::size_t i = 0; i < form.items.size(); ++i) {
+    const FormItem& item = form.items[i];
+    if (const auto* grid = std::get_if<const GridBox*>(&item)) {
+      if (*grid == nullptr || !(*grid)->visible) continue;
+      grid_cells[i] = LayoutGridCells(**grid);
+      most_ops += kOpsPerGrid + grid_cells[i].size() * kOpsPerCell;
+    } else if (const auto* panel = std::get_if<const PanelBox*>(&item)) {
+      if (*panel != nullptr) most_ops += kOpsPerPanel + (*panel)->labels.size() * kOpsPerText;
+    } else {
+      most_ops += kOpsPerText;
+    }
+  }
+  list.ops.reserve(most_ops);
+
   ListBuilder builder(list, measurer);
   builder.Fill(client, form.background, client);
-  for (const FormItem& item : form.items) {
+  for (std::size_t i = 0; i < form.items.size(); ++i) {
+    const FormItem& item = form.items[i];
     if (const auto* label = std::get_if<const Label*>(&item)) {
       if (*label != nullptr) builder.AddLabel(**label, 0, 0, client);
     } else if (const auto* grid = std::get_if<const GridBox*>(&item)) {
-      if (*grid != nullptr) builder.AddGrid(**grid, client);
+      if (*grid != nullptr) builder.AddGrid(**grid, grid_cells[i], client);
     } else if (const auto* panel = std::get_if<const PanelBox*>(&item)) {
       if (*panel != nullptr) builder.AddPanel(**panel, client);
     }
@@ -203,51 +235,121 @@ DisplayList LayoutForm(const Form& form, TextMeasurer& measurer) {
 
 namespace {
 
+// A bitmap's bytes seen as rows, for writing spans that are already clipped
+// to `bounds`.
+class Canvas {
+ public:
+  explicit Canvas(Bitmap& bitmap)
+      : pixels_(bitmap.bytes().data()),
+        stride_(static_cast<std::size_t>(bitmap.width()) * 3),
+        bounds_{0, 0, bitmap.width(), bitmap.height()} {}
+
+  const Rect& bounds() const { return bounds_; }
+  std::size_t stride() const { return stride_; }
+  // REQUIRES: bounds().Contains(x, y).
+  std::uint8_t* Pixel(int x, int y) const {
+    return pixels_ + static_cast<std::size_t>(y) * stride_ + static_cast<std::size_t>(x) * 3;
+  }
+
+ private:
+  std::uint8_t* pixels_;
+  std::size_t stride_;
+  Rect bounds_;
+};
+
 std::uint8_t Blend(std::uint8_t under, std::uint8_t over, int alpha) {
   return static_cast<std::uint8_t>((under * (255 - alpha) + over * alpha + 127) / 255);
 }
 
-void PaintFill(const FillOp& op, Bitmap& bitmap) {
-  const Rect area =
-      op.rect.Intersect(op.clip).Intersect(Rect{0, 0, bitmap.width(), bitmap.height()});
-  for (int y = area.top; y < area.bottom(); ++y) {
-    for (int x = area.left; x < area.right(); ++x) bitmap.Set(x, y, op.color);
+// Spans narrower than this are written pixel by pixel: the grids' lines
+// are one pixel wide, and a library call per row costs more than the pixels.
+constexpr int kNarrowSpan = 16;
+
+// Stores `color` into `count` pixels from `pixel`.
+void StoreSpan(std::uint8_t* pixel, int count, Rgb color) {
+  if (count >= kNarrowSpan && color.r == color.g && color.g == color.b) {
+    std::memset(pixel, color.r, static_cast<std::size_t>(count) * 3);
+    return;
+  }
+  for (int i = 0; i < count; ++i, pixel += 3) {
+    pixel[0] = color.r, pixel[1] = color.g, pixel[2] = color.b;
   }
 }
 
-void PaintText(const TextOp& op, GlyphSource& glyphs, Bitmap& bitmap) {
-  const Rect area = op.clip.Intersect(Rect{0, 0, bitmap.width(), bitmap.height()});
+void PaintFill(const FillOp& op, const Canvas& canvas) {
+  const Rect area = op.rect.Intersect(op.clip).Intersect(canvas.bounds());
   if (area.empty()) return;
-  int pen = op.x;
-  for (char32_t code_point : DecodeUtf8(op.text)) {
-    if (pen >= area.right()) break;
-    const GlyphImage& glyph = glyphs.Glyph(op.font, code_point);
-    const int gx = pen + glyph.left, gy = op.baseline - glyph.top;
-    const Rect box = Rect{gx, gy, glyph.width, glyph.height}.Intersect(area);
-    for (int y = box.top; y < box.bottom(); ++y) {
-      for (int x = box.left; x < box.right(); ++x) {
-        const int alpha = glyph.coverage[static_cast<std::size_t>(y - gy) * glyph.width + (x - gx)];
-        if (alpha == 0) continue;
-        const Rgb under = bitmap.At(x, y);
-        bitmap.Set(x, y,
-                   Rgb{Blend(under.r, op.color.r, alpha), Blend(under.g, op.color.g, alpha),
-                       Blend(under.b, op.color.b, alpha)});
+  std::uint8_t* const first = canvas.Pixel(area.left, area.top);
+  std::uint8_t* row = first;
+  if (area.width < kNarrowSpan) {
+    for (int y = 0; y < area.height; ++y, row += canvas.stride()) {
+      StoreSpan(row, area.width, op.color);
+    }
+    return;
+  }
+  // The first row is made, the others are copies of it.
+  StoreSpan(first, area.width, op.color);
+  const std::size_t bytes = static_cast<std::size_t>(area.width) * 3;
+  for (int y = 1; y < area.height; ++y) {
+    row += canvas.stride();
+    std::memcpy(row, first, bytes);
+  }
+}
+
+// Blends `color` by the coverage of `glyph`, whose top-left corner is at
+// (left, top), into the pixels of `area`.
+void PaintGlyph(const GlyphImage& glyph, int left, int top, const Rect& area, Rgb color,
+                const Canvas& canvas) {
+  const Rect box = Rect{left, top, glyph.width, glyph.height}.Intersect(area);
+  if (box.empty()) return;
+  CHECK(glyph.coverage.size() == static_cast<std::size_t>(glyph.width) * glyph.height);
+  const std::size_t coverage_stride = static_cast<std::size_t>(glyph.width);
+  const std::uint8_t* coverage = glyph.coverage.data() +
+                                 static_cast<std::size_t>(box.top - top) * coverage_stride +
+                                 (box.left - left);
+  std::uint8_t* row = canvas.Pixel(box.left, box.top);
+  for (int y = 0; y < box.height; ++y, coverage += coverage_stride, row += canvas.stride()) {
+    std::uint8_t* pixel = row;
+    for (int x = 0; x < box.width; ++x, pixel += 3) {
+      const int alpha = coverage[x];
+      if (alpha == 0) continue;
+      if (alpha == 255) {
+        pixel[0] = color.r, pixel[1] = color.g, pixel[2] = color.b;
+      } else {
+        pixel[0] = Blend(pixel[0], color.r, alpha);
+        pixel[1] = Blend(pixel[1], color.g, alpha);
+        pixel[2] = Blend(pixel[2], color.b, alpha);
       }
     }
+  }
+}
+
+void PaintText(const TextOp& op, GlyphSource& glyphs, const Canvas& canvas) {
+  const Rect area = op.clip.Intersect(canvas.bounds());
+  if (area.empty()) return;
+  int pen = op.x;
+  for (std::size_t pos = 0; pos < op.text.size() && pen < area.right();) {
+    const GlyphImage& glyph = glyphs.Glyph(op.font, NextCodePoint(op.text, pos));
+    PaintGlyph(glyph, pen + glyph.left, op.baseline - glyph.top, area, op.color, canvas);
     pen += glyph.advance;
+  }
+}
+
+void PaintOps(std::span<const PaintOp> ops, GlyphSource& glyphs, Bitmap& bitmap) {
+  const Canvas canvas(bitmap);
+  for (const PaintOp& op : ops) {
+    if (const auto* fill = std::get_if<FillOp>(&op)) {
+      PaintFill(*fill, canvas);
+    } else {
+      PaintText(std::get<TextOp>(op), glyphs, canvas);
+    }
   }
 }
 
 }  // namespace
 
 void Paint(const DisplayList& list, GlyphSource& glyphs, Bitmap& bitmap) {
-  for (const PaintOp& op : list.ops) {
-    if (const auto* fill = std::get_if<FillOp>(&op)) {
-      PaintFill(*fill, bitmap);
-    } else {
-      PaintText(std::get<TextOp>(op), glyphs, bitmap);
-    }
-  }
+  PaintOps(list.ops, glyphs, bitmap);
 }
 
 Result<Bitmap> RenderForm(const Form& form) {
@@ -255,7 +357,16 @@ Result<Bitmap> RenderForm(const Form& form) {
   if (fonts == nullptr) return SharedFontsStatus().Prefixed("drawing the view");
   const DisplayList list = LayoutForm(form, *fonts);
   Bitmap bitmap(list.width, list.height, form.background);
-  Paint(list, *fonts, bitmap);
+  // The list starts with the form's background over the whole client area,
+  // which the bitmap already is: a picture is a few megabytes, and writing
+  // it once less is a good part of the drawing's time.
+  std::span<const PaintOp> ops = list.ops;
+  const FillOp* first = ops.empty() ? nullptr : std::get_if<FillOp>(&ops.front());
+  if (first != nullptr && first->color == form.background &&
+      first->rect == (Rect{0, 0, list.width, list.height}) && first->clip == first->rect) {
+    ops = ops.subspan(1);
+  }
+  PaintOps(ops, *fonts, bitmap);
   return bitmap;
 }
 

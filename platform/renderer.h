@@ -13,7 +13,8 @@
 #ifndef DORVESTA_PLATFORM_RENDERER_H_
 #define DORVESTA_PLATFORM_RENDERER_H_
 
-#include <string>
+#include <algorithm>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -33,7 +34,12 @@ struct Rect {
   bool empty() const { return width <= 0 || height <= 0; }
   bool Contains(int x, int y) const { return x >= left && y >= top && x < right() && y < bottom(); }
   // The common part of two rectangles; empty when they do not meet.
-  Rect Intersect(const Rect& other) const;
+  Rect Intersect(const Rect& other) const {
+    const int l = std::max(left, other.left), t = std::max(top, other.top);
+    const int r = std::min(right(), other.right()), b = std::min(bottom(), other.bottom());
+    if (r <= l || b <= t) return Rect{l, t, 0, 0};
+    return Rect{l, t, r - l, b - t};
+  }
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
@@ -50,9 +56,9 @@ struct FillOp {
 };
 
 struct TextOp {
-  int x = 0;         // pen position of the first glyph
-  int baseline = 0;  // row of the baseline
-  std::string text;  // UTF-8
+  int x = 0;              // pen position of the first glyph
+  int baseline = 0;       // row of the baseline
+  std::string_view text;  // UTF-8, not owned
   FontSpec font;
   Rgb color;
   Rect clip;
@@ -60,6 +66,9 @@ struct TextOp {
 
 using PaintOp = std::variant<FillOp, TextOp>;
 
+// The texts of a display list made by LayoutForm() are views of the form's
+// own strings: the list is valid while the form's labels and grids are
+// neither changed nor destroyed.
 struct DisplayList {
   int width = 0, height = 0;
   std::vector<PaintOp> ops;  // painting order: later ops cover earlier ones
@@ -81,7 +90,10 @@ std::vector<CellBox> LayoutGridCells(const GridBox& box);
 DisplayList LayoutForm(const Form& form, TextMeasurer& measurer);
 
 // Paints `list` into `bitmap` (which should be list.width x list.height;
-// anything outside the bitmap is clipped away).
+// anything outside the bitmap is clipped away). Each operation is clipped
+// once, then written row by row: a fill stores its colour, a glyph blends its
+// colour over the bitmap by its coverage (a coverage of 255 stores the colour,
+// 0 leaves the pixel alone).
 void Paint(const DisplayList& list, GlyphSource& glyphs, Bitmap& bitmap);
 
 // The form's client area as a picture, drawn with the shared fonts. Fails

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 
+#include "platform/font.h"
 #include "platform/renderer.h"
 
 namespace dorvesta {
@@ -125,6 +127,96 @@ TEST(ResultView, PictureShowsTheNoXmlMarkerWhenShown) {
   ASSERT_TRUE(with.ok());
   // Bold 40-pixel letters: far more than a few stray pixels.
   EXPECT_GT(RedPixelsInMarkerArea(*with), 1500);
+}
+
+// FNV-1a of the raw RGB bytes.
+std::uint64_t PixelChecksum(const Bitmap& picture) {
+  std::uint64_t hash = 0xcbf29ce484222325;
+  for (std::uint8_t byte : picture.bytes()) hash = (hash ^ byte) * 0x100000001b3;
+  return hash;
+}
+
+// The view after an identification, with all that a picture can show:
+// merged and coloured header cells, salmon columns, a separator bar, bold,
+// italic and underlined cells of several sizes and alignments, a text that
+// runs out of its cell, accented letters and a byte that is not UTF-8, the
+// markers in crisp and in smoothed letters, and the import notice.
+ResultView RichView() {
+  ResultView view;
+  view.PName_Lb.text = "MÜLLER ÉLODIE ßø";
+  view.PFName_Lb.text = "Sophie";
+  view.PFName_Lb.font.italic = view.PFName_Lb.font.underline = true;
+  view.BDate_Lb.text = "14/03/1961";
+  view.SID_Lb.text = "25B0012433";
+  view.ResDate_Lb.text = "14/03/2025 09:48:12";
+  view.Result_Lb.text = "A POS K- CcDEe";
+  view.Result_Lb.font.bold = view.Result_Lb.font.underline = true;
+  view.Type_Lb.text = "0.8% PANEL A";
+  view.No_XML.visible = view.Conso_lb.visible = true;
+  view.Panel1.visible = true;
+  view.Panel1.left = 400, view.Panel1.top = 300;
+  view.Label20.left = 10, view.Label20.top = 20;
+  view.Label20.text = "Import de RC7310 en cours\xE2\x80\xA6 \xC3\xBF\xE2\x82\xAC";
+  StringGrid& grid = view.AdvStringGrid1.grid;
+  grid.SetRowCount(14);
+  for (int col = 3; col <= 30; ++col) grid.SetText(col, 1, "Ag" + std::to_string(col));
+  grid.SetText(3, 0, "Rh-hr");
+  grid.Merge(3, 0, 8);
+  grid.SetBackground(3, 0, kRed);
+  grid.SetFontColor(3, 0, kWhite);
+  for (int cell = 1; cell <= 11; ++cell) {
+    const int row = cell + 1;
+    grid.SetText(0, row, std::to_string(cell));
+    grid.SetBackground(0, row, kRed);
+    grid.SetFontColor(0, row, kWhite);
+    for (int col = 3; col <= 30; ++col) grid.SetText(col, row, (col + cell) % 3 ? "+" : "0");
+    for (int col : {17, 18, 21, 24, 25, 26, 27}) grid.SetBackground(col, row, kSalmon);
+    grid.SetText(33, row, cell % 2 ? "0" : "2+");
+  }
+  for (int col = 3; col < 12; ++col) {
+    grid.SetFontStyle(col, 5, FontStyle{true, col % 2 == 0, col % 3 == 0});
+    grid.SetFontSize(col, 6, 6 + col);
+    grid.SetAlignment(col, 7, col % 2 ? Align::kLeft : Align::kRight);
+  }
+  grid.SetText(5, 8, "a text much wider than its cell");
+  grid.SetText(31, 3, "xyzW\xE2\x82\xAC\xFF bad");
+  grid.SetRowHeight(9, 2);
+  for (int col = 0; col < grid.ColCount(); ++col) grid.SetBackground(col, 9, kBlack);
+  grid.SetText(0, 13, "Mode of Reactivity");
+  grid.Merge(0, 13, 3);
+  StringGrid& comment = view.Comment_grid.grid;
+  for (int row = 0; row < comment.RowCount(); ++row) {
+    for (int col = 0; col < comment.ColCount(); ++col) comment.SetText(col, row, "Fya 34%");
+  }
+  return view;
+}
+
+// Pictures are kept for years and compared with older ones: a change in how
+// the view is drawn must be deliberate. The checksums are those of the
+// Tahoma-metric faces of Debian 12's fonts-wine; after an intended change of
+// the drawing, look at the pictures and take the new values.
+TEST(ResultView, RichViewIsDrawnPixelForPixelAsBefore) {
+  const Fonts* fonts = SharedFonts();
+  if (fonts == nullptr || fonts->regular_file().find("tahoma") == std::string::npos) {
+    GTEST_SKIP() << "other faces than the Tahoma-metric ones draw other pixels";
+  }
+  struct Case {
+    const char* what;
+    int outer_height;
+    std::uint64_t checksum;
+  };
+  const Case cases[] = {
+      {"whole view", kViewMaxHeight, 0x0791414e7048cb4c},
+      {"cut through the panel grid", 300, 0xde5dc10ff74dd0b3},
+  };
+  ResultView view = RichView();
+  for (const Case& c : cases) {
+    view.SetHeight(c.outer_height);
+    const Result<Bitmap> picture = RenderForm(view.AsForm());
+    ASSERT_TRUE(picture.ok()) << picture.status().message();
+    EXPECT_EQ(PixelChecksum(*picture), c.checksum)
+        << c.what << ": 0x" << std::hex << PixelChecksum(*picture);
+  }
 }
 
 }  // namespace

@@ -220,5 +220,72 @@ TEST(RendererPaint, ClipsFillsAndGlyphsBeforeTouchingPixels) {
   }
 }
 
+// One glyph row whose coverage runs through every value from 0 to 255.
+class RampFont final : public GlyphSource {
+ public:
+  RampFont() {
+    ramp_.width = 256, ramp_.height = 1, ramp_.top = 1, ramp_.advance = 256;
+    for (int alpha = 0; alpha < 256; ++alpha) ramp_.coverage.push_back(alpha);
+  }
+  const GlyphImage& Glyph(const FontSpec&, char32_t) override { return ramp_; }
+
+ private:
+  GlyphImage ramp_;
+};
+
+TEST(RendererPaint, BlendsTextByCoverageWithRounding) {
+  struct Case {
+    Rgb under, ink;
+    int alpha;
+    Rgb expected;
+  };
+  // (under * (255 - alpha) + ink * alpha + 127) / 255 per channel.
+  const Case cases[] = {
+      {kButtonFace, kRed, 0, kButtonFace},          {kButtonFace, kRed, 255, kRed},
+      {kButtonFace, kRed, 128, Rgb{248, 120, 120}}, {kButtonFace, kRed, 1, Rgb{240, 239, 239}},
+      {kSalmon, kBlack, 77, Rgb{176, 150, 141}},    {kRed, kWhite, 200, Rgb{255, 200, 200}},
+  };
+  for (const Case& c : cases) {
+    DisplayList list;
+    list.width = 256, list.height = 1;
+    list.ops.push_back(TextOp{0, 1, "r", {}, c.ink, Rect{0, 0, 256, 1}});
+    RampFont ramp;
+    Bitmap bitmap(256, 1, c.under);
+    Paint(list, ramp, bitmap);
+    EXPECT_EQ(ToHex(bitmap.At(c.alpha, 0)), ToHex(c.expected)) << "alpha " << c.alpha;
+  }
+  // Black over white leaves exactly 255 - alpha at every coverage.
+  DisplayList list;
+  list.width = 256, list.height = 1;
+  list.ops.push_back(TextOp{0, 1, "r", {}, kBlack, Rect{0, 0, 256, 1}});
+  RampFont ramp;
+  Bitmap bitmap(256, 1, kWhite);
+  Paint(list, ramp, bitmap);
+  for (int alpha = 0; alpha < 256; ++alpha) {
+    const std::uint8_t grey = static_cast<std::uint8_t>(255 - alpha);
+    ASSERT_EQ(bitmap.At(alpha, 0), (Rgb{grey, grey, grey})) << "alpha " << alpha;
+  }
+}
+
+TEST(RendererPaint, FillsStoreColoursExactlyWithinTheirClip) {
+  // Grey and non-grey colours take different paths; each must cover exactly
+  // its clipped rectangle, to the last byte of the last row.
+  for (Rgb color : {kSalmon, kSilver, kRed}) {
+    DisplayList list;
+    list.width = 7, list.height = 5;
+    list.ops.push_back(FillOp{Rect{1, 1, 9, 9}, color, Rect{0, 0, 6, 4}});
+    BlockFont font;
+    Bitmap bitmap(7, 5, kWebDarkOrange);
+    Paint(list, font, bitmap);
+    for (int y = 0; y < 5; ++y) {
+      for (int x = 0; x < 7; ++x) {
+        const bool inside = x >= 1 && x < 6 && y >= 1 && y < 4;
+        EXPECT_EQ(bitmap.At(x, y), inside ? color : kWebDarkOrange)
+            << ToHex(color) << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dorvesta

@@ -1,0 +1,456 @@
+// throughput_bench [FILES...]: how fast the assistant works through a backlog,
+// and how that compares with the least the work can cost.
+//
+// For each backlog size (200 and 2,000 files unless given), a child process
+// builds a working folder in the temporary directory: the example
+// workspace's code table, antigen table and panel documents, a config.ini
+// with Autores=BOTH and every output on, and that many result files, each a
+// screen and a PANEL C of one sample. A second child then runs the analysis
+// over it as `dorvesta --headless --once` does: one Assistant, its start-up,
+// one tick. The children keep the figures of one backlog apart, peak memory
+// included.
+//
+// The floor is encoding the pictures alone: first, on a backlog of its own,
+// a child runs the analysis keeping a copy of every picture it encodes, then
+// times libjpeg-turbo encoding them again with the settings of the analysis
+// (quality 90, baseline, 4:2:0). The pictures are read back from their JPEG
+// files, which differ from the drawn ones by the codec's noise; the encoder
+// spends about as long on either.
+//
+// `throughput_bench --build-backlog FOLDER FILES` only builds a backlog, to
+// run the program itself on it (under a profiler, say).
+//
+// Start-up is timed twice: in process, from making the Assistant to the end
+// of its start-up, and as the program itself (`dorvesta --headless --once`
+// on a working folder with nothing to analyse), from fork to exit.
+//
+// Times are CPU times of the process (user and system), so that other work
+// on the machine does not count; wall times are printed beside them.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+// After <cstdio>: it uses FILE and size_t without including their headers.
+#include <jpeglib.h>
+
+#include "analysis/result_file_writer.h"
+#include "core/assistant.h"
+#include "panel/panel_document.h"
+#include "platform/codepage.h"
+#include "platform/file_system.h"
+#include "platform/jpeg.h"
+
+namespace dorvesta {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kDefaultBacklogs[] = {200, 2000};
+// The floor is timed on the pictures of a backlog of this many files.
+constexpr int kFloorFiles = 50;
+constexpr int kStartupRuns = 5;
+constexpr const char* kReferenceFiles[] = {"Code programme.xls", "ag.aes", "sequence.txt",
+                                           "GridSource/8SS5512.xml", "GridSource/RC7310.xml"};
+constexpr const char* kConfig =
+    "[Main]\r\nSource=Results\r\nGridSource=GridSource\r\nGridDest=Pictures/Grid\r\n"
+    "ResolvDest=Pictures/Resolution\r\nPhases=ABCD\r\nPrefix=RE\r\nExtension=tra\r\n"
+    "Visible=YES\r\nInfoToLis=LIS\r\nAutores=BOTH\r\nConsolidated=Consolidated\r\n"
+    "JNumber=J60009876\r\n";
+
+// What one child reports to the parent through a pipe.
+struct Figures {
+  bool ok = false;
+  int files = 0;
+  int pictures = 0;
+  double startup_cpu_ms = 0, startup_wall_ms = 0;
+  double analysis_cpu_ms = 0, analysis_wall_ms = 0;
+  double peak_rss_mb = 0;
+};
+
+// CPU time of this process, user and system.
+double CpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+double WallMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+double PeakRssMb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+}
+
+void Fail(const std::string& message) {
+  std::fprintf(stderr, "throughput_bench: %s\n", message.c_str());
+  std::_Exit(1);
+}
+
+template <typename T>
+T Must(Result<T> result, const std::string& what) {
+  if (!result.ok()) Fail(what + ": " + result.status().message());
+  return std::move(result).value();
+}
+
+void Must(const Status& status, const std::string& what) {
+  if (!status.ok()) Fail(what + ": " + status.message());
+}
+
+// The description of result file `n`: one sample, its screen and its panel
+// C, with antibodies that vary from file to file so that the exclusion and
+// the conclusion have work of different kinds.
+std::string Description(int n) {
+  static const char* const kAntibodies[] = {"K", "E,K", "Fya", "", "Jka", "S", "E", "c"};
+  const std::string antibodies = kAntibodies[n % std::size(kAntibodies)];
+  char sample[16], patient[16];
+  std::snprintf(sample, sizeof sample, "26B%07d", n + 1);
+  std::snprintf(patient, sizeof patient, "P%07d", 7700000 + n);
+  const int minute = n % 60, hour = 8 + (n / 60) % 10;
+  char date[16];
+  std::snprintf(date, sizeof date, "202603%02d%02d%02d00", 1 + (n / 600) % 28, hour, minute);
+  return std::string("exported: ") + date + "\npatient: " + patient +
+         "\nfamily: MÜLLER\nfirst: SOPHIE\nbirth: 19910730\nsample: " + sample +
+         "\nabo: O\nrh: NEG\nkell: NEG\nauto: NEG\n\n"
+         "test: 21 AbID Panel C\nclass: Panel C\nlot: 07310\nexpiry: 20271130\ndate: " +
+         date + "\nantibodies: " + antibodies +
+         "\npanel: RC7310\n\n"
+         "test: 08 AbScr 3 cells\nclass: 0.8% Surgiscreen\nlot: 05512\nexpiry: 20271031\n"
+         "date: " +
+         date + "\nantibodies: " + antibodies + "\npanel: 8SS5512\n";
+}
+
+// The working folder with its reference files, settings and `files` result
+// files.
+void BuildBacklog(const std::string& folder, int files) {
+  RealFileSystem real;
+  const std::string workspace = std::string(DORVESTA_SOURCE_DIR) + "/examples/workspace/";
+  for (const char* sub : {"GridSource", "Results", "Pictures", "Pictures/Grid",
+                          "Pictures/Resolution", "LIS", "Consolidated", "Historical_grid"}) {
+    fs::create_directories(folder + "/" + sub);
+  }
+  for (const char* name : kReferenceFiles) {
+    const std::string bytes = Must(real.ReadFile(workspace + name), name);
+    Must(real.WriteFile(folder + "/" + name, bytes), name);
+  }
+  Must(real.WriteFile(folder + "/config.ini", kConfig), "config.ini");
+  std::map<std::string, PanelDocument> documents;
+  for (const char* kit : {"8SS5512", "RC7310"}) {
+    const std::string bytes = Must(real.ReadFile(workspace + "GridSource/" + kit + ".xml"), kit);
+    documents[kit] = Must(ReadPanelDocument(DecodeFileText(bytes)), kit);
+  }
+  const PanelDocumentLookup lookup = [&](const std::string& kit) -> Result<PanelDocument> {
+    const auto it = documents.find(kit);
+    if (it == documents.end()) return NotFoundError("no panel document " + kit);
+    return it->second;
+  };
+  for (int n = 0; n < files; ++n) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/Results/RE20260301%06d_%04d.tra", n, n % 10000);
+    const std::string bytes = Must(MakeResultFile(Description(n), lookup), "result file");
+    Must(real.WriteFile(folder + name, bytes), name);
+  }
+}
+
+class CountingUserInterface final : public UserInterface {
+ public:
+  void ShowError(const std::string& text) override {
+    if (errors++ == 0) std::fprintf(stderr, "throughput_bench: first error: %s\n", text.c_str());
+  }
+  void ShowInfo(const std::string&) override {}
+  void Repaint() override {}
+  void Pause(int) override {}
+  bool StopRequested() const override { return false; }
+  int errors = 0;
+};
+
+// The real file system, keeping a copy of every picture written in
+// `kept_folder` under a number of its own: the analysis writes some pictures
+// over others of the same name, and the floor counts every encoding.
+class PictureKeepingFileSystem final : public FileSystem {
+ public:
+  explicit PictureKeepingFileSystem(std::string kept_folder) : kept_(std::move(kept_folder)) {}
+
+  Status WriteFile(std::string_view path, std::string_view bytes) override {
+    std::string lower(path);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.find(".jpg") != std::string::npos) {
+      DV_RETURN_IF_ERROR(real_.WriteFile(kept_ + "/" + std::to_string(count_++) + ".jpg", bytes));
+    }
+    return real_.WriteFile(path, bytes);
+  }
+  Result<std::string> ReadFile(std::string_view path) override { return real_.ReadFile(path); }
+  Status Rename(std::string_view from, std::string_view to) override {
+    return real_.Rename(from, to);
+  }
+  Status RemoveFile(std::string_view path) override { return real_.RemoveFile(path); }
+  Status CreateDirectory(std::string_view path) override { return real_.CreateDirectory(path); }
+  bool FileExists(std::string_view path) override { return real_.FileExists(path); }
+  bool DirectoryExists(std::string_view path) override { return real_.DirectoryExists(path); }
+  Result<std::vector<DirEntry>> List(std::string_view dir, std::string_view pattern) override {
+    return real_.List(dir, pattern);
+  }
+  int count() const { return count_; }
+
+ private:
+  RealFileSystem real_;
+  std::string kept_;
+  int count_ = 0;
+};
+
+// libjpeg-turbo alone, as the analysis calls it: quality 90, baseline
+// Huffman coding, 4:2:0 chroma (the library's defaults), into memory.
+std::size_t EncodeAlone(const Bitmap& picture) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(picture.width());
+  info.image_height = static_cast<JDIMENSION>(picture.height());
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, kJpegQuality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  const std::size_t stride = static_cast<std::size_t>(picture.width()) * 3;
+  while (info.next_scanline < info.image_height) {
+    auto* row = const_cast<JSAMPLE*>(picture.bytes().data() + info.next_scanline * stride);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return size;
+}
+
+// Runs start-up and one tick in `folder` on `files`, as the program does.
+Figures Analyse(const std::string& folder, int files, FileSystem& files_seen) {
+  Figures figures;
+  figures.files = files;
+  const double start_cpu = CpuMs(), start_wall = WallMs();
+  SystemClock clock;
+  CountingUserInterface ui;
+  Assistant::Environment env;
+  env.fs = &files_seen;
+  env.clock = &clock;
+  env.ui = &ui;
+  env.executable_path = folder + "/dorvesta";
+  env.config_path = folder + "/config.ini";
+  Assistant assistant(env);
+  assistant.FormCreate();
+  figures.startup_cpu_ms = CpuMs() - start_cpu;
+  figures.startup_wall_ms = WallMs() - start_wall;
+  if (!assistant.timer_enabled()) Fail("the start-up failed");
+
+  const double cpu = CpuMs(), wall = WallMs();
+  assistant.Timer1Timer();
+  figures.analysis_cpu_ms = CpuMs() - cpu;
+  figures.analysis_wall_ms = WallMs() - wall;
+  figures.peak_rss_mb = PeakRssMb();
+
+  const bool consumed = fs::is_empty(folder + "/Results");
+  figures.ok = consumed && ui.errors == 0;
+  if (!figures.ok) {
+    std::fprintf(stderr, "throughput_bench: %d errors, result files %s\n", ui.errors,
+                 consumed ? "consumed" : "left");
+  }
+  return figures;
+}
+
+// The child that analyses a backlog built in `folder`.
+Figures AnalyseBacklog(const std::string& folder, int files) {
+  if (chdir(folder.c_str()) != 0) Fail("cannot enter " + folder);
+  RealFileSystem real;
+  return Analyse(folder, files, real);
+}
+
+// The child that times the floor: analyses a backlog in `folder`, keeping
+// every picture the analysis encodes, then times encoding them again. The
+// figures are those of the encoding; `pictures` counts the encodings.
+Figures TimeFloor(const std::string& folder, int files) {
+  if (chdir(folder.c_str()) != 0) Fail("cannot enter " + folder);
+  const std::string kept = folder + "/kept";
+  fs::create_directories(kept);
+  PictureKeepingFileSystem keeping(kept);
+  Figures figures = Analyse(folder, files, keeping);
+  figures.pictures = keeping.count();
+  RealFileSystem real;
+  double total = 0;
+  for (int i = 0; i < keeping.count(); ++i) {
+    const std::string path = kept + "/" + std::to_string(i) + ".jpg";
+    const Bitmap picture = Must(DecodeJpeg(Must(real.ReadFile(path), path)), path);
+    const double start = CpuMs();
+    EncodeAlone(picture);
+    total += CpuMs() - start;
+  }
+  figures.analysis_cpu_ms = total;
+  return figures;
+}
+
+// Runs `work` in a child process and returns what it wrote into the pipe.
+template <typename Work>
+Figures InChild(Work work) {
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) Fail("cannot make a pipe");
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) Fail("cannot fork");
+  if (child == 0) {
+    close(pipe_ends[0]);
+    const Figures figures = work();
+    if (write(pipe_ends[1], &figures, sizeof figures) != sizeof figures) std::_Exit(1);
+    std::_Exit(0);
+  }
+  close(pipe_ends[1]);
+  Figures figures;
+  const bool got = read(pipe_ends[0], &figures, sizeof figures) == sizeof figures;
+  close(pipe_ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("a child process failed");
+  return figures;
+}
+
+std::string TemporaryFolder() {
+  std::string folder = (fs::temp_directory_path() / "dorvesta-throughput-XXXXXX").string();
+  if (mkdtemp(folder.data()) == nullptr) Fail("cannot make a temporary folder");
+  return folder;
+}
+
+// Builds a backlog of `files` in a child, then runs `work` on it in another.
+template <typename Work>
+Figures OnBacklog(int files, Work work) {
+  const std::string folder = TemporaryFolder();
+  InChild([&] {
+    BuildBacklog(folder, files);
+    return Figures{.ok = true};
+  });
+  const Figures figures = InChild([&] { return work(folder, files); });
+  fs::remove_all(folder);
+  return figures;
+}
+
+struct Startup {
+  double wall_ms = 0, cpu_ms = 0, peak_rss_mb = 0;
+};
+
+// The program itself, started on a working folder with nothing to analyse:
+// the quickest of a few runs, with the CPU time and peak memory of that run.
+// It runs from a copy in the folder, which is its executable folder too.
+Startup ProgramStartup() {
+  const std::string folder = TemporaryFolder();
+  InChild([&] {
+    BuildBacklog(folder, 0);
+    return Figures{.ok = true};
+  });
+  const std::string program = folder + "/dorvesta";
+  fs::copy_file(DORVESTA_PROGRAM, program);
+  Startup best{.wall_ms = 1e300};
+  for (int run = 0; run < kStartupRuns; ++run) {
+    std::fflush(nullptr);
+    const double start = WallMs();
+    const pid_t child = fork();
+    if (child < 0) Fail("cannot fork");
+    if (child == 0) {
+      if (chdir(folder.c_str()) != 0 || std::freopen("/dev/null", "w", stdout) == nullptr) {
+        std::_Exit(127);
+      }
+      execl(program.c_str(), program.c_str(), "--config", "config.ini", "--headless", "--once",
+            static_cast<char*>(nullptr));
+      std::_Exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    const double wall = WallMs() - start;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("the program's start-up failed");
+    if (wall < best.wall_ms) {
+      best.wall_ms = wall;
+      best.cpu_ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                    (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+      best.peak_rss_mb = usage.ru_maxrss / 1024.0;
+    }
+  }
+  fs::remove_all(folder);
+  return best;
+}
+
+int Run(const std::vector<int>& backlogs) {
+  const Startup startup = ProgramStartup();
+  std::printf("program start-up (--headless --once, nothing to do, best of %d)\n", kStartupRuns);
+  std::printf("  %.1f ms (CPU %.1f ms), peak RSS %.1f MB\n", startup.wall_ms, startup.cpu_ms,
+              startup.peak_rss_mb);
+  const Figures floor = OnBacklog(kFloorFiles, TimeFloor);
+  const double floor_ms_per_file = floor.analysis_cpu_ms / kFloorFiles;
+  std::printf("floor: libjpeg-turbo alone, q%d baseline 4:2:0, %d pictures of %d files\n",
+              kJpegQuality, floor.pictures, kFloorFiles);
+  std::printf("  %.2f pictures per file, %.2f ms per file\n",
+              static_cast<double>(floor.pictures) / kFloorFiles, floor_ms_per_file);
+  double first_ms_per_file = 0;
+  for (std::size_t i = 0; i < backlogs.size(); ++i) {
+    const int files = backlogs[i];
+    const Figures f = OnBacklog(files, AnalyseBacklog);
+    const double ms_per_file = f.analysis_cpu_ms / files;
+    if (i == 0) first_ms_per_file = ms_per_file;
+    std::printf("backlog of %d files%s\n", files, f.ok ? "" : " (WITH ERRORS: figures invalid)");
+    std::printf("  start-up in process %8.1f ms (wall %.1f ms)\n", f.startup_cpu_ms,
+                f.startup_wall_ms);
+    std::printf("  analysis            %8.1f files/s  %6.2f ms per file (wall %.2f ms)\n",
+                1000.0 / ms_per_file, ms_per_file, f.analysis_wall_ms / files);
+    std::printf("  ratio to the floor  %8.2f\n", ms_per_file / floor_ms_per_file);
+    std::printf("  peak RSS            %8.1f MB\n", f.peak_rss_mb);
+    if (i > 0) {
+      std::printf("  cost per file       %+8.1f %% against %d files\n",
+                  100.0 * (ms_per_file / first_ms_per_file - 1), backlogs[0]);
+    }
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace dorvesta
+
+int main(int argc, char** argv) {
+  const auto usage = [] {
+    std::fprintf(stderr,
+                 "usage: throughput_bench [FILES...]   (each 1 to 9999)\n"
+                 "       throughput_bench --build-backlog FOLDER FILES\n");
+    return 2;
+  };
+  if (argc > 1 && std::string(argv[1]) == "--build-backlog") {
+    // A backlog to run the program itself on, for a profiler.
+    const int files = argc == 4 ? std::atoi(argv[3]) : 0;
+    if (files <= 0 || files > 9999) return usage();
+    dorvesta::BuildBacklog(argv[2], files);
+    return 0;
+  }
+  std::vector<int> backlogs;
+  for (int i = 1; i < argc; ++i) {
+    const int files = std::atoi(argv[i]);
+    if (files <= 0 || files > 9999) return usage();
+    backlogs.push_back(files);
+  }
+  if (backlogs.empty()) {
+    backlogs.assign(std::begin(dorvesta::kDefaultBacklogs), std::end(dorvesta::kDefaultBacklogs));
+  }
+  return dorvesta::Run(backlogs);
+}
