@@ -66,7 +66,9 @@ constexpr const char* kConfig =
     "[Main]\r\nSource=Results\r\nGridSource=GridSource\r\nGridDest=Pictures/Grid\r\n"
     "ResolvDest=Pictures/Resolution\r\nPhases=ABCD\r\nPrefix=RE\r\nExtension=tra\r\n"
     "Visible=YES\r\nInfoToLis=LIS\r\nAutores=BOTH\r\nConsolidated=Consolidated\r\n"
-    "JNumber=J60009876\r\n";
+    "JNumber=J60009876\r\n"
+    // The backlog is complete before the run: no file waits for its writer.
+    "MinFileAge=0\r\n";
 
 // What one child reports to the parent through a pipe.
 struct Figures {
@@ -182,9 +184,10 @@ class CountingUserInterface final : public UserInterface {
 // The real file system, keeping a copy of every picture written in
 // `kept_folder` under a number of its own: the analysis writes some pictures
 // over others of the same name, and the floor counts every encoding.
-class PictureKeepingFileSystem final : public FileSystem {
+class PictureKeepingFileSystem final : public FileSystemWrapper {
  public:
-  explicit PictureKeepingFileSystem(std::string kept_folder) : kept_(std::move(kept_folder)) {}
+  explicit PictureKeepingFileSystem(std::string kept_folder)
+      : FileSystemWrapper(real_), kept_(std::move(kept_folder)) {}
 
   Status WriteFile(std::string_view path, std::string_view bytes) override {
     std::string lower(path);
@@ -193,17 +196,6 @@ class PictureKeepingFileSystem final : public FileSystem {
       DV_RETURN_IF_ERROR(real_.WriteFile(kept_ + "/" + std::to_string(count_++) + ".jpg", bytes));
     }
     return real_.WriteFile(path, bytes);
-  }
-  Result<std::string> ReadFile(std::string_view path) override { return real_.ReadFile(path); }
-  Status Rename(std::string_view from, std::string_view to) override {
-    return real_.Rename(from, to);
-  }
-  Status RemoveFile(std::string_view path) override { return real_.RemoveFile(path); }
-  Status CreateDirectory(std::string_view path) override { return real_.CreateDirectory(path); }
-  bool FileExists(std::string_view path) override { return real_.FileExists(path); }
-  bool DirectoryExists(std::string_view path) override { return real_.DirectoryExists(path); }
-  Result<std::vector<DirEntry>> List(std::string_view dir, std::string_view pattern) override {
-    return real_.List(dir, pattern);
   }
   int count() const { return count_; }
 
