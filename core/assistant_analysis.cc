@@ -123,6 +123,7 @@ void Assistant::Button2Click() {
   view_.AUTO_Test_lb.text = state_.AUTO_Test_lb;
   Require(CheckSampleId(state_.OID));
   exclusion_ran_ = false;
+  StartReport();
 
   const PlaceableRows placeable = FindPlaceableRows(state_.TempGrid);
   if (placeable.rows.empty()) {
@@ -180,6 +181,7 @@ void Assistant::Button2Click() {
   view_.SetHeight(kWindowHeightAfterAnalysis);
   ui_.Repaint();
   SaveImage(ImagePoint::kFinal, state_.ResolvDest);
+  WriteReport();
 
   // Every output exists: only now is the result file deleted.
   IgnoreFailure(fs_.RemoveFile(state_.Source + "/" + state_.SR_Name));
@@ -249,6 +251,7 @@ void Assistant::ClosePanel(bool in_loop) {
   ui_.Repaint();
   view_.Conso_lb.visible = false;
   ExportHistoricalWorkbook();
+  CaptureReportPanel();
   SaveImage(in_loop ? ImagePoint::kGridInLoop : ImagePoint::kGridLast, state_.GridDest);
   Resolve_btClick();
   Resize_btClick();
@@ -335,6 +338,7 @@ void Assistant::Resolve_btClick() {
     if (keep_lists && ConsolidatesPerSample(state_.Phases) && fs_.FileExists(path)) {
       stored = Require(LoadFileToStr(fs_, path));
     }
+    if (!report_carry_) report_carry_ = stored.has_value();
     const StartingList start = ChooseStartingList(state_.Phases, stored, view_.Type_Lb.text);
     state_.conso_chain = start.conso_chain;
     if (start.conso_lb == ConsoLabel::kShow) view_.Conso_lb.visible = true;

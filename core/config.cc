@@ -42,6 +42,8 @@ Status ReadConfig(const IniFile& ini, Config& c) {
     c.traVision[i] = ini.ReadString("Multi", "traVision" + std::to_string(i + 1), c.traVision[i]);
   }
   main("AgPassword", c.AgPassword);
+  main("ReportDest", c.ReportDest);
+  main("ReportCells", c.ReportCells);
   return Status::Ok();
 }
 
