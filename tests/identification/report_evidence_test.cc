@@ -17,10 +17,14 @@ TEST(ReportEvidence, ReadsStatusAndZygosity) {
     CellStatus status;
   };
   const StatusCase statuses[] = {
-      {{"0", "0.5"}, CellStatus::kReactive},      {{"?", "5+"}, CellStatus::kReactive},
-      {{"0", "?"}, CellStatus::kIndeterminate},   {{"0", "w"}, CellStatus::kIndeterminate},
-      {{"0", "", "0"}, CellStatus::kNonreactive}, {{"", ""}, CellStatus::kUntested},
-      {{}, CellStatus::kUntested},                {{"6+"}, CellStatus::kIndeterminate},
+      {{"0", "0.5"}, CellStatus::kReactive},
+      {{"?", "5+"}, CellStatus::kReactive},
+      {{"0", "?"}, CellStatus::kIndeterminate},
+      {{"0", "w"}, CellStatus::kIndeterminate},
+      {{"0", "", "0"}, CellStatus::kNonreactive},
+      {{"", ""}, CellStatus::kUntested},
+      {{}, CellStatus::kUntested},
+      {{"6+"}, CellStatus::kIndeterminate},
   };
   for (const StatusCase& c : statuses) {
     EXPECT_EQ(StatusOfGrades(c.grades), c.status) << ::testing::PrintToString(c.grades);
@@ -31,9 +35,12 @@ TEST(ReportEvidence, ReadsStatusAndZygosity) {
     Zygosity zygosity;
   };
   const ZygosityCase zygosities[] = {
-      {"D+", "D", Zygosity::kSingle},          {"E+ e0", "E", Zygosity::kHomozygous},
-      {"e+ E0", "e", Zygosity::kHomozygous},   {"c+ C+", "c", Zygosity::kHeterozygous},
-      {"M+ N?", "M", Zygosity::kPartnerUntyped}, {"Lua+", "Lua", Zygosity::kPartnerUntyped},
+      {"D+", "D", Zygosity::kSingle},
+      {"E+ e0", "E", Zygosity::kHomozygous},
+      {"e+ E0", "e", Zygosity::kHomozygous},
+      {"c+ C+", "c", Zygosity::kHeterozygous},
+      {"M+ N?", "M", Zygosity::kPartnerUntyped},
+      {"Lua+", "Lua", Zygosity::kPartnerUntyped},
   };
   for (const ZygosityCase& c : zygosities) {
     EXPECT_EQ(ZygosityOf(Typed(c.typing), *AntigenIndex(c.antigen)), c.zygosity) << c.typing;

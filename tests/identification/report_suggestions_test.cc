@@ -48,7 +48,8 @@ TEST(SuggestedCells, TakeUsableLotsOnlyOneDocumentPerLot) {
   for (const LibraryStatus& lot : s.library) {
     library.push_back(lot.lot + (lot.used ? " used" : "") + (lot.expired ? " expired" : ""));
   }
-  EXPECT_EQ(library, (std::vector<std::string>{"A1", "B1 expired", "B2 expired", "C1", "USED used"}));
+  EXPECT_EQ(library,
+            (std::vector<std::string>{"A1", "B1 expired", "B2 expired", "C1", "USED used"}));
   ASSERT_EQ(s.candidates.size(), 1u);
   // b-1 was tested already (in the lot USED); B2's second document does not count.
   EXPECT_EQ(Cells(s.candidates[0]), (std::vector<std::string>{"A1/1", "C1/1"}));
@@ -94,7 +95,8 @@ TEST(SuggestedCells, ConfirmWithFewConfoundersAndRuleOutWithCellsThatCanExclude)
   EXPECT_EQ(s.candidates[3].eligible, 0);  // S: only on E-positive cells
   EXPECT_TRUE(s.candidates[3].cells.empty());
 
-  EXPECT_TRUE(SuggestCells(documents, {}, set, remaining, "20250318", 0).candidates[0].cells.empty());
+  EXPECT_TRUE(
+      SuggestCells(documents, {}, set, remaining, "20250318", 0).candidates[0].cells.empty());
 }
 
 }  // namespace
