@@ -284,6 +284,7 @@ void AuditSection(const Report& report, std::string& html) {
 
 std::string ProbabilityText(const std::optional<Fraction>& p) {
   if (!p) return "not computed (more than " + std::to_string(kMaxFisherCells) + " cells)";
+  if (p->num == p->den) return "1";
   char decimal[32];
   std::snprintf(decimal, sizeof decimal, "%.3g", FractionValue(*p));
   return FractionText(*p) + " \u2248 " + decimal;
