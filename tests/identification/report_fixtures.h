@@ -14,9 +14,9 @@
 
 namespace dorvesta::report {
 
-inline Typings Typed(const std::string& spec) {
+inline Typings Typed(const std::string& written) {
   Typings typing;
-  std::istringstream tokens(spec);
+  std::istringstream tokens(written);
   for (std::string token; tokens >> token;) {
     const std::optional<int> antigen = AntigenIndex(token.substr(0, token.size() - 1));
     if (!antigen) {
