@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "analysis/result_images.h"
 #include "core/analysis_state.h"
@@ -20,6 +21,7 @@
 #include "core/result_view.h"
 #include "core/startup.h"
 #include "core/user_interface.h"
+#include "identification/report_evidence.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
 
@@ -154,6 +156,16 @@ class Assistant {
   // point says so.
   void SaveImage(ImagePoint point, const std::string& folder);
 
+  // The identification report (core/assistant_report.cc), when ReportDest
+  // is set. StartReport forgets the previous file's panels; CaptureReportPanel
+  // keeps the panel grid of a closing panel that has a document;
+  // WriteReport writes the sample's report files after the final picture. A
+  // failed report is shown once and never stops the analysis.
+  void StartReport();
+  void CaptureReportPanel();
+  void WriteReport();
+  Status WriteReportFiles();
+
   std::string ExecutableFolder() const;
 
   Environment env_;
@@ -169,6 +181,11 @@ class Assistant {
   // Whether the exclusion ran for the sample in hand during this analysis:
   // only then does the conclusion list candidates.
   bool exclusion_ran_ = false;
+  // The panels of this analysis at their closing, and whether its first
+  // exclusion started from a kept candidate list (then the report carries the
+  // sample's earlier panels too).
+  std::vector<report::EvidencePanel> report_panels_;
+  std::optional<bool> report_carry_;
   std::string panel_document_path_;  // the document Import_XML_BtClick found
   bool timer_enabled_ = false;
   int timer_interval_ms_ = 0;

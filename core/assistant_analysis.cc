@@ -208,6 +208,7 @@ void Assistant::Button2Click() {
   Require(ParseResultFile(state_.Memo1, state_.Grille_colonnes, state_, state_.TempGrid));
   view_.AUTO_Test_lb.text = state_.AUTO_Test_lb;
   exclusion_ran_ = false;
+  StartReport();
 
   const PlaceableRows placeable = FindPlaceableRows(state_.TempGrid);
   CHECK(!placeable.rows.empty());  // the intake refuses a file without them
@@ -258,6 +259,7 @@ void Assistant::Button2Click() {
   view_.SetHeight(kWindowHeightAfterAnalysis);
   ui_.Repaint();
   SaveImage(ImagePoint::kFinal, state_.ResolvDest);
+  WriteReport();
 
   // Every output exists: only now is the result file deleted.
   RemoveInput(JoinPath(state_.Source, state_.SR_Name), "analysed");
@@ -320,6 +322,7 @@ void Assistant::ClosePanel(bool in_loop) {
   ui_.Repaint();
   view_.Conso_lb.visible = false;
   ExportHistoricalWorkbook();
+  CaptureReportPanel();
   SaveImage(in_loop ? ImagePoint::kGridInLoop : ImagePoint::kGridLast, state_.GridDest);
   Resolve_btClick();
   Resize_btClick();
@@ -406,6 +409,7 @@ void Assistant::Resolve_btClick() {
     if (keep_lists && ConsolidatesPerSample(state_.Phases) && fs_.FileExists(path)) {
       stored = Require(LoadFileToStr(fs_, path));
     }
+    if (!report_carry_) report_carry_ = stored.has_value();
     const StartingList start = ChooseStartingList(state_.Phases, stored, view_.Type_Lb.text);
     state_.conso_chain = start.conso_chain;
     if (start.conso_lb == ConsoLabel::kShow) view_.Conso_lb.visible = true;

@@ -43,6 +43,8 @@ Status ReadConfig(const IniFile& ini, Config& c) {
   }
   main("AgPassword", c.AgPassword);
   main("MinFileAge", c.MinFileAge);
+  main("ReportDest", c.ReportDest);
+  main("ReportCells", c.ReportCells);
   return Status::Ok();
 }
 

@@ -52,6 +52,7 @@ example)
   [ -n "$(ls LIS/*.UPL 2>/dev/null)" ] || fail "no LIS upload files"
   [ -n "$(ls Historical_grid/*.xls 2>/dev/null)" ] || fail "no historical workbooks"
   [ -n "$(ls Consolidated/*.txt 2>/dev/null)" ] || fail "no candidate lists"
+  [ -n "$(ls Reports/*.html 2>/dev/null)" ] || fail "no identification reports"
   ;;
 damaged-table)
   reference_files

@@ -1,0 +1,106 @@
+// The identification report of the sample in hand, when ReportDest is set:
+// the panel grid of each closing panel is kept, and after the final picture
+// the report is built from it (with the sample's earlier panels when the
+// candidate list was carried over), the antigen table and the panel
+// documents of the panel folder, and written as "<OID>.html", "<OID>.json"
+// and the evidence file "<OID>.cells.txt". The report is an aid: a failure is
+// shown once and the analysis, its pictures and its uploads go on unchanged.
+#include <exception>
+
+#include "core/assistant.h"
+#include "identification/report.h"
+#include "identification/report_cells.h"
+#include "identification/report_html.h"
+#include "identification/report_json.h"
+#include "panel/panel_document.h"
+#include "platform/codepage.h"
+
+namespace dorvesta {
+
+void Assistant::StartReport() {
+  report_panels_.clear();
+  report_carry_.reset();
+}
+
+void Assistant::CaptureReportPanel() {
+  // A panel without its document shows another lot's antigram.
+  if (state_.ReportDest.empty() || !state_.flagNoXML.empty()) return;
+  report_panels_.push_back(report::SnapshotPanel(view_.AdvStringGrid1.grid, state_.SR_Name,
+                                                 view_.Lot_Lb.text, state_.Typec));
+}
+
+void Assistant::WriteReport() {
+  if (state_.ReportDest.empty() || !exclusion_ran_) return;
+  Status status;
+  try {
+    status = WriteReportFiles();
+  } catch (const std::exception& error) {
+    // Not even a fault of ours may cost the laboratory its other outputs.
+    status = InternalError(std::string("unexpected error: ") + error.what());
+  }
+  if (!status.ok()) {
+    ReportOnce("identification report of sample " + state_.OID + ": " + status.message() +
+               " (the analysis goes on without it)");
+  }
+}
+
+Status Assistant::WriteReportFiles() {
+  std::optional<int> cells = report::ReadCellsPerCandidate(state_.ReportCells);
+  if (!cells) {
+    ReportOnce("config.ini, setting ReportCells: \"" + state_.ReportCells +
+               "\" is not a whole number from 0 to " +
+               std::to_string(report::kMaxCellsPerCandidate) + ": " +
+               std::to_string(report::kDefaultCellsPerCandidate) +
+               " cells per candidate are suggested");
+    cells = report::kDefaultCellsPerCandidate;
+  }
+  const std::string evidence_path = report::EvidenceFilePath(state_.ReportDest, state_.OID);
+  std::vector<report::EvidencePanel> carried;
+  if (report_carry_.value_or(false)) {
+    // Without the file (the folder was set later, or the file was lost) the
+    // report explains the earlier exclusions as carried.
+    Result<std::string> text = fs_.ReadFile(evidence_path);
+    if (text.ok()) {
+      carried = report::ReadEvidenceFile(*text);
+    } else if (text.status().code() != StatusCode::kNotFound) {
+      return text.status();
+    }
+  }
+
+  report::ReportInput input;
+  input.panels = report::CarryOver(std::move(carried), state_.SR_Name, report_panels_);
+  input.conso_chain = state_.conso_chain;
+  input.reference = report::ReadReference(state_.table_antigènes);
+  DV_ASSIGN_OR_RETURN(const std::vector<DirEntry> documents, fs_.List(state_.GridSource, "*.xml"));
+  for (const DirEntry& entry : documents) {
+    if (!entry.is_regular()) continue;
+    const std::string path = state_.GridSource + "/" + entry.name;
+    DV_ASSIGN_OR_RETURN(const std::string bytes, fs_.ReadFile(path));
+    const Result<PanelDocument> document = ReadPanelDocument(DecodeFileText(bytes));
+    if (!document.ok()) {
+      ReportOnce("identification report: the panel document " + path + " cannot be read (" +
+                 document.status().message() + "): no cell of it is suggested");
+      continue;
+    }
+    input.library.push_back(report::LibraryLotOf(*document));
+  }
+  input.analysis_date = state_.RDT;
+  input.cells_per_candidate = *cells;
+  const report::Report report = report::BuildReport(std::move(input));
+
+  const report::ReportHeader header{FormatTimestamp(clock_.Now()),
+                                    state_.OID,
+                                    state_.PID,
+                                    state_.NP,
+                                    state_.PP,
+                                    state_.BD,
+                                    state_.RDT};
+  const std::string base = state_.ReportDest + "/" + state_.OID;
+  DV_RETURN_IF_ERROR(
+      WriteFileAtomically(fs_, evidence_path, report::WriteEvidenceFile(report.panels)));
+  DV_RETURN_IF_ERROR(
+      WriteFileAtomically(fs_, base + ".json", report::WriteReportJson(header, report)));
+  return WriteFileAtomically(fs_, base + ".html", report::WriteReportPage(header, report));
+}
+
+}  // namespace dorvesta

@@ -1,0 +1,108 @@
+#include "identification/report_cells.h"
+
+#include "platform/numbers.h"
+
+namespace dorvesta::report {
+namespace {
+
+constexpr std::size_t kFixedFields = 7 + kAntigens;  // run .. special, then the typings
+
+std::string Field(std::string_view value) {
+  std::string field(value);
+  for (char& ch : field) {
+    if (ch == '\t' || ch == '\r' || ch == '\n') ch = ' ';
+  }
+  return field;
+}
+
+std::vector<std::string_view> Split(std::string_view line, char separator) {
+  std::vector<std::string_view> fields;
+  for (std::size_t at = line.find(separator); at != std::string_view::npos;
+       at = line.find(separator)) {
+    fields.push_back(line.substr(0, at));
+    line.remove_prefix(at + 1);
+  }
+  fields.push_back(line);
+  return fields;
+}
+
+std::vector<std::string_view> Lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find_first_of("\r\n");
+    if (end == std::string_view::npos) {
+      lines.push_back(text);
+      break;
+    }
+    lines.push_back(text.substr(0, end));
+    const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+    text.remove_prefix(end + (crlf ? 2 : 1));
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string EvidenceFilePath(std::string_view folder, std::string_view OID) {
+  return std::string(folder) + "/" + std::string(OID) + ".cells.txt";
+}
+
+std::string WriteEvidenceFile(const std::vector<EvidencePanel>& panels) {
+  std::string text = std::string(kEvidenceFileFormat) + "\r\n";
+  for (const EvidencePanel& panel : panels) {
+    for (const Occurrence& cell : panel.cells) {
+      std::string line = Field(panel.run) + "\t" + Field(panel.lot) + "\t" + Field(panel.type) +
+                         "\t" + std::to_string(cell.cell) + "\t" + Field(cell.donor) + "\t" +
+                         Field(cell.rh) + "\t" + Field(cell.special);
+      for (const std::string& typing : cell.typing) line += "\t" + Field(typing);
+      for (const Reaction& reaction : cell.reactions) {
+        line += "\t" + Field(reaction.heading) + "=" + Field(reaction.grade);
+      }
+      text += line + "\r\n";
+    }
+  }
+  return text;
+}
+
+std::vector<EvidencePanel> ReadEvidenceFile(std::string_view text) {
+  std::vector<EvidencePanel> panels;
+  const std::vector<std::string_view> lines = Lines(text);
+  if (lines.empty() || lines.front() != kEvidenceFileFormat) return panels;
+  for (std::size_t n = 1; n < lines.size(); ++n) {
+    const std::vector<std::string_view> fields = Split(lines[n], '\t');
+    if (fields.size() < kFixedFields) continue;
+    const Result<int> number = StrToInt(fields[3]);
+    if (!number.ok()) continue;
+    Occurrence cell;
+    cell.cell = *number;
+    cell.donor = fields[4];
+    cell.rh = fields[5];
+    cell.special = fields[6];
+    for (int i = 0; i < kAntigens; ++i) cell.typing[i] = fields[7 + i];
+    for (std::size_t i = kFixedFields; i < fields.size(); ++i) {
+      // A heading may hold "=", a grade never does.
+      const std::size_t equals = fields[i].rfind('=');
+      if (equals == std::string_view::npos) continue;
+      cell.reactions.push_back(
+          {std::string(fields[i].substr(0, equals)), std::string(fields[i].substr(equals + 1))});
+    }
+    if (panels.empty() || panels.back().run != fields[0] || panels.back().lot != fields[1]) {
+      panels.push_back(
+          {std::string(fields[0]), std::string(fields[1]), std::string(fields[2]), {}});
+    }
+    panels.back().cells.push_back(std::move(cell));
+  }
+  return panels;
+}
+
+std::vector<EvidencePanel> CarryOver(std::vector<EvidencePanel> carried, std::string_view run,
+                                     std::vector<EvidencePanel> current) {
+  std::vector<EvidencePanel> panels;
+  for (EvidencePanel& panel : carried) {
+    if (panel.run != run) panels.push_back(std::move(panel));
+  }
+  for (EvidencePanel& panel : current) panels.push_back(std::move(panel));
+  return panels;
+}
+
+}  // namespace dorvesta::report

@@ -1,0 +1,157 @@
+#include "identification/report_explanation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <tuple>
+
+#include "platform/abandon.h"
+
+namespace dorvesta::report {
+namespace {
+
+bool Covers(const MergedCell& cell, const AntibodySet& set) {
+  return std::any_of(set.begin(), set.end(), [&](int antigen) {
+    return TypingOf(cell.typing, antigen) == Typing::kPresent;
+  });
+}
+
+// Every combination of 1 to kMaxSet of `remaining`, in lexicographic order.
+std::vector<AntibodySet> Combinations(const std::vector<int>& remaining) {
+  std::vector<AntibodySet> sets;
+  const int n = static_cast<int>(remaining.size());
+  for (int i = 0; i < n; ++i) {
+    sets.push_back({remaining[i]});
+    for (int j = i + 1; j < n; ++j) {
+      sets.push_back({remaining[i], remaining[j]});
+      for (int k = j + 1; k < n; ++k) sets.push_back({remaining[i], remaining[j], remaining[k]});
+    }
+  }
+  return sets;
+}
+
+std::optional<double> CombinedPercent(const AntibodySet& set, const ReferenceTable& reference,
+                                      int population) {
+  double fraction = 1;
+  for (const int antigen : set) {
+    if (!reference[antigen]) return std::nullopt;
+    const std::optional<double> percent = ReadPercent(reference[antigen]->compatible[population]);
+    if (!percent) return std::nullopt;
+    fraction *= *percent / 100;
+  }
+  return std::round(fraction * 1000) / 10;
+}
+
+}  // namespace
+
+SetRanking::SetRanking(const MergedEvidence& evidence, const std::vector<int>& remaining) {
+  for (AntibodySet& members : Combinations(remaining)) {
+    Scored scored{std::move(members), 0, 0};
+    for (const MergedCell& cell : evidence.cells) {
+      if (!Covers(cell, scored.members)) continue;
+      if (cell.status == CellStatus::kReactive) ++scored.covered;
+      if (cell.status == CellStatus::kNonreactive) ++scored.contradictions;
+    }
+    sets_.push_back(std::move(scored));
+  }
+  const auto key = [](const Scored& s) {
+    return std::make_tuple(-s.covered, s.members.size(), s.contradictions, std::cref(s.members));
+  };
+  std::sort(sets_.begin(), sets_.end(),
+            [&](const Scored& x, const Scored& y) { return key(x) < key(y); });
+}
+
+const AntibodySet& SetRanking::BestWith(int antigen) const {
+  for (const Scored& scored : sets_) {
+    if (std::find(scored.members.begin(), scored.members.end(), antigen) != scored.members.end()) {
+      return scored.members;
+    }
+  }
+  CHECK(false && "not a remaining candidate");
+  return sets_.front().members;
+}
+
+std::string_view HintName(Hint hint) {
+  switch (hint) {
+    case Hint::kNone:
+      return "";
+    case Hint::kPanReactive:
+      return "pan_reactive";
+    case Hint::kUnexplainedReactivity:
+      break;
+  }
+  return "unexplained_reactivity";
+}
+
+std::string_view HintText(Hint hint) {
+  switch (hint) {
+    case Hint::kNone:
+      return "";
+    case Hint::kPanReactive:
+      return "Every tested cell reacted: consider an antibody to a high-frequency antigen or an "
+             "autoantibody.";
+    case Hint::kUnexplainedReactivity:
+      break;
+  }
+  return "Some reactive cells are explained by no remaining candidate: consider an antibody to an "
+         "antigen not on the antigram, or a typing error.";
+}
+
+Explanation Explain(const MergedEvidence& evidence, const SetRanking& ranking,
+                    const ReferenceTable& reference) {
+  Explanation explanation;
+  bool any_reactive = false;
+  bool any_nonreactive = false;
+  for (const MergedCell& cell : evidence.cells) {
+    any_reactive = any_reactive || cell.status == CellStatus::kReactive;
+    any_nonreactive = any_nonreactive || cell.status == CellStatus::kNonreactive;
+    if (cell.status == CellStatus::kIndeterminate) explanation.indeterminate.push_back(cell.label);
+  }
+  if (!any_reactive) return explanation;
+
+  const std::vector<SetRanking::Scored>& sets = ranking.sets();
+  if (!sets.empty() && sets.front().covered > 0) {
+    const SetRanking::Scored& best = sets.front();
+    explanation.set = best.members;
+    for (std::size_t i = 1; i < sets.size() && sets[i].covered == best.covered &&
+                            sets[i].members.size() == best.members.size();
+         ++i) {
+      ++explanation.alternatives_total;
+      if (explanation.alternatives.size() < kMaxAlternativesListed) {
+        explanation.alternatives.push_back(sets[i].members);
+      }
+    }
+  }
+  for (const MergedCell& cell : evidence.cells) {
+    const bool covered = Covers(cell, explanation.set);
+    if (cell.status == CellStatus::kReactive) {
+      if (covered) {
+        explanation.covered.push_back(cell.label);
+      } else {
+        explanation.unexplained.push_back({cell.label, cell.donor, cell.special, cell.grades});
+      }
+    }
+    if (cell.status == CellStatus::kNonreactive && covered) {
+      explanation.contradictions.push_back(cell.label);
+    }
+  }
+  explanation.complete = explanation.unexplained.empty();
+  explanation.hint = !any_nonreactive        ? Hint::kPanReactive
+                     : !explanation.complete ? Hint::kUnexplainedReactivity
+                                             : Hint::kNone;
+  if (!explanation.set.empty()) {
+    CompatiblePercent compatible;
+    std::set<std::string_view> systems;
+    for (const int antigen : explanation.set) systems.insert(SystemOf(antigen));
+    compatible.combined = systems.size() == explanation.set.size();
+    if (compatible.combined) {
+      for (int population = 0; population < 3; ++population) {
+        compatible.percent[population] = CombinedPercent(explanation.set, reference, population);
+      }
+    }
+    explanation.compatible_percent = compatible;
+  }
+  return explanation;
+}
+
+}  // namespace dorvesta::report

@@ -1,0 +1,448 @@
+#include "identification/report_html.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "identification/report_json.h"
+#include "panel/panel_layout.h"
+#include "platform/color.h"
+
+namespace dorvesta::report {
+namespace {
+
+std::string Style() {
+  const std::string red = ToHex(kRed), white = ToHex(kWhite);
+  return "body{font-family:Tahoma,Verdana,sans-serif;font-size:13px;color:#000;"
+         "background:#fff;margin:16px}"
+         "h1{font-size:19px;margin:0 0 6px}"
+         "h2{font-size:15px;margin:18px 0 6px;border-bottom:2px solid " +
+         red +
+         "}"
+         "table{border-collapse:collapse;margin:4px 0}"
+         "th,td{border:1px solid #a0a0a0;padding:2px 5px;vertical-align:top}"
+         "th{background:" +
+         ToHex(kButtonFace) +
+         ";text-align:left}"
+         "table.grid td,table.grid th{text-align:center;padding:2px 3px;min-width:16px}"
+         "table.head td,table.head th{border:none;padding:1px 12px 1px 0}"
+         ".notice{border:2px solid " +
+         ToHex(kWebDarkOrange) +
+         ";padding:6px 10px;margin:10px 0;font-weight:bold}"
+         ".red{background:" +
+         red + ";color:" + white +
+         "}"
+         ".orange{background:" +
+         ToHex(kWebDarkOrange) +
+         "}"
+         ".reactive{background:" +
+         ToHex(k3DLight) +
+         "}"
+         ".shaded{background:" +
+         ToHex(kSalmon) +
+         "}"
+         ".good{color:#007a00;font-weight:bold}"
+         ".bad{color:" +
+         red +
+         ";font-weight:bold}"
+         ".small{color:" +
+         ToHex(kGrayText) +
+         ";font-size:11px}"
+         "@media print{body{margin:0;font-size:11px}h2{break-after:avoid}"
+         "table{break-inside:avoid}}";
+}
+
+std::string Anti(int antigen) { return "anti-" + std::string(AntigenName(antigen)); }
+
+std::string Join(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string text;
+  for (const std::string& part : parts) {
+    if (!text.empty()) text += separator;
+    text += part;
+  }
+  return text;
+}
+
+std::string AntiList(const std::vector<int>& antigens, std::string_view separator = ", ") {
+  std::vector<std::string> names;
+  for (const int antigen : antigens) names.push_back(Anti(antigen));
+  return Join(names, separator);
+}
+
+std::string Tag(std::string_view tag, std::string_view text, std::string_view css_class = "",
+                int colspan = 1) {
+  std::string html = "<" + std::string(tag);
+  if (!css_class.empty()) html += " class=\"" + std::string(css_class) + "\"";
+  if (colspan > 1) html += " colspan=\"" + std::to_string(colspan) + "\"";
+  return html + ">" + EscapeHtml(text) + "</" + std::string(tag) + ">";
+}
+
+// "YYYYMMDD" as DD/MM/YYYY, as the result view shows a birth date.
+std::string ShownDate(std::string_view date) {
+  if (date.size() < 8) return std::string(date);
+  return std::string(date.substr(6, 2)) + "/" + std::string(date.substr(4, 2)) + "/" +
+         std::string(date.substr(0, 4));
+}
+
+// "YYYYMMDDHHNNSS" as DD/MM/YYYY HH:NN:SS.
+std::string ShownTime(std::string_view time) {
+  if (time.size() < 14) return ShownDate(time);
+  return ShownDate(time) + " " + std::string(time.substr(8, 2)) + ":" +
+         std::string(time.substr(10, 2)) + ":" + std::string(time.substr(12, 2));
+}
+
+std::string Percent(const std::optional<double>& value) {
+  if (!value) return "?";
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.1f", *value);
+  return buffer;
+}
+
+const AuditEntry& AuditOf(const Report& report, int antigen) { return report.audit[antigen]; }
+
+const CandidateStatistics* StatisticsOf(const Report& report, int antigen) {
+  for (const CandidateStatistics& s : report.statistics) {
+    if (s.antigen == antigen) return &s;
+  }
+  return nullptr;
+}
+
+// The colour of an antigen's heading: red when excluded, dark orange when a
+// remaining candidate was met on a heterozygous non-reactive cell.
+std::string_view HeadingClass(const AuditEntry& entry) {
+  if (entry.excluded) return "red";
+  return entry.counts.nonreactive_heterozygous > 0 ? "orange" : "";
+}
+
+std::string WarningText(const Warning& w) {
+  const std::string cells = Join(w.cells, ", ");
+  if (w.code == "evidence_not_applied") {
+    return "The non-reactive cells " + cells + " would exclude " + Anti(w.antigen) +
+           ", but the candidate list keeps it (only the last panel counts when the list is not "
+           "kept per sample).";
+  }
+  if (w.code == "untested_row_excludes") {
+    return Anti(w.antigen) + " was excluded by cells without any result (" + cells +
+           "): the exclusion takes a row without result as non-reactive.";
+  }
+  if (w.code == "typing_differs") {
+    return "Cell " + cells + " is typed differently as " + w.other + " in " + w.run + ".";
+  }
+  if (w.code == "runs_disagree") return "Cell " + cells + " reacted in one run and not in another.";
+  return "Cells with only \"?\" results, neither reactive nor non-reactive: " + cells + ".";
+}
+
+void HeaderSection(const ReportHeader& header, const Report& report, std::string& html) {
+  html += "<h1>" + EscapeHtml("Identification report \u2014 sample " + header.sample) + "</h1>";
+  std::vector<std::string> lots, runs;
+  for (const EvidencePanel& panel : report.panels) {
+    const std::string lot = panel.lot + " (" + panel.type + ")";
+    if (std::find(lots.begin(), lots.end(), lot) == lots.end()) lots.push_back(lot);
+    if (std::find(runs.begin(), runs.end(), panel.run) == runs.end()) runs.push_back(panel.run);
+  }
+  std::sort(runs.begin(), runs.end());
+  const std::pair<std::string, std::string> rows[] = {
+      {"Patient", header.pid + "  " + header.family_name + " " + header.first_name +
+                      (header.birth_date.empty() ? "" : ", born " + ShownDate(header.birth_date))},
+      {"Sample", header.sample},
+      {"Result date", ShownTime(header.result_date)},
+      {"Lots", Join(lots, ", ")},
+      {"Result files", Join(runs, ", ")},
+      {"Written", ShownTime(header.generated)},
+  };
+  html += "<table class=\"head\">";
+  for (const auto& [name, value] : rows)
+    html += "<tr>" + Tag("th", name) + Tag("td", value) + "</tr>";
+  html += "</table>";
+  html += Tag("p", kReportNotice, "notice");
+}
+
+std::string SetWithLevels(const Report& report) {
+  std::vector<std::string> members;
+  for (const int antigen : report.explanation.set) {
+    const CandidateStatistics* s = StatisticsOf(report, antigen);
+    members.push_back(Anti(antigen) + (s ? " (" + std::string(LevelText(s->level)) + ")" : ""));
+  }
+  return Join(members, " + ");
+}
+
+void SummarySection(const Report& report, std::string& html) {
+  const Explanation& e = report.explanation;
+  html += "<h2>Summary</h2><ul>";
+  html += Tag("li", "Remaining candidates: " +
+                        (report.remaining.empty() ? "none" : AntiList(report.remaining)));
+  if (!report.any_reactive) {
+    html += Tag("li", "No reactive cell.");
+  } else if (e.set.empty()) {
+    html += Tag("li", "No remaining candidate explains a reactive cell.");
+  } else {
+    html +=
+        Tag("li", "Explanation: " + SetWithLevels(report) + (e.complete ? "" : " (incomplete)"));
+    if (e.alternatives_total > 0) {
+      html += Tag("li",
+                  std::to_string(e.alternatives_total) +
+                      (e.alternatives_total == 1 ? " other set explains" : " other sets explain") +
+                      " as much.");
+    }
+  }
+  if (e.hint != Hint::kNone) html += Tag("li", HintText(e.hint), "bad");
+  for (const Warning& warning : report.warnings) html += Tag("li", WarningText(warning), "bad");
+  html += "</ul>";
+}
+
+void CellsSection(const Report& report, std::string& html) {
+  using namespace panel;
+  std::vector<std::string> headings;  // in the order met
+  for (const EvidencePanel& panel : report.panels) {
+    for (const Occurrence& cell : panel.cells) {
+      for (const Reaction& reaction : cell.reactions) {
+        if (std::find(headings.begin(), headings.end(), reaction.heading) == headings.end()) {
+          headings.push_back(reaction.heading);
+        }
+      }
+    }
+  }
+  html += "<h2>Cells tested</h2><table class=\"grid\"><tr>" + Tag("th", "", "", 4);
+  for (const Span& group : kGroupHeadings) html += Tag("th", group.text, "red", group.span);
+  html += Tag("th", kSpecialHeading.text) +
+          Tag("th", kResultsHeading.text, "", std::max<int>(1, headings.size())) + "</tr><tr>" +
+          Tag("th", "Lot", "red") + Tag("th", "Cell", "red") + Tag("th", "Rh-hr") +
+          Tag("th", "Donor");
+  for (int antigen = 0; antigen < kAntigens; ++antigen) {
+    html += Tag("th", AntigenName(antigen), HeadingClass(AuditOf(report, antigen)));
+  }
+  html += Tag("th", "");
+  for (const std::string& heading : headings) html += Tag("th", heading);
+  if (headings.empty()) html += Tag("th", "");
+  html += "</tr>";
+  const std::set<int> shaded(kShadedColumns.begin(), kShadedColumns.end());
+  for (const EvidencePanel& panel : report.panels) {
+    for (const Occurrence& cell : panel.cells) {
+      const bool reactive = SystemReactive(StatusOf(cell.reactions));
+      const std::string_view row_class = reactive ? "reactive" : "";
+      html += "<tr>" + Tag("td", panel.lot, "red") + Tag("td", std::to_string(cell.cell), "red") +
+              Tag("td", cell.rh, row_class) + Tag("td", cell.donor, row_class);
+      for (int antigen = 0; antigen < kAntigens; ++antigen) {
+        const bool excluding = !reactive && AuditOf(report, antigen).excluded &&
+                               TypingOf(cell.typing, antigen) == Typing::kPresent &&
+                               CanExclude(ZygosityOf(cell.typing, antigen));
+        const std::string_view css = excluding                                 ? "red"
+                                     : reactive                                ? "reactive"
+                                     : shaded.contains(AntigenColumn(antigen)) ? "shaded"
+                                                                               : "";
+        html += Tag("td", cell.typing[antigen], css);
+      }
+      html += Tag("td", cell.special, row_class);
+      for (const std::string& heading : headings) {
+        std::string grade;
+        for (const Reaction& reaction : cell.reactions) {
+          if (reaction.heading == heading) grade = reaction.grade;
+        }
+        html += Tag("td", grade, grade == "?" ? "red" : row_class);
+      }
+      if (headings.empty()) html += Tag("td", "", row_class);
+      html += "</tr>";
+    }
+  }
+  html += "</table>";
+}
+
+std::string ExcluderText(const Excluder& excluder) {
+  return Label(excluder.lot, excluder.cell) + " " + excluder.donor + " [" +
+         (excluder.untested ? "no result" : Join(excluder.columns, ", ")) + "]";
+}
+
+void AuditSection(const Report& report, std::string& html) {
+  html += "<h2>Rule-out audit</h2><table><tr>" + Tag("th", "Antibody") + Tag("th", "Status") +
+          Tag("th", "Rule") + Tag("th", "Excluded by, or why it remains") +
+          Tag("th", "% compatible Caucasian / Black / Asian") + "</tr>";
+  for (const AuditEntry& entry : report.audit) {
+    std::string status =
+        entry.excluded ? (entry.carried ? "excluded earlier" : "excluded") : "remaining";
+    std::string why;
+    if (entry.excluded && entry.carried) {
+      why = "an earlier result file of this sample (consolidation list)";
+    } else if (entry.excluded) {
+      std::vector<std::string> by;
+      for (const Excluder& excluder : entry.by) by.push_back(ExcluderText(excluder));
+      why = Join(by, "; ");
+    } else {
+      why = std::string(ReasonText(*entry.reason));
+      std::vector<std::string> would;
+      for (const Excluder& excluder : entry.would_exclude) would.push_back(ExcluderText(excluder));
+      if (!would.empty()) why += ": " + Join(would, "; ");
+    }
+    const std::optional<AntigenReference>& reference = report.reference[entry.antigen];
+    const std::string compatible =
+        reference ? Join({reference->compatible.begin(), reference->compatible.end()}, " / ") : "";
+    html += "<tr>" + Tag("td", Anti(entry.antigen)) + Tag("td", status, HeadingClass(entry)) +
+            Tag("td", entry.single ? "single" : "homozygous") + Tag("td", why) +
+            Tag("td", compatible) + "</tr>";
+  }
+  html += "</table>";
+}
+
+std::string ProbabilityText(const std::optional<Fraction>& p) {
+  if (!p) return "not computed (more than " + std::to_string(kMaxFisherCells) + " cells)";
+  if (p->num == p->den) return "1";
+  char decimal[32];
+  std::snprintf(decimal, sizeof decimal, "%.3g", FractionValue(*p));
+  return FractionText(*p) + " \u2248 " + decimal;
+}
+
+void ProbabilitySection(const Report& report, std::string& html) {
+  html += "<h2>Probability</h2><table><tr>" + Tag("th", "Antibody") + Tag("th", "Counted with") +
+          Tag("th", "a: reactive Ag+") + Tag("th", "b: non-reactive Ag+") +
+          Tag("th", "c: reactive Ag\u2212") + Tag("th", "d: non-reactive Ag\u2212") +
+          Tag("th", "p (one-sided)") + Tag("th", "Level") + Tag("th", "Still needed") +
+          Tag("th", "By column") + "</tr>";
+  for (const CandidateStatistics& s : report.statistics) {
+    std::string p = ProbabilityText(s.p);
+    if (s.b_dosage > 0) {
+      p += "; counting the " + std::to_string(s.b_dosage) + " heterozygous cell" +
+           (s.b_dosage == 1 ? "" : "s") + ": " + ProbabilityText(s.p_all);
+    }
+    std::vector<std::string> columns;
+    for (const ColumnTable& table : s.by_column) {
+      columns.push_back(table.heading + ": " +
+                        (table.p ? FractionText(*table.p) : std::string("\u2013")) + " (a " +
+                        std::to_string(table.a) + ", b " + std::to_string(table.b) + ", c " +
+                        std::to_string(table.c) + ", d " + std::to_string(table.d) + ")");
+    }
+    const bool good = s.level == Level::kRuleOfThree || s.level == Level::kPAtMost005;
+    html += "<tr>" + Tag("td", Anti(s.antigen)) +
+            Tag("td", s.others.empty() ? "\u2013" : "cells negative for " + AntiList(s.others)) +
+            Tag("td", std::to_string(s.a)) + Tag("td", std::to_string(s.b)) +
+            Tag("td", std::to_string(s.c)) + Tag("td", std::to_string(s.d)) + Tag("td", p) +
+            Tag("td", LevelText(s.level), good ? "good" : "bad") +
+            Tag("td", std::to_string(s.needed_positive) + " Ag+ / " +
+                          std::to_string(s.needed_negative) + " Ag\u2212") +
+            Tag("td", Join(columns, "; "), "small") + "</tr>";
+  }
+  html += "</table>";
+}
+
+void ExplanationSection(const Report& report, std::string& html) {
+  const Explanation& e = report.explanation;
+  html += "<h2>Explanation</h2>";
+  if (!report.any_reactive) {
+    html += Tag("p", "No reactive cell.");
+    return;
+  }
+  html += "<table>";
+  const auto row = [&](std::string_view name, const std::string& value) {
+    html += "<tr>" + Tag("th", name) + Tag("td", value) + "</tr>";
+  };
+  row("Set", e.set.empty() ? "none" : AntiList(e.set, " + ") + (e.complete ? "" : " (incomplete)"));
+  row("Covered cells", e.covered.empty() ? "none" : Join(e.covered, ", "));
+  std::vector<std::string> alternatives;
+  for (const AntibodySet& set : e.alternatives) alternatives.push_back(AntiList(set, " + "));
+  if (e.alternatives_total > static_cast<int>(e.alternatives.size()))
+    alternatives.push_back("\u2026");
+  row("Sets that explain as much", alternatives.empty() ? "none" : Join(alternatives, "; "));
+  row("Non-reactive cells carrying the set",
+      e.contradictions.empty() ? "none" : Join(e.contradictions, ", "));
+  std::vector<std::string> unexplained;
+  for (const UnexplainedCell& cell : e.unexplained) {
+    unexplained.push_back(cell.cell + " " + cell.donor +
+                          (cell.special.empty() ? "" : " (special typing: " + cell.special + ")"));
+  }
+  row("Reactive cells not explained", unexplained.empty() ? "none" : Join(unexplained, "; "));
+  if (e.compatible_percent) {
+    std::string text = "not combined: antibodies of one blood-group system";
+    if (e.compatible_percent->combined) {
+      std::vector<std::string> parts;
+      for (int population = 0; population < 3; ++population) {
+        parts.push_back(Percent(e.compatible_percent->percent[population]) + " % " +
+                        std::string(kPopulations[population]));
+      }
+      text = Join(parts, ", ");
+    }
+    row("Donors negative for the set", text);
+  }
+  html += "</table>";
+}
+
+void SuggestionsSection(const Report& report, std::string& html) {
+  html += "<h2>Cells of other lots to test next</h2><table><tr>" + Tag("th", "Antibody") +
+          Tag("th", "Purpose") + Tag("th", "Must be negative for") + Tag("th", "Cells") + "</tr>";
+  for (const Suggestion& suggestion : report.suggestions.candidates) {
+    std::vector<std::string> cells;
+    for (const SuggestedCell& cell : suggestion.cells) {
+      std::string text = Label(cell.lot, cell.cell) + " " + cell.donor + " " +
+                         std::string(ZygosityName(cell.zygosity));
+      if (!suggestion.confirm && !CanExclude(cell.zygosity)) text += " (cannot exclude)";
+      if (!cell.confounders.empty()) text += " \u00b7 also " + AntiList(cell.confounders);
+      cells.push_back(text);
+    }
+    if (cells.empty()) cells.push_back("none in the panel folder");
+    if (suggestion.eligible > static_cast<int>(suggestion.cells.size()) &&
+        !suggestion.cells.empty()) {
+      cells.push_back(std::to_string(suggestion.eligible) + " eligible in all");
+    }
+    html += "<tr>" + Tag("td", Anti(suggestion.antigen)) +
+            Tag("td", suggestion.confirm ? "confirm" : "rule out") +
+            Tag("td", suggestion.avoid.empty() ? "\u2013" : AntiList(suggestion.avoid)) + "<td>";
+    for (std::size_t i = 0; i < cells.size(); ++i) html += (i ? "<br>" : "") + EscapeHtml(cells[i]);
+    html += "</td></tr>";
+  }
+  html += "</table>";
+  std::vector<std::string> lots;
+  for (const LibraryStatus& lot : report.suggestions.library) {
+    lots.push_back(lot.lot + (lot.used ? " (used)" : "") + (lot.expired ? " (expired)" : ""));
+  }
+  html += Tag(
+      "p", "Panel folder: " + (lots.empty() ? std::string("no panel document") : Join(lots, ", ")));
+}
+
+}  // namespace
+
+std::string EscapeHtml(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char ch : text) {
+    switch (ch) {
+      case '&':
+        escaped += "&amp;";
+        break;
+      case '<':
+        escaped += "&lt;";
+        break;
+      case '>':
+        escaped += "&gt;";
+        break;
+      case '"':
+        escaped += "&quot;";
+        break;
+      case '\'':
+        escaped += "&#39;";
+        break;
+      default:
+        escaped += ch;
+    }
+  }
+  return escaped;
+}
+
+std::string WriteReportPage(const ReportHeader& header, const Report& report) {
+  std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" +
+                     EscapeHtml("Identification report " + header.sample) + "</title><style>" +
+                     Style() + "</style></head><body>\n";
+  HeaderSection(header, report, html);
+  SummarySection(report, html);
+  CellsSection(report, html);
+  AuditSection(report, html);
+  if (report.any_reactive) ProbabilitySection(report, html);
+  ExplanationSection(report, html);
+  if (report.any_reactive) SuggestionsSection(report, html);
+  html += Tag("p",
+              "Report format " + std::string(kReportFormat) +
+                  ". Rule of three: at least 3 reactive antigen-positive and 3 non-reactive "
+                  "antigen-negative cells. p \u2264 0.05: one-sided Fisher exact test. At most " +
+                  std::to_string(kMaxSet) + " antibodies per explanation.",
+              "small");
+  html += "\n</body></html>\n";
+  return html;
+}
+
+}  // namespace dorvesta::report

@@ -1,0 +1,130 @@
+#include "identification/report_suggestions.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "panel/panel_layout.h"
+
+namespace dorvesta::report {
+namespace {
+
+bool IsDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
+// "YYYY-MM-DD..." as "YYYYMMDD"; empty for any other text.
+std::string ExpiryDate(std::string_view expiry) {
+  if (expiry.size() < 10 || expiry[4] != '-' || expiry[7] != '-') return "";
+  const std::string date = std::string(expiry.substr(0, 4)) + std::string(expiry.substr(5, 2)) +
+                           std::string(expiry.substr(8, 2));
+  return IsDigits(date) ? date : "";
+}
+
+bool Contains(const AntibodySet& set, int antigen) {
+  return std::find(set.begin(), set.end(), antigen) != set.end();
+}
+
+struct Candidate {
+  const LibraryLot* lot;
+  const LibraryCell* cell;
+  Zygosity zygosity;
+  std::vector<int> confounders;
+};
+
+}  // namespace
+
+LibraryLot LibraryLotOf(const PanelDocument& document) {
+  LibraryLot lot{document.header.name, document.header.expiry, {}};
+  for (const PanelCell& record : document.cells) {
+    LibraryCell cell{panel::CellNumberOfIndex(record.index), record.donor, {}};
+    for (const PanelItem& item : record.items) {
+      if (item.kind != PanelItem::Kind::kAntigen) continue;
+      const std::optional<int> antigen = AntigenIndex(item.name);
+      if (antigen) cell.typing[*antigen] = item.value;
+    }
+    lot.cells.push_back(std::move(cell));
+  }
+  return lot;
+}
+
+Suggestions SuggestCells(const std::vector<LibraryLot>& documents,
+                         const std::vector<EvidencePanel>& panels, const AntibodySet& set,
+                         const std::vector<int>& remaining, std::string_view analysis_date,
+                         int cells_per_candidate) {
+  std::set<std::string> used_lots;
+  std::set<std::string> tested_donors;
+  for (const EvidencePanel& panel : panels) {
+    used_lots.insert(panel.lot);
+    for (const Occurrence& occurrence : panel.cells) {
+      if (!occurrence.donor.empty()) tested_donors.insert(occurrence.donor);
+    }
+  }
+  const std::string today = analysis_date.size() >= 8 && IsDigits(analysis_date.substr(0, 8))
+                                ? std::string(analysis_date.substr(0, 8))
+                                : "";
+
+  std::map<std::string, const LibraryLot*> by_lot;  // byte order; the first document wins
+  for (const LibraryLot& document : documents) by_lot.try_emplace(document.lot, &document);
+  Suggestions suggestions;
+  std::vector<const LibraryLot*> usable;
+  for (const auto& [name, lot] : by_lot) {
+    LibraryStatus status{name, lot->expiry, used_lots.contains(name), false};
+    const std::string expiry = ExpiryDate(lot->expiry);
+    status.expired = !today.empty() && !expiry.empty() && expiry < today;
+    if (!status.used && !status.expired) usable.push_back(lot);
+    suggestions.library.push_back(std::move(status));
+  }
+
+  for (const int antigen : remaining) {
+    Suggestion suggestion;
+    suggestion.antigen = antigen;
+    suggestion.confirm = Contains(set, antigen);
+    for (const int member : set) {
+      if (member != antigen) suggestion.avoid.push_back(member);
+    }
+    std::vector<Candidate> eligible;
+    for (const LibraryLot* lot : usable) {
+      for (const LibraryCell& cell : lot->cells) {
+        if (!cell.donor.empty() && tested_donors.contains(cell.donor)) continue;
+        if (TypingOf(cell.typing, antigen) != Typing::kPresent) continue;
+        if (!std::all_of(suggestion.avoid.begin(), suggestion.avoid.end(), [&](int other) {
+              return TypingOf(cell.typing, other) == Typing::kAbsent;
+            })) {
+          continue;
+        }
+        Candidate candidate{lot, &cell, ZygosityOf(cell.typing, antigen), {}};
+        for (const int other : remaining) {
+          if (other != antigen && !Contains(suggestion.avoid, other) &&
+              TypingOf(cell.typing, other) == Typing::kPresent) {
+            candidate.confounders.push_back(other);
+          }
+        }
+        eligible.push_back(std::move(candidate));
+      }
+    }
+    const auto confirm_key = [](const Candidate& c) {
+      return std::make_tuple(c.confounders.size(), ZygosityRank(c.zygosity), std::cref(c.lot->lot),
+                             c.cell->cell);
+    };
+    const auto rule_out_key = [](const Candidate& c) {
+      return std::make_tuple(ZygosityRank(c.zygosity), c.confounders.size(), std::cref(c.lot->lot),
+                             c.cell->cell);
+    };
+    std::stable_sort(eligible.begin(), eligible.end(), [&](const Candidate& x, const Candidate& y) {
+      return suggestion.confirm ? confirm_key(x) < confirm_key(y)
+                                : rule_out_key(x) < rule_out_key(y);
+    });
+    suggestion.eligible = static_cast<int>(eligible.size());
+    for (int i = 0; i < std::min(suggestion.eligible, cells_per_candidate); ++i) {
+      const Candidate& c = eligible[i];
+      suggestion.cells.push_back(
+          {c.lot->lot, c.cell->cell, c.cell->donor, c.zygosity, c.confounders});
+    }
+    suggestions.candidates.push_back(std::move(suggestion));
+  }
+  return suggestions;
+}
+
+}  // namespace dorvesta::report

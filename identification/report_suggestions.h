@@ -1,0 +1,81 @@
+// Cells of the laboratory's other reagent lots to test next: for each
+// remaining candidate, the cells of the panel documents of the panel folder
+// that would confirm it (a member of the explanation) or rule it out (any
+// other candidate).
+//
+// A lot is used when the evidence holds a panel of it, expired when its
+// expiry is before the analysis date; the others are usable. A cell of a
+// usable lot is eligible for X when it is typed X "+" and "0" for every
+// antibody it must avoid (the other members of the explanation, or all of
+// them), and its donor was not tested already. Cells to confirm are ranked
+// by fewest confounders (other remaining candidates typed "+"), then
+// zygosity, lot and cell number; cells to rule out by zygosity first (only a
+// single or homozygous one can exclude), then confounders, lot and cell.
+#ifndef DORVESTA_IDENTIFICATION_REPORT_SUGGESTIONS_H_
+#define DORVESTA_IDENTIFICATION_REPORT_SUGGESTIONS_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "identification/report_evidence.h"
+#include "identification/report_explanation.h"
+#include "panel/panel_document.h"
+
+namespace dorvesta::report {
+
+struct LibraryCell {
+  int cell = 0;
+  std::string donor;
+  Typings typing;
+};
+
+// The panel document of one lot.
+struct LibraryLot {
+  std::string lot;     // the header's name
+  std::string expiry;  // as written ("2025-11-30")
+  std::vector<LibraryCell> cells;
+};
+
+// Cell numbers by CellNumberOfIndex, typings by item name.
+LibraryLot LibraryLotOf(const PanelDocument& document);
+
+struct LibraryStatus {
+  std::string lot;
+  std::string expiry;
+  bool used = false;
+  bool expired = false;
+};
+
+struct SuggestedCell {
+  std::string lot;
+  int cell = 0;
+  std::string donor;
+  Zygosity zygosity = Zygosity::kSingle;
+  std::vector<int> confounders;  // full-list order
+};
+
+struct Suggestion {
+  int antigen = 0;
+  bool confirm = false;  // purpose "confirm", else "rule_out"
+  AntibodySet avoid;
+  std::vector<SuggestedCell> cells;  // the first `cells_per_candidate`
+  int eligible = 0;
+};
+
+struct Suggestions {
+  std::vector<LibraryStatus> library;  // one per lot, lot order
+  std::vector<Suggestion> candidates;  // one per remaining candidate, full-list order
+};
+
+// `documents` in file-name order (the first of two documents of one lot
+// counts). `analysis_date`: RDT; its first 8 digits are the date the expiry
+// is compared with (no lot is expired when it has fewer).
+Suggestions SuggestCells(const std::vector<LibraryLot>& documents,
+                         const std::vector<EvidencePanel>& panels, const AntibodySet& set,
+                         const std::vector<int>& remaining, std::string_view analysis_date,
+                         int cells_per_candidate);
+
+}  // namespace dorvesta::report
+
+#endif  // DORVESTA_IDENTIFICATION_REPORT_SUGGESTIONS_H_

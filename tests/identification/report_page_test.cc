@@ -1,0 +1,98 @@
+// The report's two outputs: the page and the JSON text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "identification/report.h"
+#include "identification/report_html.h"
+#include "identification/report_json.h"
+#include "tests/identification/report_fixtures.h"
+
+namespace dorvesta::report {
+namespace {
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+ReportHeader Header() {
+  return {"20250318120000", "25B0012448", "P<1>",          "O'NEIL & <SONS>",
+          "\"Zoë\"",        "19730215",   "20250318102700"};
+}
+
+Report Reactive() {
+  ReportInput input;
+  Occurrence hostile = Cell(3, "E0 K0", "0", "<img src=x onerror=alert(1)>");
+  hostile.special = "Wr(a+) & \"HLA\"";
+  input.panels = {Panel({Cell(1, "E+ e0 K0 k+", "2+"), Cell(2, "E0 e+ K+ k+", "?"), hostile})};
+  input.conso_chain = Chain({"E", "K"});
+  return BuildReport(std::move(input));
+}
+
+TEST(ReportPage, IsOneSelfContainedPageWithEveryTextEscaped) {
+  const std::string page = WriteReportPage(Header(), Reactive());
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_TRUE(Has(page, "<meta charset=\"utf-8\">"));
+  EXPECT_TRUE(Has(page, std::string(kReportNotice)));
+  EXPECT_TRUE(Has(page, "@media print"));
+  for (const char* outside : {"<script", "<link", "<img", "src=\"", "url(", "@import", "http"}) {
+    EXPECT_FALSE(Has(page, outside)) << outside;
+  }
+  EXPECT_TRUE(Has(page, "&lt;img src=x onerror=alert(1)&gt;"));
+  EXPECT_TRUE(Has(page, "Wr(a+) &amp; &quot;HLA&quot;"));
+  EXPECT_TRUE(Has(page, "O&#39;NEIL &amp; &lt;SONS&gt; &quot;Zoë&quot;"));
+  EXPECT_TRUE(Has(page, ", born 15/02/1973"));
+  EXPECT_TRUE(Has(page, "18/03/2025 10:27:00"));
+  // Colours of the panel grid.
+  EXPECT_TRUE(Has(page, ".red{background:#FF0000;color:#FFFFFF}"));
+  EXPECT_TRUE(Has(page, ".reactive{background:#E3E3E3}"));
+  EXPECT_TRUE(Has(page, ".shaded{background:#FCD7CA}"));
+  EXPECT_TRUE(Has(page, "<td class=\"red\">?</td>"));
+}
+
+TEST(ReportPage, ShowsProbabilityAndOtherLotsOnlyWithAReactiveCell) {
+  ReportInput negative;
+  negative.panels = {Panel({Cell(1, "K+ k+", "0"), Cell(2, "K0 k+", "0")})};
+  negative.conso_chain = Chain({"K"});
+  struct Case {
+    const char* name;
+    Report report;
+    bool sections;
+  };
+  const Case cases[] = {{"negative screen", BuildReport(std::move(negative)), false},
+                        {"reactive", Reactive(), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string page = WriteReportPage(Header(), c.report);
+    EXPECT_TRUE(Has(page, "<h2>Rule-out audit</h2>"));
+    EXPECT_TRUE(Has(page, "<h2>Explanation</h2>"));
+    EXPECT_EQ(Has(page, "<h2>Probability</h2>"), c.sections);
+    EXPECT_EQ(Has(page, "<h2>Cells of other lots to test next</h2>"), c.sections);
+    EXPECT_EQ(Has(page, "<p>No reactive cell.</p>"), !c.sections);
+  }
+}
+
+TEST(ReportJson, WritesTheFieldsOfTheFormat) {
+  const std::string json = WriteReportJson(Header(), Reactive());
+  for (const char* part : {
+           "\n  \"format\": \"identification-report/1\",\n",
+           "\"patient\": {\"pid\": \"P<1>\", \"family_name\": \"O'NEIL & <SONS>\", "
+           "\"first_name\": \"\\\"Zoë\\\"\", \"birth_date\": \"19730215\"}",
+           "\"settings\": {\"cells_per_candidate\": 3, \"max_set\": 3, \"p_threshold\": \"1/20\"}",
+           "\"remaining\": [\"E\", \"K\"]",
+           "\"set\": [\"E\"]",
+           "\"hint\": null",
+           "\"indeterminate\": [\"L1/2\"]",
+           "\"p_fraction\": \"1/2\",\n      \"p_value\": 0.5,",
+           "\"level\": \"not_confirmed\"",
+           "{\"code\": \"indeterminate_cells\", \"cells\": [\"L1/2\"]}",
+           "\"compatible_percent\": {\"combined\": true, \"Caucasian\": null, \"Black\": null, "
+           "\"Asian\": null}",
+       }) {
+    EXPECT_TRUE(Has(json, part)) << part;
+  }
+}
+
+}  // namespace
+}  // namespace dorvesta::report
