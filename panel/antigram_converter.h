@@ -4,9 +4,10 @@
 // The data is Base64 text, each line decoded on its own by the bit routines
 // below (which differ from a standard decoder on lines that are not whole
 // four-character groups; such lines, and every other sign of damage, are
-// refused first: panel/antigram_check.h). The decoded text holds the kit identifier, the
-// expiry field, two unused fields, then the cell records, two trailer
-// characters, and the start of the next lot, which carries the end marker.
+// refused first: panel/antigram_check.h). The decoded text holds the kit
+// identifier, the expiry field, two unused fields, then the cell records,
+// two trailer characters, and the start of the next lot, which carries the
+// end marker.
 // The format is described in doc/formats/antigram-data.md.
 //
 // The work of Button3Click, after the cycle has loaded the data file:
