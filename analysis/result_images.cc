@@ -40,8 +40,11 @@ Result<std::string> SaveResultImage(FileSystem& fs, std::string_view folder,
   const std::string base = std::string(folder) + "/";
   // The name is made of values read from the result file; one that could
   // leave the folder (a separator, "..") is refused before anything changes.
-  DV_RETURN_IF_ERROR(CheckFileNamePart(file_name, "picture file name"));
-  DV_RETURN_IF_ERROR(CheckFileNamePart(underscore_name, "picture file name"));
+  // The sample identifier in it is at most kMaxNamePartCharacters long; the
+  // whole name may be as long as Windows allows.
+  DV_RETURN_IF_ERROR(CheckFileNamePart(file_name, "picture file name", kMaxFileNameCharacters));
+  DV_RETURN_IF_ERROR(
+      CheckFileNamePart(underscore_name, "picture file name", kMaxFileNameCharacters));
   IgnoreFailure(fs.RemoveFile(base + underscore_name));
   DV_RETURN_IF_ERROR(WriteFileAtomically(fs, base + file_name, jpeg)
                          .Prefixed("saving the picture \"" + base + file_name + "\""));

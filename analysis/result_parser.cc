@@ -1,7 +1,10 @@
 #include "analysis/result_parser.h"
 
+#include <map>
 #include <optional>
+#include <tuple>
 
+#include "analysis/result_file_format.h"
 #include "platform/codepage.h"
 #include "platform/numbers.h"
 #include "platform/paths.h"
@@ -10,36 +13,29 @@
 namespace dorvesta {
 namespace {
 
-// Markers of the result file, in the order in which each line is tested.
-constexpr std::string_view kPatientId = "Patient PID=\"";
-constexpr std::string_view kAutoTest = "Analysis AnalysisName=\"Auto\"";
-constexpr std::string_view kAbo = "Analysis AnalysisName=\"ABO\"";
-constexpr std::string_view kRh = "Analysis AnalysisName=\"Rh\"";
-constexpr std::string_view kKell = "Analysis AnalysisName=\"Kell\"";
-constexpr std::string_view kPheno = "Analysis AnalysisName=\"Pheno\"";
-constexpr std::string_view kFamilyName = "FamilyName=\"";
-constexpr std::string_view kFirstName = "FirstName=\"";
-constexpr std::string_view kBirthDate = "BirthDate=\"";
-constexpr std::string_view kSampleId = "SampleID=\"";
-constexpr std::string_view kTestProgram = "Test Program=\"";
-constexpr std::string_view kPanelClass = "PanelClass=\"";
-constexpr std::string_view kPanelLot = "PanelLot=\"";
-constexpr std::string_view kExpiry = "PanelExpirationDate=\"";
-constexpr std::string_view kResultDate = " Date=\"";
-constexpr std::string_view kResultHole = "Result Hole=\"";
-constexpr std::string_view kClassName = "URClassName=\"";
-constexpr std::string_view kValue = "URValue=\"";
-// The grouping results are cut after this word, whose line carries no test
-// of its own: the word, "=" and the opening quote make the skip of 16.
-constexpr std::string_view kAnalysisResult = "AnalysisResult";
-constexpr std::size_t kAnalysisResultSkip = 16;
-// The control-test line: its marker (28 characters), one blank, the word
-// "AnalysisResult", "=" and the opening quote.
-constexpr std::size_t kAutoTestSkip = 45;
-constexpr std::string_view kSampleEnd = "</Sample>";
-// Class names of the screening cells, which carry their number at the end
-// ("0.8%Surgiscreen-3") and take no blank.
-constexpr std::string_view kScreenClass = "0.8%Surg";
+using result_file::kAbo;
+using result_file::kAnalysisResult;
+using result_file::kAnalysisResultSkip;
+using result_file::kAutoTest;
+using result_file::kAutoTestSkip;
+using result_file::kBirthDate;
+using result_file::kClassName;
+using result_file::kExpiry;
+using result_file::kFamilyName;
+using result_file::kFirstName;
+using result_file::kKell;
+using result_file::kPanelClass;
+using result_file::kPanelLot;
+using result_file::kPatientId;
+using result_file::kPheno;
+using result_file::kResultDate;
+using result_file::kResultHole;
+using result_file::kRh;
+using result_file::kSampleEnd;
+using result_file::kSampleId;
+using result_file::kScreenClass;
+using result_file::kTestProgram;
+using result_file::kValue;
 
 // The 1-based position of the first `marker` in the single-byte line, 0 when
 // the line does not hold it.
@@ -143,8 +139,37 @@ Status ReadLotLine(std::string_view S, const StringGrid& Grille_colonnes, int li
   return Status::Ok();
 }
 
+// Where the parse stands: the next free TempGrid row, and the grade each
+// panel cell got so far, by panel document, result column and cell number
+// (the grid cell the reaction is placed in), with its line.
+struct Reading {
+  int next_row = 1;
+  struct Grade {
+    int line_number;
+    std::string grade;
+  };
+  std::map<std::tuple<std::string, int, std::string>, Grade> grades;
+};
+
+// A panel cell read twice in one test with two different grades: which one
+// is true cannot be told, and the later would silently replace the earlier.
+// Rows of a test without a panel document are never placed, and not
+// compared.
+Status CheckOneGrade(const ResultFileData& data, int line_number, Reading& reading) {
+  if (data.XML_a_charger.empty()) return Status::Ok();
+  const auto [seen, first] = reading.grades.try_emplace(
+      {data.XML_a_charger, data.ResCol, data.colstr}, Reading::Grade{line_number, data.res});
+  if (first || seen->second.grade == data.res) return Status::Ok();
+  return CorruptError("line " + std::to_string(line_number) + ": cell " + data.colstr +
+                      " of the test \"" + data.OREQ + "\" (panel document " + data.XML_a_charger +
+                      ") is graded " + data.res + " here but " + seen->second.grade + " on line " +
+                      std::to_string(seen->second.line_number) +
+                      "; a cell has one grade in a test");
+}
+
 Status ReadResultLine(std::string_view S, int line_number, ResultFileData& data,
-                      StringGrid& TempGrid, int& next_row) {
+                      StringGrid& TempGrid, Reading& reading) {
+  int& next_row = reading.next_row;
   DV_ASSIGN_OR_RETURN(
       const std::string cell,
       CellNumber(std::string(CutBytes(S, Pos(kClassName, S) + kClassName.size())), line_number));
@@ -160,6 +185,7 @@ Status ReadResultLine(std::string_view S, int line_number, ResultFileData& data,
   const std::optional<int> grade = ParseInteger(value);
   if (!grade) return NotAnInteger(line_number, value, "reaction value");
   data.res = GradeText(*grade);
+  DV_RETURN_IF_ERROR(CheckOneGrade(data, line_number, reading));
 
   if (next_row >= TempGrid.RowCount()) TempGrid.SetRowCount(next_row + 1);
   TempGrid.SetText(kTempProgram, next_row, data.OREQ);
@@ -182,7 +208,7 @@ std::string GroupingValue(std::string_view S) {
 }
 
 Status ReadLine(std::string_view S, const StringGrid& Grille_colonnes, int line_number,
-                ResultFileData& data, StringGrid& TempGrid, int& next_row) {
+                ResultFileData& data, StringGrid& TempGrid, Reading& reading) {
   if (Holds(S, kPatientId)) data.PID = Cut(S, kPatientId, kPatientId.size());
   if (Holds(S, kAutoTest)) {
     data.Autotest = "NA";
@@ -210,7 +236,7 @@ Status ReadLine(std::string_view S, const StringGrid& Grille_colonnes, int line_
   data.CLOT.clear();
   if (Holds(S, kPanelLot)) DV_RETURN_IF_ERROR(ReadLotLine(S, Grille_colonnes, line_number, data));
   if (Holds(S, kResultHole) && Holds(S, kClassName)) {
-    DV_RETURN_IF_ERROR(ReadResultLine(S, line_number, data, TempGrid, next_row));
+    DV_RETURN_IF_ERROR(ReadResultLine(S, line_number, data, TempGrid, reading));
   }
   return Status::Ok();
 }
@@ -226,14 +252,14 @@ Status ParseResultFile(const TextList& Memo1, const StringGrid& Grille_colonnes,
   TempGrid.SetColCount(kTempGridColumns);
   TempGrid.Clear();
   TempGrid.SetRowCount(2);
-  int next_row = 1;
+  Reading reading;
 
   // Line 0 is always read; reading stops before the first line holding
   // "</Sample>" or after the last line.
   int index = 0;
   while (true) {
     const std::string S = Utf8ToCp1252(Memo1.Line(index));
-    DV_RETURN_IF_ERROR(ReadLine(S, Grille_colonnes, index + 1, data, TempGrid, next_row));
+    DV_RETURN_IF_ERROR(ReadLine(S, Grille_colonnes, index + 1, data, TempGrid, reading));
     ++index;
     if (index >= Memo1.Count() || Holds(Memo1.Line(index), kSampleEnd)) break;
   }

@@ -73,8 +73,11 @@ enum TempGridColumn : int {
 //
 // Fails with a conversion error naming the 1-based line when a class name's
 // cell number, a reaction value, or the result column of a matching code-table
-// row is not an integer. The values and rows read before the error stay in
-// `data` and TempGrid.
+// row is not an integer; fails with kCorrupt naming both lines when a panel
+// cell gets two different grades in one test (same panel document, result
+// column and cell number; the same grade twice is fine). The values and rows
+// read before the error stay in `data` and TempGrid. The file should have
+// passed CheckResultFile (analysis/result_file_check.h) first.
 Status ParseResultFile(const TextList& Memo1, const StringGrid& Grille_colonnes,
                        ResultFileData& data, StringGrid& TempGrid);
 

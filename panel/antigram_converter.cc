@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 
+#include "panel/antigram_check.h"
 #include "panel/panel_document.h"
 #include "panel/panel_layout.h"
 #include "platform/codepage.h"
@@ -25,8 +26,6 @@ constexpr std::size_t kShortestRest = 14;
 // A piece of this length or less is not a cell record.
 constexpr std::size_t kShortestRecord = 25;
 constexpr std::size_t kExpiryLength = 10;
-// The intake cuts this many characters of the file's second line.
-constexpr std::size_t kSecondLineHead = 28;
 
 struct MarkerRule {
   std::string_view from;
@@ -98,46 +97,58 @@ std::string EndMarker(std::string_view gathered) {
   return marker;
 }
 
-// A comma-separated field cursor over one cell record. A field reads as
-// empty when no comma is left, and dropping it then changes nothing.
-class Fields {
- public:
-  explicit Fields(std::string_view text) : rest_(text) {}
-  std::string_view First() const {
-    const std::size_t comma = rest_.find(',');
-    return comma == std::string_view::npos ? std::string_view() : rest_.substr(0, comma);
+// The fields of a cell record piece: the text up to each comma, up to and
+// including the record's closing `",`; the one character after it belongs
+// to the next record.
+std::vector<std::string_view> RecordFields(std::string_view piece) {
+  const std::size_t end = piece.find("\",");
+  std::string_view record = end == std::string_view::npos ? piece : piece.substr(0, end + 2);
+  std::vector<std::string_view> fields;
+  for (std::size_t comma = record.find(','); comma != std::string_view::npos;
+       comma = record.find(',')) {
+    fields.push_back(record.substr(0, comma));
+    record.remove_prefix(comma + 1);
   }
-  void Drop() {
-    const std::size_t comma = rest_.find(',');
-    if (comma != std::string_view::npos) rest_.remove_prefix(comma + 1);
-  }
-  bool StartsWithBlank() const { return rest_.starts_with(' '); }
+  return fields;
+}
 
- private:
-  std::string_view rest_;
-};
+// Rh phenotype, donor, the antigens, the special typing.
+constexpr std::size_t kRecordFields = 2 + panel::kAntigenCount + 1;
 
 Result<PanelCell> CellOfRecord(std::string_view record, int number) {
-  Fields fields(record);
-  if (fields.StartsWithBlank()) fields.Drop();  // the leading field
+  std::vector<std::string_view> fields = RecordFields(record);
+  const bool leading = record.starts_with(' ');
+  const std::string place = "antigram data: cell record " + std::to_string(number);
+  // A record with more or fewer fields than a cell has shifted antigen values
+  // and must not reach a panel grid.
+  if (fields.size() != kRecordFields + (leading ? 1 : 0)) {
+    return CorruptError(place + " \"" + ShowValue(Cp1252ToUtf8(record)) + "\" has " +
+                        std::to_string(fields.size()) + " fields; a cell has " +
+                        std::to_string(kRecordFields) +
+                        " (Rh phenotype, donor, 28 antigens, special typing), one more when the "
+                        "record begins with a blank");
+  }
+  if (leading) fields.erase(fields.begin());
   PanelCell cell;
   cell.index = number;
-  cell.rh = Cp1252ToUtf8(fields.First());
-  fields.Drop();
-  cell.donor = Cp1252ToUtf8(fields.First());
-  fields.Drop();
-  for (const std::string_view antigen : panel::kAntigenNames) {
-    cell.items.push_back(PanelItem::Antigen(std::string(antigen), Cp1252ToUtf8(fields.First())));
-    fields.Drop();
+  cell.rh = Cp1252ToUtf8(fields[0]);
+  cell.donor = Cp1252ToUtf8(fields[1]);
+  for (int a = 0; a < panel::kAntigenCount; ++a) {
+    const std::string value = Cp1252ToUtf8(fields[2 + a]);
+    if (!IsAntigenTyping(value)) {
+      return CorruptError(place + " (donor " + ShowValue(cell.donor) + "): the value \"" +
+                          ShowValue(value) + "\" of antigen " +
+                          std::string(panel::kAntigenNames[a]) +
+                          " is no typing (+, 0, w, +w, +s, nt or empty)");
+    }
+    cell.items.push_back(PanelItem::Antigen(std::string(panel::kAntigenNames[a]), value));
   }
-  // The special typing is a quoted text, "" when there is none. Anything
-  // else means that the record has more or fewer fields than a cell has: its
-  // antigen values are shifted and must not reach a panel grid.
-  const std::string_view special = fields.First();
+  // The special typing is a quoted text, "" when there is none.
+  const std::string_view special = fields.back();
   if (special.size() < 2 || !special.starts_with('"') || !special.ends_with('"')) {
-    return CorruptError("antigram data: cell record " + std::to_string(number) + " (donor " +
-                        cell.donor + "): the special typing field \"" + Cp1252ToUtf8(special) +
-                        "\" is not a quoted text; the record does not have the fields of a cell");
+    return CorruptError(place + " (donor " + ShowValue(cell.donor) +
+                        "): the special typing field \"" + ShowValue(Cp1252ToUtf8(special)) +
+                        "\" is not a quoted text");
   }
   if (special.size() > 2) {
     cell.items.push_back(PanelItem::Special(Cp1252ToUtf8(special.substr(1, special.size() - 2))));
@@ -182,8 +193,11 @@ Status CheckReadsBack(std::string_view text, const PanelDocument& expected) {
 }
 
 // The records of the panel's part, each with its closing "," and one more
-// character.
-std::vector<std::string> CutRecords(std::string_view panel_part) {
+// character. In sound data the part is nothing but records: a piece too
+// short to be a record, or text left after the last record, means a record
+// whose fields or closing quote were damaged, and refuses the data (the
+// cutting alone would drop it, and with it a cell).
+Result<std::vector<std::string>> CutRecords(std::string_view panel_part) {
   std::string_view rest = panel_part;
   for (int i = 0; i < kHeaderFields; ++i) {
     const std::size_t comma = rest.find(',');
@@ -196,16 +210,22 @@ std::vector<std::string> CutRecords(std::string_view panel_part) {
   std::string rewritten = ReplaceAllIgnoringCase(rest, "@, HLA+", "@ & HLA+");
   rewritten = ReplaceAllIgnoringCase(rewritten, "HLA+ @", "HLA+ & @");
   std::vector<std::string> records;
+  const auto not_a_record = [&](std::string_view text) {
+    return CorruptError("antigram data: the text \"" + ShowValue(Cp1252ToUtf8(text)) +
+                        "\" after cell record " + std::to_string(records.size()) +
+                        " is no cell record (a record has 31 or 32 fields and ends with \"\",)");
+  };
   std::string_view remaining = rewritten;
   while (remaining.size() >= kShortestRest) {
     const std::size_t end = remaining.find("\",");
-    // Without a closing "," only pieces of two characters are left, and
-    // those are never records.
     if (end == std::string_view::npos) break;
     const std::string_view piece = remaining.substr(0, end + 3);
-    if (piece.size() > kShortestRecord) records.emplace_back(piece);
+    if (piece.size() <= kShortestRecord) return not_a_record(piece);
+    records.emplace_back(piece);
     remaining.remove_prefix(end + 2);
   }
+  if (!remaining.empty()) return not_a_record(remaining);
+  if (records.empty()) return CorruptError("antigram data: the panel's part holds no cell record");
   return records;
 }
 
@@ -259,7 +279,8 @@ TextList PrepareAntigramLines(const TextList& file_lines) {
   return lines;
 }
 
-Result<AntigramConversion> ConvertAntigram(const TextList& Memo5, AntigramWorkTexts* work) {
+Result<AntigramConversion> ConvertAntigram(const TextList& Memo5) {
+  DV_RETURN_IF_ERROR(CheckAntigramLines(Memo5));
   // Work on the 8-bit bytes, so that every position counts one character.
   std::string gathered;
   std::size_t q = 0;  // 1-based position of the end marker, first two characters left out
@@ -270,7 +291,6 @@ Result<AntigramConversion> ConvertAntigram(const TextList& Memo5, AntigramWorkTe
     q = at == std::string::npos ? 0 : at - 2 + 1;
     if (q > kMinimumMarkerPosition) break;
   }
-  if (work) work->memo4 = Cp1252ToUtf8(gathered);
   if (q <= kMinimumMarkerPosition) {
     // Without the end marker the panel's part has no known end; a document
     // made of all the data might carry the next lot's cells.
@@ -279,7 +299,6 @@ Result<AntigramConversion> ConvertAntigram(const TextList& Memo5, AntigramWorkTe
   }
   // The two characters before the marker are dropped with it.
   const std::string panel_part = gathered.substr(0, q - 1);
-  if (work) work->memo7 = Cp1252ToUtf8(panel_part);
   if (const std::size_t at = panel_part.find_first_of("\r\n"); at != std::string::npos) {
     return CorruptError("antigram data: the panel's part holds a line break at character " +
                         std::to_string(at + 1));
@@ -306,7 +325,7 @@ Result<AntigramConversion> ConvertAntigram(const TextList& Memo5, AntigramWorkTe
 
   PanelDocument document;
   document.header = {out.expiry, out.kit, out.SubType, out.type};
-  const std::vector<std::string> records = CutRecords(panel_part);
+  DV_ASSIGN_OR_RETURN(const std::vector<std::string> records, CutRecords(panel_part));
   for (std::size_t i = 0; i < records.size(); ++i) {
     out.records.push_back(Cp1252ToUtf8(records[i]));
     DV_ASSIGN_OR_RETURN(PanelCell cell, CellOfRecord(records[i], static_cast<int>(i) + 1));
@@ -324,13 +343,13 @@ Result<AntigramConversion> ConvertAntigramFile(FileSystem& fs, const TextList& M
     if (!joined.empty()) joined += "/";
     return joined + std::string(name);
   };
-  AntigramWorkTexts work;
-  Result<AntigramConversion> conversion = ConvertAntigram(Memo5, &work);
-  if (work.memo4) DV_RETURN_IF_ERROR(SaveTextList(fs, path("memo4.txt"), TextList({*work.memo4})));
-  if (work.memo7) DV_RETURN_IF_ERROR(SaveTextList(fs, path("memo7.txt"), TextList({*work.memo7})));
-  if (!conversion.ok()) return conversion.status();
+  // A refused file leaves the panel folder exactly as it was: its message
+  // says what is wrong, and the data file itself is kept.
+  DV_ASSIGN_OR_RETURN(AntigramConversion conversion, ConvertAntigram(Memo5));
+  DV_RETURN_IF_ERROR(SaveTextList(fs, path("memo4.txt"), TextList({conversion.memo4})));
+  DV_RETURN_IF_ERROR(SaveTextList(fs, path("memo7.txt"), TextList({conversion.memo7})));
   DV_RETURN_IF_ERROR(
-      WriteFileAtomically(fs, path(conversion->kit + ".xml"), Utf8ToCp1252(conversion->document)));
+      WriteFileAtomically(fs, path(conversion.kit + ".xml"), Utf8ToCp1252(conversion.document)));
   return conversion;
 }
 

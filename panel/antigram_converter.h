@@ -3,9 +3,11 @@
 //
 // The data is Base64 text, each line decoded on its own by the bit routines
 // below (which differ from a standard decoder on lines that are not whole
-// four-character groups). The decoded text holds the kit identifier, the
-// expiry field, two unused fields, then the cell records, two trailer
-// characters, and the start of the next lot, which carries the end marker.
+// four-character groups; such lines, and every other sign of damage, are
+// refused first: panel/antigram_check.h). The decoded text holds the kit
+// identifier, the expiry field, two unused fields, then the cell records,
+// two trailer characters, and the start of the next lot, which carries the
+// end marker.
 // The format is described in doc/formats/antigram-data.md.
 //
 // The work of Button3Click, after the cycle has loaded the data file:
@@ -16,7 +18,6 @@
 #define DORVESTA_PANEL_ANTIGRAM_CONVERTER_H_
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,26 +60,21 @@ struct AntigramConversion {
 
 // The whole conversion of the prepared lines.
 //
-// Failures (kCorrupt, the data file should be kept): no line brings the end
-// marker beyond position 10 of the gathered text; the panel's part holds a
-// line break; a record's special typing field is neither empty nor a quoted
-// text (its fields are shifted, so its antigen values cannot be trusted).
-// kInvalid: the kit identifier cannot be a file name.
-//
-// The work texts are kept in `work` as soon as they are known, also when a
-// later step fails: memo4 once the gathering ends, memo7 once the panel's
-// part is cut.
-struct AntigramWorkTexts {
-  std::optional<std::string> memo4, memo7;
-};
-Result<AntigramConversion> ConvertAntigram(const TextList& Memo5,
-                                           AntigramWorkTexts* work = nullptr);
+// Failures (kCorrupt, the data file should be kept): a line that is not
+// sound Base64 or decodes to a control character (CheckAntigramLines); no
+// line brings the end marker beyond position 10 of the gathered text; a
+// cell record with another number of fields than a cell has (its antigen
+// values would be shifted), an antigen value that is no typing
+// (IsAntigenTyping), or a special typing field that is not a quoted text; a
+// value that a panel document cannot carry. kInvalid: the kit identifier
+// cannot be a file name.
+Result<AntigramConversion> ConvertAntigram(const TextList& Memo5);
 
 // Converts and writes "memo4.txt", "memo7.txt" and "<kit>.xml" into the panel
 // folder, each one line followed by CR LF in Windows-1252, each written
 // whole under a temporary name; an existing document of the kit is
-// replaced. When the conversion fails, no document is written; the work
-// files show how far it came.
+// replaced. When the conversion fails, nothing is written: the panel folder,
+// the lot's document included, stays as it was.
 Result<AntigramConversion> ConvertAntigramFile(FileSystem& fs, const TextList& Memo5,
                                                std::string_view Grid_Source);
 

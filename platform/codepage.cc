@@ -165,6 +165,51 @@ std::string DecodeFileText(std::string_view bytes) {
   return Cp1252ToUtf8(bytes);
 }
 
+bool IsControlCharacter(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+std::size_t FirstInvalidUtf8(std::string_view bytes) {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    const std::size_t start = pos;
+    char32_t cp = 0;
+    if (!NextCodePoint(bytes, pos, cp)) return start;
+  }
+  return std::string_view::npos;
+}
+
+std::size_t FirstControlCharacter(std::string_view text) {
+  std::size_t pos = 0;
+  for (std::size_t character = 0; pos < text.size(); ++character) {
+    char32_t cp = 0;
+    if (NextCodePoint(text, pos, cp) && IsControlCharacter(cp)) return character;
+  }
+  return std::string_view::npos;
+}
+
+std::string ShowValue(std::string_view text, std::size_t max_characters) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const auto escape = [](std::string& out, unsigned value) {
+    out += "\\x";
+    out += kHex[(value >> 4) & 0xF];
+    out += kHex[value & 0xF];
+  };
+  std::string out;
+  std::size_t pos = 0;
+  for (std::size_t shown = 0; pos < text.size(); ++shown) {
+    if (shown == max_characters) return out + "...";
+    const std::size_t start = pos;
+    char32_t cp = 0;
+    if (!NextCodePoint(text, pos, cp)) {
+      escape(out, static_cast<std::uint8_t>(text[start]));
+    } else if (IsControlCharacter(cp)) {
+      escape(out, static_cast<unsigned>(cp));
+    } else {
+      out.append(text.substr(start, pos - start));
+    }
+  }
+  return out;
+}
+
 std::size_t Utf8Length(std::string_view text) {
   std::size_t count = 0;
   for (const char ch : text) {

@@ -4,6 +4,7 @@
 #ifndef DORVESTA_PLATFORM_CODEPAGE_H_
 #define DORVESTA_PLATFORM_CODEPAGE_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,26 @@ std::string DecodeFileText(std::string_view bytes);
 
 // Number of characters (code points) of a UTF-8 text.
 std::size_t Utf8Length(std::string_view text);
+
+// Checking outside text.
+
+// C0 controls (TAB, CR and LF included), DEL and the C1 controls U+0080 to
+// U+009F: never part of a name, an identifier or a typing.
+bool IsControlCharacter(char32_t c);
+
+// The byte offset of the first malformed UTF-8 sequence of `bytes`; npos
+// when every sequence is well formed.
+std::size_t FirstInvalidUtf8(std::string_view bytes);
+
+// The 0-based character (code point) position of the first control
+// character of a UTF-8 text; npos when there is none.
+std::size_t FirstControlCharacter(std::string_view text);
+
+// How an outside value is shown in a message: control characters and the
+// bytes of malformed UTF-8 written as \xNN (so "\x00" for NUL), and a value
+// longer than `max_characters` cut to that many characters followed by "...".
+inline constexpr std::size_t kShownValueCharacters = 40;
+std::string ShowValue(std::string_view text, std::size_t max_characters = kShownValueCharacters);
 
 }  // namespace dorvesta
 

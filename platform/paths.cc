@@ -5,10 +5,39 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/codepage.h"
+
 namespace dorvesta {
 namespace {
 
 char Fold(char ch) { return static_cast<char>(std::tolower(static_cast<unsigned char>(ch))); }
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Fold(x) == Fold(y); });
+}
+
+// Windows opens a device instead of a file for these names, whatever the
+// extension and with blanks before the dot ("nul .txt"). The superscript
+// digits are devices too on current Windows.
+bool IsDeviceName(std::string_view name) {
+  std::string_view base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  for (const std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
+    if (EqualsIgnoringCase(base, device)) return true;
+  }
+  for (const std::string_view port : {"COM", "LPT"}) {
+    if (base.size() < port.size() || !EqualsIgnoringCase(base.substr(0, port.size()), port)) {
+      continue;
+    }
+    const std::string_view number = base.substr(port.size());
+    if (number.size() == 1 && number[0] >= '1' && number[0] <= '9') return true;
+    for (const std::string_view superscript : {"\xC2\xB9", "\xC2\xB2", "\xC2\xB3"}) {
+      if (number == superscript) return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -66,9 +95,10 @@ bool NameLess(std::string_view a, std::string_view b) {
   return a < b;  // names differing only in case: a stable, repeatable order
 }
 
-Status CheckFileNamePart(std::string_view value, std::string_view what) {
+Status CheckFileNamePart(std::string_view value, std::string_view what,
+                         std::size_t max_characters) {
   const auto refuse = [&](std::string_view why) {
-    return InvalidError(std::string(what) + " \"" + std::string(value) +
+    return InvalidError(std::string(what) + " \"" + ShowValue(value) +
                         "\" cannot be used in a file name: " + std::string(why));
   };
   if (value.empty()) return refuse("it is empty");
@@ -81,6 +111,16 @@ Status CheckFileNamePart(std::string_view value, std::string_view what) {
     if (std::string_view("<>:\"|?*").find(ch) != std::string_view::npos) {
       return refuse(std::string("it holds the character ") + ch);
     }
+  }
+  if (FirstControlCharacter(value) != std::string_view::npos) {
+    return refuse("it holds a control character");
+  }
+  if (value.back() == ' ' || value.back() == '.') {
+    return refuse("it ends with a blank or a dot, which Windows drops from a file name");
+  }
+  if (IsDeviceName(value)) return refuse("it is a device name on Windows");
+  if (Utf8Length(value) > max_characters) {
+    return refuse("it is longer than " + std::to_string(max_characters) + " characters");
   }
   return Status::Ok();
 }

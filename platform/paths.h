@@ -2,6 +2,7 @@
 #ifndef DORVESTA_PLATFORM_PATHS_H_
 #define DORVESTA_PLATFORM_PATHS_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -32,11 +33,24 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 // Case-insensitive name order, as the laboratory's file system lists a folder.
 bool NameLess(std::string_view a, std::string_view b);
 
+// The longest outside value (a sample identifier, a kit identifier) that may
+// become part of a file name, in characters.
+inline constexpr std::size_t kMaxNamePartCharacters = 100;
+// The longest file name Windows accepts in a folder, in characters.
+inline constexpr std::size_t kMaxFileNameCharacters = 255;
+
 // Checks that an outside value (a sample identifier, a kit identifier) can be
-// used as a part of a file name: not empty, no folder separator, not "." or
-// "..", no drive prefix, none of < > : " | ? * and no control character.
-// `what` names the value in the message ("sample identifier").
-Status CheckFileNamePart(std::string_view value, std::string_view what);
+// used as a part of a file name on every system the laboratory uses: not
+// empty, no folder separator, not "." or "..", no drive prefix, none of
+// < > : " | ? * and no control character, no trailing blank or dot (Windows
+// drops them, so two identifiers would share a file), not a Windows device
+// name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, in any case, alone
+// or before a dot: "con", "LPT1.txt", "Com1.tar.gz"), and at most
+// `max_characters` characters (UTF-8 text). `what` names the value in the
+// message ("sample identifier"); the value is shown with its control
+// characters escaped and cut to a readable length. Fails with kInvalid.
+Status CheckFileNamePart(std::string_view value, std::string_view what,
+                         std::size_t max_characters = kMaxNamePartCharacters);
 
 }  // namespace dorvesta
 

@@ -1,8 +1,11 @@
 #include "reference/antigen_table.h"
 
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "panel/panel_layout.h"
 #include "platform/ag_cipher.h"
 #include "platform/codepage.h"
 
@@ -16,6 +19,20 @@ constexpr std::string_view kPasswordSetting =
     "the password of setting \"AgPassword\" of section \"Main\"";
 
 std::string LinePlace(int index) { return "line " + std::to_string(index + 1); }
+
+// A table row and the file line it comes from.
+std::string RowPlace(int row) {
+  return "row " + std::to_string(row) + " (line " + std::to_string(row + 1) + ")";
+}
+
+std::string Joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string out;
+  for (const std::string& part : parts) {
+    if (!out.empty()) out += separator;
+    out += part;
+  }
+  return out;
+}
 
 // The code point at the start of `text`, and its length in bytes; length 0
 // for a byte that starts no well-formed UTF-8 sequence.
@@ -126,6 +143,39 @@ bool IsAntigenRecord(std::string_view text) {
          ShorterThanTwoCharacters(text.substr(last_separator + 1));
 }
 
+Status CheckAntigenRows(const StringGrid& table) {
+  std::vector<std::string> problems;
+  std::map<std::string_view, std::vector<int>> rows_of_name;
+  for (const std::string_view name : panel::kAntigenNames) rows_of_name[name];
+  for (int row = kFirstAntigenRow; row <= kLastAntigenRow; ++row) {
+    const std::string name = table.Text(kAntigenNameCol, row);
+    const auto known = rows_of_name.find(name);
+    if (known != rows_of_name.end()) {
+      known->second.push_back(row);
+    } else if (name.empty()) {
+      problems.push_back(RowPlace(row) + " names no antigen");
+    } else {
+      problems.push_back(RowPlace(row) + " names \"" + ShowValue(name) +
+                         "\", which is not an antigen of the list");
+    }
+  }
+  std::vector<std::string> missing;
+  for (const std::string_view name : panel::kAntigenNames) {
+    const std::vector<int>& rows = rows_of_name[name];
+    if (rows.empty()) missing.emplace_back(name);
+    if (rows.size() > 1) {
+      std::string where = std::string(name) + " stands in more than one row:";
+      for (const int row : rows) where += " " + RowPlace(row);
+      problems.push_back(where);
+    }
+  }
+  if (!missing.empty()) problems.insert(problems.begin(), "missing " + Joined(missing, ", "));
+  if (problems.empty()) return Status::Ok();
+  return CorruptError("the table must name each of the " +
+                      std::to_string(panel::kAntigenNames.size()) +
+                      " antigens once in column 1 of rows 2 to 29: " + Joined(problems, "; "));
+}
+
 Result<StringGrid> DecryptAntigenTable(const TextList& lines, std::string_view password) {
   std::optional<CipherVariant> variant;
   for (int i = 0; i < lines.Count() && !variant; ++i) {
@@ -137,15 +187,29 @@ Result<StringGrid> DecryptAntigenTable(const TextList& lines, std::string_view p
   }
 
   StringGrid table(kAntigenTableCols, kAntigenTableRows);
+  // Every line is a record: an empty one would leave its row empty, and a
+  // row read as another antigen's would give that antigen's reference data.
+  std::vector<std::string> empty_lines;
   for (int i = 0; i < lines.Count(); ++i) {
     Result<std::string> text = DecryptLine(lines.Line(i), password, *variant);
     if (!text.ok()) return text.status().Prefixed(LinePlace(i));
-    if (!text->empty() && !IsAntigenRecord(*text)) {
+    if (text->empty()) {
+      empty_lines.push_back(std::to_string(i + 1));
+      continue;
+    }
+    if (!IsAntigenRecord(*text)) {
       return CorruptError(LinePlace(i) +
                           " gives no record of the antigen table (a damaged or truncated line)");
     }
     if (i < kAntigenTableRows) SplitRecord(*text, i, table);
   }
+  if (!empty_lines.empty()) {
+    const bool one = empty_lines.size() == 1;
+    return CorruptError((one ? "line " : "lines ") + Joined(empty_lines, ", ") +
+                        (one ? " holds" : " hold") +
+                        " no record (an empty line, or a record without fields)");
+  }
+  DV_RETURN_IF_ERROR(CheckAntigenRows(table));
   return table;
 }
 

@@ -55,16 +55,24 @@ void SplitRecord(std::string_view record, int row, StringGrid& table);
 // how it is told from a record.
 bool IsAntigenRecord(std::string_view text);
 
+// Whether the table names each of the 28 antigens of the panel grid exactly
+// once in column 1 of rows 2 to 29 (matched exactly, case-sensitively). A
+// missing, doubled or unknown name would silently drop an antibody from
+// every conclusion, or print another antigen's data. Fails (kCorrupt) naming
+// every missing and doubled name and every row without a name of the list.
+Status CheckAntigenRows(const StringGrid& table);
+
 // Decrypts the lines of "ag.aes" into the 17 x 30 table. The writer's
 // variant (see CipherVariant) is decided once per file, from its first line
 // that carries cipher text: the first variant under which that line gives a
-// record. Then every line must give a record or no text at all (an empty
-// line, or a line holding only a nonce, gives an empty row). Lines beyond
-// row 29 and fields beyond column 16 are checked but not stored.
+// record. Then every line must give a record. Lines beyond row 29 and fields
+// beyond column 16 are checked but not stored.
 // Fails (kCorrupt) with the 1-based line number when a line is not Base64,
 // when no variant gives a record (a wrong password or another file), when a
-// line does not give a record (a damaged or truncated line), or when the
-// file holds no record at all. Messages never contain the password.
+// line does not give a record (a damaged or truncated line), when lines are
+// empty or give an empty record (all of them named), when the file holds no
+// record at all, or when the rows fail CheckAntigenRows. Messages never
+// contain the password.
 Result<StringGrid> DecryptAntigenTable(const TextList& lines, std::string_view password);
 
 // Reads and decrypts the table file at `path` (Windows-1252 unless a

@@ -153,6 +153,53 @@ TEST(ResultFileParser, ReportsConversionErrorsWithTheLine) {
   }
 }
 
+TEST(ResultFileParser, RefusesTwoGradesForOneCellOfATest) {
+  const std::string panel =
+      "<Test Program=\"21 AbID Panel C\"><Panel PanelLot=\"7310\" PanelExpirationDate=\"1\" "
+      "Date=\"2\"/>";
+  const std::string screen =
+      "<Test Program=\"08 AbScr 3 cells\"><Panel PanelLot=\"5512\" PanelExpirationDate=\"1\" "
+      "Date=\"2\"/>";
+  const std::string unknown = "<Test Program=\"99 Other\"><Panel PanelLot=\"1\"/>";
+  struct Case {
+    const char* name;
+    Lines lines;
+    std::string message_part;  // empty: no conflict
+  };
+  const Case cases[] = {
+      {"30 then 0",
+       {panel, ResultLine("Panel C cell 3", "30"), ResultLine("Panel C cell 4", "0"),
+        ResultLine("Panel C cell 3", "0")},
+       "line 4: cell 3 of the test \"21 AbID Panel C\" (panel document PC7310) is graded 0 here "
+       "but 3+ on line 2"},
+      {"second sheet numbering of the same cell",
+       {panel, ResultLine("Panel C cell 3", "0"), ResultLine("Panel C cell 14", "10")},
+       "line 3: cell 3"},
+      {"the same test repeated on the same lot",
+       {panel, ResultLine("Panel C cell 3", "0"), panel, ResultLine("Panel C cell 3", "20")},
+       "line 4: cell 3"},
+      {"the same grade twice",
+       {panel, ResultLine("Panel C cell 3", "5"), ResultLine("Panel C cell 3", "05")},
+       ""},
+      {"the same cell in two tests",
+       {panel, ResultLine("Panel C cell 3", "30"), screen, ResultLine("0.8%Surgiscreen-3", "0")},
+       ""},
+      {"a test without a panel document is never placed",
+       {unknown, ResultLine("Panel C cell 3", "30"), ResultLine("Panel C cell 3", "0")},
+       ""},
+  };
+  for (const Case& c : cases) {
+    const Parsed parsed = Parse(c.lines);
+    if (c.message_part.empty()) {
+      EXPECT_TRUE(parsed.status.ok()) << c.name << ": " << parsed.status.message();
+      continue;
+    }
+    EXPECT_EQ(parsed.status.code(), StatusCode::kCorrupt) << c.name;
+    EXPECT_NE(parsed.status.message().find(c.message_part), std::string::npos)
+        << c.name << ": " << parsed.status.message();
+  }
+}
+
 TEST(ResultFileParser, ConvertsGroupingResults) {
   struct Case {
     std::string line;

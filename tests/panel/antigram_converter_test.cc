@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "panel/antigram_check.h"
 #include "panel/antigram_data_writer.h"
 #include "panel/panel_document.h"
 #include "platform/codepage.h"
@@ -52,6 +53,39 @@ TEST(AntigramBits, DecodesLinesOnTheirOwn) {
   EXPECT_EQ(Decode("QUJD"), "ABC");
   EXPECT_NE(Decode("Q UJD").substr(1), "BC");
   EXPECT_EQ(Decode("Q UJD"), Decode("QAUJD"));
+}
+
+TEST(AntigramCheck, TakesOnlyWholeStandardBase64WithoutControlCharacters) {
+  for (const char* good : {"", "QUJD", "QQ==", "QUI=", "QUJDREVG", "Kysr"}) {
+    EXPECT_TRUE(CheckAntigramLines(TextList({"QUJD", good})).ok()) << good;
+  }
+  struct Case {
+    std::string line;
+    std::string message_part;  // the line is the file's line 3
+  };
+  const Case cases[] = {
+      {"QUJ", "line 3, character 1: the line ends in a group of 3"},
+      {"QUJDR", "line 3, character 5: the line ends in a group of 1"},
+      {"QU D", "line 3, character 3: \" \" is not a Base64 character"},
+      {"QU\xC3\xA9"
+       "D",
+       "character 3: \"\xC3\xA9\" is not"},
+      {std::string("QU\0D", 4), "character 3: \"\\x00\" is not"},
+      {"QQ==QUJD", "character 3: \"=\" pads only the last group"},
+      {"Q===", "character 2: \"=\" pads only"},
+      {"QR==", "character 2: \"R\" carries bits beyond the data"},
+      {"QUJ=", "character 3: \"J\" carries bits"},
+      {"QUJDAEJD", "line 3, character 5: the data holds the control character \"\\x00\""},
+      {"DQo=", "the control character \"\\x0D\""},
+      {"gQ==", "the control character \"\\x81\""},  // undefined in Windows-1252
+  };
+  for (const Case& c : cases) {
+    const Status status = CheckAntigramLines(TextList({"QUJD", c.line}));
+    EXPECT_EQ(status.code(), StatusCode::kCorrupt) << c.line;
+    EXPECT_THAT(status.message(), HasSubstr(c.message_part)) << c.line;
+  }
+  // The first data line lost 28 characters of the file's line 2 at the intake.
+  EXPECT_THAT(CheckAntigramLines(TextList({"QU D"})).message(), HasSubstr("line 2, character 31"));
 }
 
 TEST(AntigramIntake, DropsTheFirstLineAndTheHeadOfTheSecond) {
@@ -204,10 +238,12 @@ TEST(AntigramConverter, ChoosesTypeSubtypeAndEndMarkerByKit) {
   }
 }
 
+// Standard Base64 of one line, "=" padded.
 std::string Base64Line(std::string bytes) {
   static constexpr std::string_view kAlphabet =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  while (bytes.size() % 3 != 0) bytes += '\0';  // zero bytes are dropped
+  const std::size_t padding = (3 - bytes.size() % 3) % 3;
+  bytes.append(padding, '\0');
   std::string out;
   for (std::size_t i = 0; i < bytes.size(); i += 3) {
     const unsigned g = (static_cast<unsigned char>(bytes[i]) << 16) |
@@ -215,6 +251,7 @@ std::string Base64Line(std::string bytes) {
                        static_cast<unsigned char>(bytes[i + 2]);
     for (int j = 0; j < 4; ++j) out += kAlphabet[(g >> (18 - 6 * j)) & 0x3F];
   }
+  out.replace(out.size() - padding, padding, padding, '=');
   return out;
 }
 
@@ -235,6 +272,21 @@ TEST(AntigramConverter, GathersLinesUntilOneBringsTheEndMarker) {
   ASSERT_FALSE(unfinished.ok());
   EXPECT_EQ(unfinished.status().code(), StatusCode::kCorrupt);
   EXPECT_THAT(unfinished.status().message(), HasSubstr("end marker \",8S\""));
+}
+
+TEST(AntigramConverter, RefusesTextBetweenRecordsThatIsNoRecord) {
+  // The cutting alone would drop the short piece "ab,"",r" and keep both
+  // cells; the damage that made it may have taken a cell with it.
+  std::string typed = "rr,D1,";
+  for (int i = 0; i < 28; ++i) typed += "+,";
+  typed += "\"\",";
+  const TextList lines(
+      {Base64Line("8S1,2026-01-01,X,2," + typed + "ab,\"\"," + typed), Base64Line("BB,8S9,rest")});
+  auto conversion = ConvertAntigram(lines);
+  ASSERT_FALSE(conversion.ok());
+  EXPECT_EQ(conversion.status().code(), StatusCode::kCorrupt);
+  EXPECT_THAT(conversion.status().message(),
+              HasSubstr("\"ab,\"\",r\" after cell record 1 is no cell record"));
 }
 
 TEST(AntigramConverter, AMarkerWithinTheFirstTwelveCharactersIsNoEnd) {
@@ -261,6 +313,10 @@ TEST(AntigramConverter, RefusesDataItCannotTurnIntoASafeDocument) {
   AntigramCellDescription broken_special = Cell("", "rr", "D3", "\"Bg(a+), Yt\"");
   AntigramCellDescription closing_value = Cell("", "rr", "D5");
   closing_value.antigens[3] = "+\"/>";
+  AntigramCellDescription bad_typing = Cell("", "rr", "D6");
+  bad_typing.antigens[11] = "1";
+  AntigramCellDescription unclosed = Cell("", "rr", "D7", "\"\"x");  // the record runs on
+
   const Case cases[] = {
       {"value that would close its item", Lot("8S1", "8S9", {closing_value}), StatusCode::kCorrupt,
        "D5"},
@@ -271,13 +327,18 @@ TEST(AntigramConverter, RefusesDataItCannotTurnIntoASafeDocument) {
       {"kit with a wildcard", Lot("8S*1", "8S9", {Cell("", "rr", "D1")}), StatusCode::kInvalid,
        "*"},
       {"line break in the panel part", Lot("8S1", "8S9", {Cell("", "r\r\nr", "D1")}),
-       StatusCode::kCorrupt, "line break"},
+       StatusCode::kCorrupt, "control character \"\\x0D\""},
+      {"value that is no typing", Lot("8S1", "8S9", {bad_typing}), StatusCode::kCorrupt,
+       "the value \"1\" of antigen Kpb"},
       {"record with a field too many", Lot("8S1", "8S9", {Cell("", "rr", "D1"), shifted}),
        StatusCode::kCorrupt, "cell record 2"},
       {"record with a field too few", Lot("8S1", "8S9", {short_record}), StatusCode::kCorrupt,
        "cell record 1"},
       {"comma inside a special typing", Lot("8S1", "8S9", {broken_special}), StatusCode::kCorrupt,
-       "\"Bg(a+)"},
+       "has 32 fields"},
+      {"record without its closing quote", Lot("8S1", "8S9", {Cell("", "rr", "D1"), unclosed}),
+       StatusCode::kCorrupt, "after cell record 1 is no cell record"},
+      {"no cell record", Lot("8S1", "8S9", {}), StatusCode::kCorrupt, "no cell record"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -286,11 +347,8 @@ TEST(AntigramConverter, RefusesDataItCannotTurnIntoASafeDocument) {
     ASSERT_FALSE(conversion.ok());
     EXPECT_EQ(conversion.status().code(), c.code);
     EXPECT_THAT(conversion.status().message(), HasSubstr(c.message_part));
-    // No document; the data file is kept. The work files show how far the
-    // conversion came.
-    for (const std::string& file : fs.Files()) {
-      EXPECT_THAT(file, testing::AnyOf("GridSource/memo4.txt", "GridSource/memo7.txt"));
-    }
+    // Nothing is written; the data file is kept.
+    EXPECT_THAT(fs.Files(), testing::IsEmpty());
   }
 }
 
@@ -312,15 +370,145 @@ TEST(AntigramConverter, WritesValuesThatReadBackShorterAsTheyStand) {
   EXPECT_EQ(cell.items[28].value, "Co(a+)");
 }
 
-TEST(AntigramConverterFile, KeepsTheWorkFilesOfAFailedConversion) {
-  MemoryFileSystem fs;
-  AntigramDescription lot = Lot("8S1", "8S9", {Cell("", "rr", "D1")});
-  lot.cells[0].special = "+,\"\"";  // a field too many
-  auto conversion = ConvertAntigramFile(fs, DataLines(lot), "GridSource");
-  ASSERT_FALSE(conversion.ok());
-  EXPECT_THAT(fs.Files(),
-              testing::UnorderedElementsAre("GridSource/memo4.txt", "GridSource/memo7.txt"));
-  EXPECT_THAT(*fs.ReadFile("GridSource/memo7.txt"), testing::StartsWith("8S1,"));
+// A data file of the example workspace, as the laboratory receives it, and
+// the panel document that the workspace holds for it.
+struct ExampleLot {
+  std::string data;
+  std::string document;
+};
+
+ExampleLot ReadExampleLot(const std::string& kit) {
+  RealFileSystem fs;
+  const std::string root = DORVESTA_SOURCE_DIR "/examples/workspace/";
+  return {fs.ReadFile(root + "Dat_Source/" + kit + ".dat").value_or(""),
+          fs.ReadFile(root + "GridSource/" + kit + ".xml").value_or("")};
+}
+
+Result<AntigramConversion> ConvertBytes(FileSystem& fs, std::string_view data) {
+  return ConvertAntigramFile(fs, PrepareAntigramLines(TextList::FromText(Cp1252ToUtf8(data))),
+                             "GridSource");
+}
+
+// The byte offset of character `character` of line `line` (both from 1) of
+// a file with CR LF line ends.
+std::size_t Offset(const std::string& data, int line, int character) {
+  std::size_t at = 0;
+  for (int l = 1; l < line; ++l) at = data.find("\r\n", at) + 2;
+  return at + character - 1;
+}
+
+TEST(AntigramConverterFile, RefusesDamagedDataAndLeavesTheLotsDocumentAsItWas) {
+  const ExampleLot lot = ReadExampleLot("RC7310");
+  ASSERT_FALSE(lot.data.empty());
+  ASSERT_FALSE(lot.document.empty());
+  {
+    MemoryFileSystem fs;
+    auto sound = ConvertBytes(fs, lot.data);
+    ASSERT_TRUE(sound.ok()) << sound.status().message();
+    EXPECT_EQ(*fs.ReadFile("GridSource/RC7310.xml"), lot.document);
+  }
+  const auto changed = [&](int line, int character, char to) {
+    std::string data = lot.data;
+    data[Offset(data, line, character)] = to;
+    return data;
+  };
+  const auto nul_block = [&](std::size_t at) {
+    std::string data = lot.data;
+    data.replace(at, 256, 256, '\0');
+    return data;
+  };
+  std::string deleted = lot.data;
+  deleted.erase(Offset(deleted, 6, 10), 1);
+  struct Case {
+    std::string name;
+    std::string data;
+    std::string message_part;
+  };
+  // Each single-character change below was accepted before these checks,
+  // changing one typing or losing a cell.
+  const Case cases[] = {
+      {"NUL block in the first data lines", nul_block(150), "line 3, character 29: \"\\x00\""},
+      {"NUL block across lines", nul_block(600), "\"\\x00\" is not a Base64 character"},
+      {"NUL block at the end", nul_block(lot.data.size() - 256), "\"\\x00\""},
+      {"+ of D becomes !", changed(3, 28, 'h'), "the value \"!\" of antigen D"},
+      {"+ of D becomes ;", changed(3, 28, '7'), "the value \";\" of antigen D"},
+      {"+ of C becomes /", changed(3, 31, '8'), "the value \"/\" of antigen C"},
+      {"0 of E becomes 1", changed(3, 34, 'S'), "cell record 1 (donor C7310-01): the value \"1\""},
+      {"comma between typings", changed(3, 32, '7'), "cell record 1 \" 1,R1wR1,"},
+      {"closing quote of a record", changed(4, 26, 'D'), "special typing field \"2\"\""},
+      {"control character decoded", changed(4, 26, 'A'), "line 4, character 25"},
+      {"closing comma of the last record", changed(17, 59, 'J'), "after cell record 10"},
+      {"bits beyond the data", changed(18, 2, 'B'), "line 18, character 2"},
+      {"foreign character", changed(5, 10, '!'), "line 5, character 10: \"!\""},
+      {"padding inside a line", changed(5, 10, '='), "pads only the last group"},
+      {"character deleted", deleted, "line 6, character 73: the line ends in a group of 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem fs;
+    ASSERT_TRUE(fs.WriteFile("GridSource/RC7310.xml", lot.document).ok());
+    auto conversion = ConvertBytes(fs, c.data);
+    ASSERT_FALSE(conversion.ok());
+    EXPECT_EQ(conversion.status().code(), StatusCode::kCorrupt);
+    EXPECT_THAT(conversion.status().message(), HasSubstr(c.message_part));
+    EXPECT_THAT(fs.Files(), testing::ElementsAre("GridSource/RC7310.xml"));
+    EXPECT_EQ(*fs.ReadFile("GridSource/RC7310.xml"), lot.document);
+  }
+}
+
+// No check can see a typing replaced by another typing (there is no
+// checksum to compare), but one changed bit is never enough for it: every
+// single-bit change of every Base64 character of a data line is refused, or
+// leaves every cell and every typing as it was (a changed bit in a kit,
+// expiry, Rh phenotype, donor or special typing text stays possible).
+TEST(AntigramConverter, NoSingleBitChangeAltersATypingOrTheCells) {
+  static constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const ExampleLot lot = ReadExampleLot("8SS5512");
+  const TextList file = TextList::FromText(Cp1252ToUtf8(lot.data));
+  auto original = ReadPanelDocument(Cp1252ToUtf8(lot.document));
+  ASSERT_TRUE(original.ok()) << original.status().message();
+  auto unchanged = ConvertAntigram(PrepareAntigramLines(file));
+  ASSERT_TRUE(unchanged.ok()) << unchanged.status().message();
+  ASSERT_EQ(Utf8ToCp1252(unchanged->document), lot.document);
+  const auto typings = [](const PanelDocument& document) {
+    std::vector<std::vector<PanelItem>> antigens;
+    for (const PanelCell& cell : document.cells) {
+      antigens.emplace_back();
+      for (const PanelItem& item : cell.items) {
+        if (item.kind == PanelItem::Kind::kAntigen) antigens.back().push_back(item);
+      }
+    }
+    return antigens;
+  };
+  int refused = 0, accepted = 0;
+  for (int line = 1; line < file.Count(); ++line) {
+    const std::size_t first = line == 1 ? kSecondLineHead : 0;
+    for (std::size_t at = first; at < file.Line(line).size(); ++at) {
+      const std::size_t value = kAlphabet.find(file.Line(line)[at]);
+      if (value == std::string_view::npos) continue;  // padding
+      for (int bit = 0; bit < 6; ++bit) {
+        TextList changed = file;
+        std::string text = file.Line(line);
+        text[at] = kAlphabet[value ^ (1u << bit)];
+        changed.Set(line, text);
+        auto conversion = ConvertAntigram(PrepareAntigramLines(changed));
+        if (!conversion.ok()) {
+          ++refused;
+          continue;
+        }
+        ++accepted;
+        auto document = ReadPanelDocument(conversion->document);
+        ASSERT_TRUE(document.ok());
+        EXPECT_EQ(typings(*document), typings(*original))
+            << "line " << line + 1 << ", character " << at + 1 << ", bit " << bit;
+      }
+    }
+  }
+  // Most changes are refused; those accepted fell on text, or on the data
+  // after the panel's part.
+  EXPECT_GT(accepted, 0);
+  EXPECT_GT(refused, accepted);
 }
 
 TEST(AntigramConverterFile, WritesWorkFilesAndTheDocumentInTheCodePage) {

@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +12,15 @@
 
 namespace dorvesta {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string Repeat(std::string_view text, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += text;
+  return out;
+}
 
 TEST(Wildcard, MatchesWholeNamesIgnoringCase) {
   struct Case {
@@ -35,16 +45,64 @@ TEST(Wildcard, MatchesWholeNamesIgnoringCase) {
   }
 }
 
-TEST(FileNamePart, RefusesWhatCouldLeaveTheFolder) {
-  for (const char* good : {"25B0012345", "8SS5512", "a b", "é"}) {
+TEST(FileNamePart, RefusesWhatIsNoFileNameOnEverySystem) {
+  const std::string longest(kMaxNamePartCharacters, 'x');
+  const std::string longest_accented = Repeat("\xC3\xA9", kMaxNamePartCharacters);
+  for (const std::string& good :
+       {std::string("25B0012345"), std::string("8SS5512"), std::string("a b"), std::string("é"),
+        std::string("CONSOLE"), std::string("COM10"), std::string("LPT0"), std::string("xNUL"),
+        std::string("COM"), std::string("AUX1.txt"), std::string(".hidden"), longest,
+        longest_accented}) {
     EXPECT_TRUE(CheckFileNamePart(good, "sample identifier").ok()) << good;
   }
-  for (const char* bad :
-       {"", ".", "..", "a/b", "a\\b", "..x", "C:x", "a|b", "a?", "a*", "a<", "a>", "a\"", "a\tb"}) {
-    const Status status = CheckFileNamePart(bad, "sample identifier");
-    EXPECT_FALSE(status.ok()) << bad;
-    EXPECT_NE(status.message().find("sample identifier"), std::string::npos);
+  struct Case {
+    std::string value;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"", "empty"},
+      {".", "folder"},
+      {"..", "folder"},
+      {"a/b", "separator"},
+      {"a\\b", "separator"},
+      {"..x", "\"..\""},
+      {"C:x", "character :"},
+      {"a|b", "character |"},
+      {"a?", "character ?"},
+      {"a*", "character *"},
+      {"a<", "character <"},
+      {"a>", "character >"},
+      {"a\"", "character \""},
+      {"a\tb", "control character"},
+      {"a\xC2\x85", "control character"},  // C1 control NEL
+      {"CON", "device"},
+      {"con", "device"},
+      {"Nul", "device"},
+      {"PRN", "device"},
+      {"aux", "device"},
+      {"COM1", "device"},
+      {"com9", "device"},
+      {"LPT1.txt", "device"},
+      {"COM1.tar.gz", "device"},
+      {"nul .txt", "device"},
+      {"COM\xC2\xB9", "device"},
+      {"25B0012345 ", "blank or a dot"},
+      {"25B0012345.", "blank or a dot"},
+      {longest + "x", "longer than 100"},
+      {longest_accented + "\xC3\xA9", "longer than 100"},
+  };
+  for (const Case& c : cases) {
+    const Status status = CheckFileNamePart(c.value, "sample identifier");
+    ASSERT_FALSE(status.ok()) << c.value;
+    EXPECT_EQ(status.code(), StatusCode::kInvalid) << c.value;
+    EXPECT_THAT(status.message(), HasSubstr("sample identifier")) << c.value;
+    EXPECT_THAT(status.message(), HasSubstr(c.why)) << c.value;
   }
+  // A control character is shown escaped; a long value is cut.
+  EXPECT_THAT(CheckFileNamePart("a\tb", "id").message(), HasSubstr("\"a\\x09b\""));
+  EXPECT_THAT(CheckFileNamePart(longest + "x", "id").message(), Not(HasSubstr(longest)));
+  // A whole file name may be longer than an identifier.
+  EXPECT_TRUE(CheckFileNamePart(longest + "x.jpg", "picture", kMaxFileNameCharacters).ok());
 }
 
 TEST(RealFileSystem, ListsMatchesInNameOrderIgnoringCaseWithBothSeparators) {

@@ -77,5 +77,39 @@ TEST(Codepage, EveryWindows1252ByteSurvivesARoundTrip) {
   EXPECT_EQ(Utf8ToCp1252("\xC3"), "?");  // a cut sequence
 }
 
+TEST(Codepage, FindsControlCharactersAndMalformedUtf8) {
+  struct Case {
+    std::string text;
+    std::size_t control;  // character position, npos for none
+    std::size_t invalid;  // byte offset, npos for none
+  };
+  constexpr std::size_t kNone = std::string::npos;
+  const Case cases[] = {
+      {"caf\xC3\xA9 \xE2\x82\xAC", kNone, kNone},
+      {"", kNone, kNone},
+      {std::string("ab\0c", 4), 2, kNone},
+      {"\xC3\xA9\t", 1, kNone},
+      {"x\x7F", 1, kNone},
+      {"\xC2\x85", 0, kNone},      // C1 control NEL
+      {"\xC2\xA0", kNone, kNone},  // no-break space is no control
+      {"ab\xE9", kNone, 2},        // a Windows-1252 byte
+      {"ab\xC3", kNone, 2},        // a sequence cut short
+      {"\xC0\xAF", kNone, 0},      // an overlong form
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FirstControlCharacter(c.text), c.control) << ShowValue(c.text);
+    EXPECT_EQ(FirstInvalidUtf8(c.text), c.invalid) << ShowValue(c.text);
+  }
+}
+
+TEST(Codepage, ShowsValuesEscapedAndCut) {
+  EXPECT_EQ(ShowValue(std::string("P\0\x01\tq", 5)), "P\\x00\\x01\\x09q");
+  EXPECT_EQ(ShowValue("M\xC3\xBCller \xE9"), "M\xC3\xBCller \\xE9");
+  EXPECT_EQ(ShowValue("\xC3\xA9\xC3\xA9\xC3\xA9", 2), "\xC3\xA9\xC3\xA9...");
+  EXPECT_EQ(ShowValue("abc", 3), "abc");
+  EXPECT_EQ(ShowValue(std::string(256, '\0')).substr(0, 8), "\\x00\\x00");
+  EXPECT_EQ(ShowValue(std::string(256, '\0')).size(), 40 * 4 + 3);
+}
+
 }  // namespace
 }  // namespace dorvesta

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "panel/panel_layout.h"
 #include "platform/ag_cipher.h"
 
 namespace dorvesta {
@@ -113,18 +114,27 @@ std::string Record(const std::map<int, std::string>& cells) {
   return record;
 }
 
-const std::vector<std::string> kPlainTable = {
-    Record({{1, "Ag"}, {8, "Clinical significance"}, {13, "%Caucasian"}, {16, "Remark"}}),
-    "",
-    Record({{1, "D"}, {8, "Yes"}, {13, "15"}, {14, "8"}, {15, "0.3"}, {16, "Immune"}}),
-    Record({{1, "K"}, {8, "Yes"}, {13, "91"}, {14, "98"}, {15, "100"}, {16, "Kell"}}),
-    Record({{1, "Fya"},
-            {8, "Yes"},
-            {13, "34"},
-            {14, "90"},
-            {15, "0.6"},
-            {16, "Destroyed by enzymes; d\xC3\xA9truit"}}),
-};
+// A whole table: two heading rows, then one row per antigen of the panel
+// grid, in its order.
+std::vector<std::string> PlainTable() {
+  std::vector<std::string> table = {
+      Record({{1, "Ag"}, {8, "Clinical significance"}, {13, "%Caucasian"}, {16, "Remark"}}),
+      Record({{1, "Antigen"}, {8, "significance"}}),
+  };
+  for (const std::string_view name : panel::kAntigenNames) {
+    table.push_back(Record({{1, std::string(name)}, {8, "Yes"}, {13, "50"}}));
+  }
+  table[2] = Record({{1, "D"}, {8, "Yes"}, {13, "15"}, {14, "8"}, {15, "0.3"}, {16, "Immune"}});
+  table[10] = Record({{1, "K"}, {8, "Yes"}, {13, "91"}, {14, "98"}, {15, "100"}, {16, "Kell"}});
+  table[16] = Record({{1, "Fya"},
+                      {8, "Yes"},
+                      {13, "34"},
+                      {14, "90"},
+                      {15, "0.6"},
+                      {16, "Destroyed by enzymes; d\xC3\xA9truit"}});
+  return table;
+}
+const std::vector<std::string> kPlainTable = PlainTable();
 
 TextList EncryptTable(const std::vector<std::string>& plain, CipherVariant variant) {
   TextList lines;
@@ -142,40 +152,89 @@ TEST(DecryptAntigenTable, ReadsTheFileOfEveryVariant) {
     EXPECT_EQ(table->ColCount(), kAntigenTableCols);
     EXPECT_EQ(table->RowCount(), kAntigenTableRows);
     EXPECT_EQ(table->Text(8, kAntigenHeadingRow), "Clinical significance");
-    EXPECT_EQ(RowTexts(*table, 1), Row({}));
+    EXPECT_EQ(RowTexts(*table, 1), Row({{1, "Antigen"}, {8, "significance"}}));
     EXPECT_EQ(table->Text(kAntigenNameCol, 2), "D");
     EXPECT_EQ(table->Text(kCompatibleAsianCol, 2), "0.3");
-    EXPECT_EQ(table->Text(kAntigenNameCol, 4), "Fya");
-    EXPECT_EQ(table->Text(kRemarkCol, 4), "Destroyed by enzymes; d\xC3\xA9truit");
-    EXPECT_EQ(RowTexts(*table, 5), Row({}));
+    EXPECT_EQ(table->Text(kAntigenNameCol, 16), "Fya");
+    EXPECT_EQ(table->Text(kRemarkCol, 16), "Destroyed by enzymes; d\xC3\xA9truit");
+    EXPECT_EQ(RowTexts(*table, 29), Row({{1, "Lub"}, {8, "Yes"}, {13, "50"}}));
   }
 }
 
-TEST(DecryptAntigenTable, DecidesTheVariantFromTheFirstLineWithText) {
-  // Lines of an empty record (a nonce only) decide nothing and give empty rows.
-  TextList lines({"", EncryptLine("", kPassword, CipherVariant::kWideText, CipherNonce{}),
-                  Encrypt("|K|anti-K|", CipherVariant::kAnsiKey, 1)});
-  const Result<StringGrid> table = DecryptAntigenTable(lines, kPassword);
-  ASSERT_TRUE(table.ok()) << table.status().message();
-  EXPECT_EQ(table->Text(1, 2), "K");
-  EXPECT_EQ(RowTexts(*table, 1), Row({}));
+TEST(DecryptAntigenTable, RefusesEmptyLinesAndRowsThatDoNotNameEachAntigenOnce) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> plain;  // "" for an empty line
+    std::vector<std::string> wanted;
+    bool nonce_only = false;  // the empty plain texts are encrypted (a nonce, no text)
+  };
+  const auto with = [](int row, const std::string& record) {
+    std::vector<std::string> plain = kPlainTable;
+    plain[row] = record;
+    return plain;
+  };
+  std::vector<std::string> row_missing = kPlainTable;
+  row_missing.erase(row_missing.begin() + 16);  // Fya: Fyb and the rest move up a row
+  std::vector<std::string> heading_missing = kPlainTable;
+  heading_missing.erase(heading_missing.begin());
+  std::vector<std::string> two_empty = with(3, "");
+  two_empty[20] = "";
+  std::vector<std::string> trailing_empty = kPlainTable;
+  trailing_empty.push_back("");
+  const Case cases[] = {
+      {"empty line", with(16, ""), {"line 17 holds no record"}},
+      {"empty heading line", with(1, ""), {"line 2 holds no record"}},
+      {"record without text", with(16, ""), {"line 17 holds no record"}, true},
+      {"empty line after the table", trailing_empty, {"line 31 holds no record"}},
+      {"two empty lines", two_empty, {"lines 4, 21 hold no record"}},
+      {"row missing", row_missing, {"missing Fya", "row 29 (line 30) names no antigen"}},
+      {"heading row missing", heading_missing, {"missing D", "row 29 (line 30) names no antigen"}},
+      {"doubled name",
+       with(17, Record({{1, "Fya"}})),
+       {"missing Fyb", "Fya stands in more than one row: row 16 (line 17) row 17 (line 18)"}},
+      {"name in another case",
+       with(4, Record({{1, "e"}})),
+       {"missing E", "e stands in more than one row"}},
+      {"unknown name",
+       with(10, Record({{1, "Kell"}})),
+       {"missing K", "row 10 (line 11) names \"Kell\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextList lines = EncryptTable(c.plain, CipherVariant::kWideText);
+    if (c.nonce_only) {
+      for (int i = 0; i < lines.Count(); ++i) {
+        if (lines.Line(i).empty()) {
+          lines.Set(i, EncryptLine("", kPassword, CipherVariant::kWideText, CipherNonce{}));
+        }
+      }
+    }
+    const Status status = DecryptAntigenTable(lines, kPassword).status();
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.code(), StatusCode::kCorrupt);
+    for (const std::string& part : c.wanted) EXPECT_THAT(status.message(), HasSubstr(part));
+    EXPECT_THAT(status.message(), Not(HasSubstr(kPassword)));
+  }
 }
 
 TEST(DecryptAntigenTable, StoresNothingBeyondRow29OrColumn16) {
-  std::vector<std::string> plain;
+  std::vector<std::string> plain = kPlainTable;
   for (int row = 0; row < 33; ++row) {
-    std::string record;
-    for (int col = 0; col < 20; ++col)
-      record += std::to_string(row) + "." + std::to_string(col) + "|";
-    plain.push_back(record);
+    std::string extra;
+    for (int col = 17; col < 20; ++col)
+      extra += std::to_string(row) + "." + std::to_string(col) + "|";
+    if (row < kAntigenTableRows) {
+      plain[row] += extra;
+    } else {
+      plain.push_back("|" + extra);
+    }
   }
   const Result<StringGrid> table =
       DecryptAntigenTable(EncryptTable(plain, CipherVariant::kWideText), kPassword);
   ASSERT_TRUE(table.ok()) << table.status().message();
   EXPECT_EQ(table->ColCount(), kAntigenTableCols);
   EXPECT_EQ(table->RowCount(), kAntigenTableRows);
-  EXPECT_EQ(table->Text(16, 29), "29.16");
-  EXPECT_EQ(table->Text(0, 0), "0.0");
+  EXPECT_EQ(RowTexts(*table, 29), Row({{1, "Lub"}, {8, "Yes"}, {13, "50"}}));
 }
 
 class LoadAntigenTableTest : public ::testing::Test {
@@ -191,8 +250,8 @@ TEST_F(LoadAntigenTableTest, ReadsCrLfLinesFromTheFile) {
   Write(EncryptTable(kPlainTable, CipherVariant::kWideText).ToText());
   const Result<StringGrid> table = LoadAntigenTable(fs_, "work/ag.aes", kPassword);
   ASSERT_TRUE(table.ok()) << table.status().message();
-  EXPECT_EQ(table->Text(kAntigenNameCol, 3), "K");
-  EXPECT_EQ(table->Text(kCompatibleCaucasianCol, 3), "91");
+  EXPECT_EQ(table->Text(kAntigenNameCol, 10), "K");
+  EXPECT_EQ(table->Text(kCompatibleCaucasianCol, 10), "91");
 }
 
 TEST_F(LoadAntigenTableTest, ErrorsNameTheFileAndLineButNeverThePassword) {
