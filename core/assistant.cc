@@ -149,6 +149,9 @@ void Assistant::RunForFile(const std::string& path, const FileInfo& version,
         failures_shown_.erase(path);
         waiting_noted_.erase(path);
         return;
+      case Verdict::Kind::kWaitIncomplete:
+        incomplete_[path] = version;
+        [[fallthrough]];
       case Verdict::Kind::kWait:
         NoteWaiting(path, verdict.reason);
         return;
@@ -182,7 +185,9 @@ void Assistant::Timer1Timer() {
   // What this tick listed decides the readiness of future-dated files at the
   // next; what it no longer lists is forgotten.
   seen_last_tick_ = std::move(seen_this_tick_);
-  std::erase_if(refused_, [&](const auto& item) { return !seen_last_tick_.count(item.first); });
+  const auto forgotten = [&](const auto& item) { return !seen_last_tick_.count(item.first); };
+  std::erase_if(refused_, forgotten);
+  std::erase_if(incomplete_, forgotten);
   timer_interval_ms_ = kTickPeriodMs;
 }
 
@@ -237,6 +242,12 @@ bool Assistant::InputReady(const std::string& path, const DirEntry& entry) {
   if (const auto refused = refused_.find(path); refused != refused_.end()) {
     if (refused->second == version) return false;
     refused_.erase(refused);
+  }
+  if (const auto incomplete = incomplete_.find(path); incomplete != incomplete_.end()) {
+    const bool overdue =
+        clock_.Now().seconds - version.last_write.seconds >= kIncompleteReportSeconds;
+    if (incomplete->second == version && !overdue) return false;
+    incomplete_.erase(incomplete);
   }
   const auto last = seen_last_tick_.find(path);
   const Readiness readiness = JudgeReadiness(
@@ -344,7 +355,7 @@ void Assistant::TakeResultFile(const std::string& path, const DirEntry& entry, b
     return;
   }
   RunForFile(path, entry.info(), [&]() -> Verdict {
-    const Verdict checked = CheckResultFile(path, entry.info());
+    const Verdict checked = CheckBeforeAnalysis(path, entry.info(), sort);
     if (checked.kind != Verdict::Kind::kDone) return checked;
     Note("taken: " + path);
     state_.SR_Name = entry.name;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/result_file_text.h"
 #include "analysis/result_images.h"
 #include "core/analysis_state.h"
 #include "core/intake.h"
@@ -83,10 +84,15 @@ class Assistant {
  private:
   // What becomes of an input file that the cycle took up.
   struct Verdict {
-    enum class Kind { kDone, kWait, kRefuse } kind = Kind::kDone;
+    enum class Kind { kDone, kWait, kWaitIncomplete, kRefuse } kind = Kind::kDone;
     std::string reason;  // kWait, kRefuse: why, for the log and the person in charge
     static Verdict Done() { return {}; }
     static Verdict Wait(std::string why) { return {Kind::kWait, std::move(why)}; }
+    // Incomplete: not worth reading again until it changes or has been
+    // incomplete long enough to be reported.
+    static Verdict WaitIncomplete(std::string why) {
+      return {Kind::kWaitIncomplete, std::move(why)};
+    }
     static Verdict Refuse(std::string why) { return {Kind::kRefuse, std::move(why)}; }
   };
   // Which configured folders are missing, as the last check found them.
@@ -126,7 +132,7 @@ class Assistant {
   // The checks of a result file that can fail for its content or for the
   // panel documents it needs, before anything is written for it. On kDone,
   // Memo1 holds the file's lines as read.
-  Verdict CheckResultFile(const std::string& path, const FileInfo& listed);
+  Verdict CheckBeforeAnalysis(const std::string& path, const FileInfo& listed, bool sort);
   // Every reaction of `rows` of TempGrid `temp` falls on a donor row of its
   // lot's document; abandons naming the first that does not.
   void CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows);
@@ -187,15 +193,19 @@ class Assistant {
   std::vector<report::EvidencePanel> report_panels_;
   std::optional<bool> report_carry_;
   std::string panel_document_path_;  // the document Import_XML_BtClick found
+  // The encoding of the result file in hand, kept by the sorter's rewrite.
+  ResultFileEncoding result_file_encoding_ = ResultFileEncoding::kWindows1252;
   bool timer_enabled_ = false;
   int timer_interval_ms_ = 0;
   bool startup_completed_ = false;
   // Input files by path: the version whose failure was shown; the version
   // refused for its content (not read again while unchanged); the version
+  // found incomplete (not read again while unchanged and young); the version
   // the last tick listed and the one this tick lists (readiness of files
   // dated in the future); the last reason logged for a waiting file.
   std::map<std::string, FileInfo> failures_shown_;
   std::map<std::string, FileInfo> refused_;
+  std::map<std::string, FileInfo> incomplete_;
   std::map<std::string, FileInfo> seen_last_tick_;
   std::map<std::string, FileInfo> seen_this_tick_;
   std::map<std::string, std::string> waiting_noted_;

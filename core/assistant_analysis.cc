@@ -7,6 +7,8 @@
 #include <set>
 
 #include "analysis/consolidation.h"
+#include "analysis/result_file_check.h"
+#include "analysis/result_file_text.h"
 #include "analysis/result_images.h"
 #include "analysis/result_parser.h"
 #include "analysis/result_sorter.h"
@@ -82,6 +84,12 @@ PlaceableRows FindPlaceableRows(const StringGrid& TempGrid) {
   return found;
 }
 
+// The lines as the sorter would leave them.
+TextList SortedLines(const TextList& lines) {
+  SortOutcome outcome = SortScreenTestFirst(lines);
+  return outcome.kind == SortOutcome::Kind::kSorted ? std::move(outcome.lines) : lines;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -111,7 +119,9 @@ void Assistant::Button4Click() {
     case SortOutcome::Kind::kSorted:
       state_.Memo1 = std::move(outcome.lines);
       state_.Memo11 = std::move(outcome.moved_block);
-      Require(SaveTextList(fs_, path, state_.Memo1));
+      // In the file's own encoding: a UTF-8 file stays UTF-8.
+      Require(
+          WriteFileAtomically(fs_, path, EncodeResultFile(state_.Memo1, result_file_encoding_)));
       return;
   }
 }
@@ -119,21 +129,38 @@ void Assistant::Button4Click() {
 // ---------------------------------------------------------------------------
 // The checks before anything is written for a result file
 
-Assistant::Verdict Assistant::CheckResultFile(const std::string& path, const FileInfo& listed) {
+Assistant::Verdict Assistant::CheckBeforeAnalysis(const std::string& path, const FileInfo& listed,
+                                                  bool sort) {
   if (listed.size > kMaxInputBytes) {
     return Verdict::Refuse("it is larger than " + std::to_string(kMaxInputBytes) +
                            " bytes: not a result file");
   }
   const std::optional<std::string> bytes = ReadStableInput(path, listed);
   if (!bytes) return Verdict::Wait("it changed while it was read");
-  TextList lines = TextList::FromText(DecodeFileText(*bytes));
+  Result<ResultFileText> text = DecodeResultFile(*bytes);
+  if (!text.ok()) return Verdict::Refuse(text.status().message());
+
+  // Checked as the parser will read it: after the sorter's reordering.
+  const TextList& lines = text->lines;
+  const TextList sorted = sort ? SortedLines(lines) : lines;
+  const ResultFileCheck check = CheckResultFile(sorted);
+  if (check.kind == ResultFileCheck::Kind::kIncomplete) {
+    if (clock_.Now().seconds - listed.last_write.seconds < kIncompleteReportSeconds) {
+      return Verdict::WaitIncomplete("incomplete: its writer has not finished it");
+    }
+    return Verdict::Refuse("it is still incomplete 10 minutes after its last write (" +
+                           check.problem.message() + ")");
+  }
+  if (check.kind == ResultFileCheck::Kind::kUnsound) {
+    return Verdict::Refuse(check.problem.message());
+  }
 
   // The analysis's own reading, into scratch values: a number that is not
-  // one, a sample identifier that cannot name files, or no reaction to place
-  // refuses the file as it is.
+  // one, one cell with two grades in a test, a sample identifier that cannot
+  // name files, or no reaction to place refuses the file as it is.
   ResultFileData data;
   StringGrid temp(kTempGridColumns, 2);
-  if (const Status parsed = ParseResultFile(lines, state_.Grille_colonnes, data, temp);
+  if (const Status parsed = ParseResultFile(sorted, state_.Grille_colonnes, data, temp);
       !parsed.ok()) {
     return Verdict::Refuse(parsed.message());
   }
@@ -148,7 +175,8 @@ Assistant::Verdict Assistant::CheckResultFile(const std::string& path, const Fil
   // The panel documents may still be mended or delivered: a misfit is an
   // error that is tried again at each check, not a refusal of the file.
   CheckReactionsFitPanels(temp, placeable.rows);
-  state_.Memo1 = std::move(lines);
+  state_.Memo1 = std::move(text->lines);
+  result_file_encoding_ = text->encoding;
   return Verdict::Done();
 }
 

@@ -494,9 +494,8 @@ TEST_F(AnalysisEndToEnd, NothingOfOneFileShowsOnTheNext) {
   PutResultFile("RE1.tra", Patient() + Screen("antibodies: K"));
   // The next patient's file gives no birth date and no control test.
   const std::string sample = "25B0012460";
-  PutResultFile("RE2.tra",
-                "patient: P7706299\nfamily: ROUX\nfirst: EMMA\nsample: " + sample + "\n" +
-                    Screen("antibodies: "));
+  PutResultFile("RE2.tra", "patient: P7706299\nfamily: ROUX\nfirst: EMMA\nsample: " + sample +
+                               "\n" + Screen("antibodies: "));
   Tick();
   EXPECT_TRUE(ui_.errors.empty()) << ui_.errors[0];
   EXPECT_FALSE(Has("Results/RE2.tra"));

@@ -88,12 +88,15 @@ class IntakeTest : public ::testing::Test {
         StartAssistant(fs_, clock_, ui_, "[Main]\nSource=Results\nGridDest=Pictures\n" + extra);
     ASSERT_TRUE(ui_.errors.empty()) << ui_.errors[0];
   }
-  // A screen result file of sample 25B0012433, last written `age` seconds ago.
-  void Put(const std::string& name, std::int64_t age = 60) {
-    const std::string bytes = ExampleResultFile(
-        "patient: P1\nfamily: A\nfirst: B\nbirth: 19910730\nsample: 25B0012433\nauto: NEG\n"
-        "test: 08 AbScr 3 cells\nclass: 0.8% Surgiscreen\nlot: 05512\nexpiry: 20251031\n"
-        "date: 20250318090500\nvalues: 0 20 0\n");
+  // A screen result file of `sample`.
+  static std::string Screen(const std::string& sample = "25B0012433") {
+    return ExampleResultFile(
+        "patient: P1\nfamily: A\nfirst: B\nbirth: 19910730\nsample: " + sample +
+        "\nauto: NEG\ntest: 08 AbScr 3 cells\nclass: 0.8% Surgiscreen\nlot: 05512\n"
+        "expiry: 20251031\ndate: 20250318090500\nvalues: 0 20 0\n");
+  }
+  // A result file, last written `age` seconds ago.
+  void Put(const std::string& name, std::int64_t age = 60, const std::string& bytes = Screen()) {
     ASSERT_TRUE(memory_.WriteFile("Results/" + name, bytes).ok());
     memory_.SetLastWrite("Results/" + name, {clock_.Now().seconds - age});
   }
@@ -161,7 +164,11 @@ TEST_F(IntakeTest, AFutureDatedFileIsReportedOnceAndTakenOnceItHolds) {
 
 TEST_F(IntakeTest, ARefusedFileIsNotReadAgainUntilItChanges) {
   Start();
-  ASSERT_TRUE(memory_.WriteFile("Results/RE1.tra", "<?xml version=\"1.0\"?>\r\n").ok());
+  // Whole, but without its patient and sample lines.
+  ASSERT_TRUE(memory_
+                  .WriteFile("Results/RE1.tra",
+                             "<?xml version=\"1.0\"?>\r\n<VisionExport>\r\n</VisionExport>\r\n")
+                  .ok());
   memory_.SetLastWrite("Results/RE1.tra", {Noon().seconds - 60});
   const std::string big(kMaxInputBytes + 1, 'x');
   ASSERT_TRUE(memory_.WriteFile("Results/RE2.tra", big).ok());
@@ -208,6 +215,112 @@ TEST_F(IntakeTest, AMissingFolderHoldsTheWorkAndIsSaidOncePerChange) {
   EXPECT_FALSE(Has("Results/RE1.tra"));
   EXPECT_THAT(Log(), HasSubstr("\"LIS\" (setting InfoToLis) exists again"));
   EXPECT_EQ(ui_.errors.size(), 1u);
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+TEST_F(IntakeTest, DamagedResultFilesAreKeptAndNothingIsWrittenForThem) {
+  const std::string good = Screen();
+  const std::string cell2 = "URClassName=\"0.8%Surgiscreen-2\" URValue=\"20\"/>";
+  const std::size_t line2 = good.find("<Result Hole=\"2\"");
+  ASSERT_NE(line2, std::string::npos);
+  const std::size_t line2_end = good.find("\r\n", line2);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a value without its closing quote",
+       Replaced(good, cell2, "URClassName=\"0.8%Surgiscreen-2\" URValue=\"20/>"),
+       "line 8: the value after URValue=\" has no closing quote"},
+      {"a result line of NUL bytes",
+       good.substr(0, line2) + std::string(line2_end - line2, '\0') + good.substr(line2_end),
+       "\\x00"},
+      {"one cell read twice with two grades",
+       Replaced(good, cell2,
+                cell2 + "\r\n    <Result Hole=\"2\" URClassName=\"0.8%Surgiscreen-2\" "
+                        "URValue=\"0\"/>"),
+       "cell 2"},
+  };
+  Start();
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui_.errors.clear();
+    const std::string name = "RE" + std::to_string(++n) + ".tra";
+    Put(name, 60, c.bytes);
+    Tick();
+    EXPECT_TRUE(Has("Results/" + name));
+    EXPECT_EQ(*memory_.ReadFile("Results/" + name), c.bytes);  // not even sorted
+    EXPECT_FALSE(Analysed());
+    ASSERT_EQ(ui_.errors.size(), 1u);
+    EXPECT_THAT(ui_.errors[0], HasSubstr("Results/" + name + ": "));
+    EXPECT_THAT(ui_.errors[0], HasSubstr(c.error));
+  }
+}
+
+TEST_F(IntakeTest, AFileCutShortWaitsSilentlyAndIsReportedAfterTenMinutes) {
+  Start();
+  const std::string good = Screen();
+  const std::string cut = good.substr(0, good.find("URValue=\"20") + 10);  // inside a value
+  Put("RE1.tra", 60, cut);
+  Tick();
+  Tick();
+  EXPECT_TRUE(ui_.errors.empty()) << ui_.errors[0];
+  EXPECT_EQ(fs_.reads["Results/RE1.tra"], 1);  // not read again while unchanged
+  clock_.Set({clock_.Now().seconds + 10 * 60});
+  Tick();
+  ASSERT_EQ(ui_.errors.size(), 1u);
+  EXPECT_THAT(ui_.errors[0], HasSubstr("Results/RE1.tra: it is still incomplete 10 minutes"));
+  EXPECT_FALSE(Analysed());
+
+  Put("RE1.tra", 60, good);  // its writer finished it after all
+  Tick();
+  EXPECT_FALSE(Has("Results/RE1.tra"));
+  EXPECT_TRUE(Analysed());
+}
+
+TEST_F(IntakeTest, AFileWithoutItsPatientLineNeverTakesThePreviousPatient) {
+  Start();
+  Put("RE1.tra");
+  const std::string other = Screen("25B0099999");
+  const std::size_t patient = other.find(" <Patient PID=");
+  Put("RE2.tra", 60, other.substr(0, patient) + other.substr(other.find("\r\n", patient) + 2));
+  Tick();
+  EXPECT_FALSE(Has("Results/RE1.tra"));
+  EXPECT_TRUE(Has("Results/RE2.tra"));
+  ASSERT_EQ(ui_.errors.size(), 1u);
+  EXPECT_THAT(ui_.errors[0], HasSubstr("Results/RE2.tra: "));
+  EXPECT_THAT(ui_.errors[0], HasSubstr("patient"));
+  const std::vector<DirEntry> pictures = *memory_.List("Pictures", "*");
+  EXPECT_FALSE(pictures.empty());
+  for (const DirEntry& picture : pictures) {
+    EXPECT_EQ(picture.name.find("25B0099999"), std::string::npos) << picture.name;
+  }
+}
+
+TEST_F(IntakeTest, DamagedAntigramDataIsKeptAndTheLotsDocumentStays) {
+  ASSERT_TRUE(memory_.CreateDirectory("Data").ok());
+  Start("DAT_Source=Data\n");
+  const std::string document = *memory_.ReadFile("GridSource/RC7310.xml");
+  CopyExampleFile(memory_, "Dat_Source/RC7310.dat", "Data/RC7310.dat");
+  std::string data = *memory_.ReadFile("Data/RC7310.dat");
+  data.insert(data.size() / 2, std::string(256, '\0'));
+  ASSERT_TRUE(memory_.WriteFile("Data/RC7310.dat", data).ok());
+  memory_.SetLastWrite("Data/RC7310.dat", {clock_.Now().seconds - 60});
+  Tick();
+  Tick();
+  EXPECT_EQ(*memory_.ReadFile("Data/RC7310.dat"), data);
+  EXPECT_EQ(*memory_.ReadFile("GridSource/RC7310.xml"), document);
+  EXPECT_FALSE(Has("GridSource/memo4.txt"));
+  EXPECT_EQ(fs_.reads["Data/RC7310.dat"], 1);
+  ASSERT_EQ(ui_.errors.size(), 1u);
+  EXPECT_THAT(ui_.errors[0], HasSubstr("Data/RC7310.dat: "));
 }
 
 TEST_F(IntakeTest, ThePanelFolderMustExist) {
