@@ -30,7 +30,8 @@ Assistant::Assistant(Environment env)
       ui_(*env_.ui),
       log_(*env_.fs, *env_.clock),
       journal_(*env_.fs, [this](std::string_view path) { Note("wrote " + std::string(path)); }),
-      fs_(journal_) {
+      fs_(journal_),
+      pipeline_(env_.output_threads) {
   CHECK(env_.fs != nullptr && env_.clock != nullptr && env_.ui != nullptr);
 }
 
@@ -167,6 +168,9 @@ void Assistant::RunForFile(const std::string& path, const FileInfo& version,
   } catch (const std::exception& error) {
     message = std::string("unexpected error: ") + error.what();
   }
+  // The outputs already handed over are finished before the next file; the
+  // file failed already, for the reason above.
+  IgnoreFailure(pipeline_.Drain());
   // The file stays where it is and is taken up again at the next tick; its
   // failure is shown once, and again only when the file has changed.
   const auto shown = failures_shown_.find(path);

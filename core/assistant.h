@@ -19,6 +19,7 @@
 #include "core/intake.h"
 #include "core/operations_log.h"
 #include "core/output_journal.h"
+#include "core/output_pipeline.h"
 #include "core/result_view.h"
 #include "core/startup.h"
 #include "core/user_interface.h"
@@ -37,6 +38,10 @@ class Assistant {
     std::string executable_path;  // the program's own file
     std::string config_path;      // empty: config.ini beside the executable
     WorkArea work_area;
+    // Threads that encode and write pictures beside the analysis; 0: the
+    // analysis does it itself. The file system must then be safe to use from
+    // several threads.
+    int output_threads = 0;
   };
 
   explicit Assistant(Environment env);
@@ -182,6 +187,8 @@ class Assistant {
   // logs each output written.
   OutputJournal journal_;
   FileSystem& fs_;
+  // Pictures are encoded and written, and uploads written, through it.
+  OutputPipeline pipeline_;
   AnalysisState state_;
   ResultView view_;
   // Whether the exclusion ran for the sample in hand during this analysis:

@@ -3,6 +3,7 @@
 // pictures, identification, resizing, uploads), the 14-cell consolidation
 // of a sample, and the closing of the file.
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -290,6 +291,7 @@ void Assistant::Button2Click() {
   WriteReport();
 
   // Every output exists: only now is the result file deleted.
+  Require(pipeline_.Drain());
   RemoveInput(JoinPath(state_.Source, state_.SR_Name), "analysed");
 
   view_.Conso_lb.text.clear();
@@ -406,11 +408,19 @@ void Assistant::SaveImage(ImagePoint point, const std::string& folder) {
     return;
   }
   ui_.Repaint();
-  const Bitmap picture = Require(RenderForm(view_.AsForm()));
-  const std::string jpeg = Require(EncodeJpeg(picture, kJpegQuality));
-  const std::string name = Require(SaveResultImage(
-      fs_, folder, ImageFileName(state_.OID, state_.SubType, state_.Typec, state_.RDT),
-      UnderscoreImageFileName(state_.OID, state_.RDT), jpeg));
+  // Drawn now, encoded and written beside the analysis.
+  auto picture = std::make_shared<const Bitmap>(Require(RenderForm(view_.AsForm())));
+  auto jpeg = std::make_shared<std::string>();
+  const std::string name = ImageFileName(state_.OID, state_.SubType, state_.Typec, state_.RDT);
+  pipeline_.Submit({.prepare = [picture, jpeg]() -> Status {
+                      DV_ASSIGN_OR_RETURN(*jpeg, EncodeJpeg(*picture, kJpegQuality));
+                      return Status::Ok();
+                    },
+                    .commit =
+                        [this, folder, name, jpeg,
+                         underscore = UnderscoreImageFileName(state_.OID, state_.RDT)] {
+                          return SaveResultImage(fs_, folder, name, underscore, *jpeg).status();
+                        }});
   if (PointNotifiesLis(point)) {
     state_.tempstr = name;
     GlimsClick();
@@ -485,12 +495,15 @@ void Assistant::GlimsClick() {
   input.RDT = state_.RDT;
   input.type_label = view_.Type_Lb.text;
   input.tempstr = state_.tempstr;
-  Require(WriteUpload(fs_, input));
+  // After the picture it names, in the order of the requests.
+  pipeline_.Submit({.commit = [this, input] { return WriteUpload(fs_, input).status(); }});
 }
 
 void Assistant::Resize_btClick() {
   // No picture folder, no pictures to scale (an empty one is never scanned).
   if (state_.GridDest.empty()) return;
+  if (!ResizingOn(state_.ResizeFactor, state_.ResizedImageDest)) return;
+  Require(pipeline_.Drain());  // the pictures it scales are written
   Require(ResizeImages(fs_, state_.GridDest, state_.ResizedImageDest, state_.ResizeFactor));
 }
 

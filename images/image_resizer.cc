@@ -48,9 +48,13 @@ Status ResizeOne(FileSystem& fs, const std::string& source, const std::string& t
 
 }  // namespace
 
+bool ResizingOn(std::string_view ResizeFactor, std::string_view ResizedImageDest) {
+  return ResizeFactor != "100" && !ResizedImageDest.empty();
+}
+
 Status ResizeImages(FileSystem& fs, std::string_view GridDest, std::string_view ResizedImageDest,
                     std::string_view ResizeFactor) {
-  if (ResizeFactor == "100" || ResizedImageDest.empty()) return Status::Ok();
+  if (!ResizingOn(ResizeFactor, ResizedImageDest)) return Status::Ok();
   // The source side is joined with "\" and the destination side with "/".
   const std::string source_folder = std::string(GridDest) + "\\";
   const std::string target_folder = std::string(ResizedImageDest) + "/";
@@ -58,7 +62,7 @@ Status ResizeImages(FileSystem& fs, std::string_view GridDest, std::string_view 
   std::optional<double> factor;
   for (const DirEntry& entry : entries) {
     // A folder whose name ends in ".jpg" is no picture.
-    if (entry.is_directory()) continue;
+    if (!entry.is_regular()) continue;
     if (!factor) {
       DV_ASSIGN_OR_RETURN(const long long percent, ParseFactor(ResizeFactor));
       factor = static_cast<double>(percent) / 100.0;

@@ -10,6 +10,10 @@
 
 namespace dorvesta {
 
+// Whether pictures are scaled at all: not with the factor "100" or without
+// a destination folder.
+bool ResizingOn(std::string_view ResizeFactor, std::string_view ResizedImageDest);
+
 // Scales every "*.jpg" picture of `GridDest` (any case, in name order) by
 // `ResizeFactor` percent, writes it whole as `ResizedImageDest` "/" name
 // (JPEG quality 90, replacing a file of that name) and deletes the source.

@@ -1,0 +1,88 @@
+// Writing the analysis's outputs beside it, on the machine's other cores.
+//
+// A picture is drawn by the analysis (the view is the analysis's own), then
+// its JPEG encoding, the largest cost of a result file, runs on a worker
+// while the analysis goes on. A job has two parts: `prepare`, which may run
+// on any worker at the same time as other jobs' `prepare` (it turns its own
+// input into bytes and touches nothing shared), and `commit`, which writes;
+// commits run one at a time in the order the jobs were submitted. So every
+// ordering of the synchronous program holds: a picture exists whole before
+// the upload that names it is written, a later picture of the same name
+// replaces an earlier one, and an upload's numbering sees every upload
+// submitted before it.
+//
+// After a job fails, the jobs submitted after it are skipped (an upload
+// must not name a picture that was not written) until Drain() hands the
+// failure to the analysis, which abandons the file: the caller drains
+// before it deletes an input, and before anything reads what the jobs
+// write.
+//
+// With no worker thread every job runs whole inside Submit(), as a plain
+// synchronous program would.
+#ifndef DORVESTA_CORE_OUTPUT_PIPELINE_H_
+#define DORVESTA_CORE_OUTPUT_PIPELINE_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace dorvesta {
+
+class OutputPipeline {
+ public:
+  struct Job {
+    std::function<Status()> prepare;  // may be empty
+    std::function<Status()> commit;
+  };
+
+  // `threads` workers (0: synchronous). At most `max_pending` jobs wait at
+  // once; Submit() blocks beyond that, which bounds the memory the waiting
+  // pictures hold.
+  explicit OutputPipeline(int threads, std::size_t max_pending = 4);
+  ~OutputPipeline();  // finishes every submitted job
+  OutputPipeline(const OutputPipeline&) = delete;
+  OutputPipeline& operator=(const OutputPipeline&) = delete;
+
+  void Submit(Job job);
+
+  // Waits until every job submitted so far is committed or skipped, and
+  // returns the first failure since the last Drain() (OK when none).
+  Status Drain();
+
+  int threads() const { return static_cast<int>(workers_.size()); }
+
+ private:
+  struct Entry {
+    Job job;
+    bool claimed = false;   // a worker runs its prepare
+    bool prepared = false;  // its prepare is done
+    Status status;          // of its prepare
+  };
+
+  void Work();
+  // Commits the prepared jobs at the front, in order. REQUIRES: lock held;
+  // releases it while a commit runs.
+  void CommitReady(std::unique_lock<std::mutex>& lock);
+  void Finish(const Status& status);  // REQUIRES: lock held
+
+  std::mutex mutex_;
+  std::condition_variable work_;                // a job to prepare, or stop
+  std::condition_variable settled_;             // a job committed: room, or drained
+  std::deque<std::shared_ptr<Entry>> entries_;  // submitted, not yet committed
+  std::size_t max_pending_;
+  bool committing_ = false;
+  bool stop_ = false;
+  Status failure_;  // the first since the last Drain()
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace dorvesta
+
+#endif  // DORVESTA_CORE_OUTPUT_PIPELINE_H_
