@@ -4,7 +4,7 @@
 #
 #   tools/windows/build-dep.sh SOURCE_PACKAGE VERSION SOURCE_DIR WORK_DIR PREFIX
 #
-# VERSION is the Debian version, without epoch, that "apt-get source" fetches.
+# VERSION is the Debian version of the source package to fetch.
 # SOURCE_DIR and WORK_DIR are made anew; the library, its headers and the
 # files that find them are installed into PREFIX.
 set -euo pipefail
@@ -21,8 +21,8 @@ phase() { echo "=== $1 after $(($(date +%s) - start)) s"; }
 download=$source.download
 rm -rf "$download" "$source" "$work"
 mkdir -p "$download"
-(cd "$download" && apt-get source -qq --download-only "$name")
-dpkg-source --no-check -x "$download/${name}_$version.dsc" "$download/tree"
+(cd "$download" && apt-get source -qq --download-only "$name=$version")
+dpkg-source --no-check -x "$download/${name}_${version#*:}.dsc" "$download/tree"
 mv "$download/tree" "$source"
 rm -rf "$download"
 phase "fetched"

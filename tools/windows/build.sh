@@ -35,19 +35,19 @@ now() { date +%s; }
 
 # --- 1. Tools ----------------------------------------------------------------
 
-tools=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 nasm
-       cmake ninja-build dpkg-dev patch xz-utils bzip2)
+# dpkg-dev unpacks the source packages and applies their patches.
+tools=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 nasm cmake ninja-build dpkg-dev)
 
 apt_get() {
   DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
 }
 
 install_tools() {
-  local missing=() package
+  local installed missing=() package
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${tools[@]}" 2>/dev/null |
+    sed -n 's/ install ok installed$//p')
   for package in "${tools[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-      missing+=("$package")
-    fi
+    grep -qx "$package" <<<"$installed" || missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   [ "$(id -u)" -eq 0 ] || die "Missing Debian packages (run as root to install them): ${missing[*]}"
@@ -106,15 +106,18 @@ add_source_entries() {
   sources_known || die "apt still lists no source packages: add deb-src entries for $codename."
 }
 
-# The Debian version of a source package that "apt-get source" would fetch,
-# without its epoch.
+# The newest Debian version of a source package: the one "apt-get source"
+# fetches.
 source_version() {
-  apt-get source --print-uris -qq "$1" 2>/dev/null |
-    sed -n -E "s/^'[^']*' $1_([^ ]+)\.dsc .*/\1/p" | head -n 1
+  local best="" version
+  for version in $(apt-cache showsrc --only-source "$1" 2>/dev/null | sed -n 's/^Version: //p'); do
+    if [ -z "$best" ] || dpkg --compare-versions "$version" gt "$best"; then best=$version; fi
+  done
+  printf '%s\n' "$best"
 }
 
 # The install prefix of a dependency's source version (its cache).
-dep_prefix() { printf '%s\n' "$out/deps/$1-$2"; }
+dep_prefix() { printf '%s\n' "$out/deps/$1-${2#*:}"; }
 
 # Builds the dependencies whose source version has no complete prefix yet,
 # all at once: the configure steps, which use one core, overlap the builds.
@@ -128,8 +131,8 @@ build_deps() {  # build_deps SOURCE_PACKAGE...
     [ -f "$prefix/.complete" ] && continue
     say "Building $name $version (log: build/windows/logs/$name.log)"
     rm -rf "$prefix"
-    tools/windows/build-dep.sh "$name" "$version" "$out/src/$name-$version" \
-      "$out/work/$name-$version" "$prefix" >"$out/logs/$name.log" 2>&1 &
+    tools/windows/build-dep.sh "$name" "$version" "$out/src/$name" "$out/work/$name" "$prefix" \
+      >"$out/logs/$name.log" 2>&1 &
     pids+=($!)
     names+=("$name")
   done
@@ -140,7 +143,7 @@ build_deps() {  # build_deps SOURCE_PACKAGE...
     prefix=$(dep_prefix "$name" "$version")
     if wait "${pids[$i]}"; then
       touch "$prefix/.complete"
-      rm -rf "$out/src/$name-$version" "$out/work/$name-$version"
+      rm -rf "$out/src/$name" "$out/work/$name"
       # Builds of other versions are not needed any more.
       find "$out/deps" -mindepth 1 -maxdepth 1 -name "$name-*" ! -path "$prefix" -exec rm -rf {} +
       say "  $name built ($(grep '^=== ' "$out/logs/$name.log" | sed 's/^=== //' | paste -sd, -))"
@@ -164,12 +167,20 @@ sources_known || add_source_entries
 # SDL2 first: its configure step is the longest.
 deps=(libsdl2 libjpeg-turbo freetype googletest)
 declare -A versions
-prefixes=()
-for name in "${deps[@]}"; do
-  versions[$name]=$(source_version "$name")
-  [ -n "${versions[$name]}" ] || die "apt knows no source package $name"
-  prefixes+=("$(dep_prefix "$name" "${versions[$name]}")")
-done
+resolve_versions() {  # sets versions and prefixes; fails when a build is missing
+  local name complete=0
+  prefixes=()
+  for name in "${deps[@]}"; do
+    versions[$name]=$(source_version "$name")
+    [ -n "${versions[$name]}" ] || die "apt knows no source package $name"
+    prefixes+=("$(dep_prefix "$name" "${versions[$name]}")")
+    [ -f "${prefixes[-1]}/.complete" ] || complete=1
+  done
+  return $complete
+}
+# Sources are fetched from fresh package lists: a version the old lists name
+# may be gone from the mirror.
+resolve_versions || { apt_get update -qq && resolve_versions; } || true
 build_deps "${deps[@]}"
 say "Dependencies: $(du -sh "$out/deps" | cut -f1) in build/windows/deps"
 
