@@ -57,7 +57,8 @@ case $name in
       "$prefix/include/"
     ;;
   freetype)
-    # Fonts are read as they are: no compressed, PNG-coloured or shaped text.
+    # No outside libraries: FreeType's own zlib still reads compressed fonts; no PNG
+    # colour glyphs, WOFF2 or HarfBuzz (Debian's own build has no HarfBuzz either).
     cmake_build -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
       -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
     ;;
