@@ -1,79 +1,36 @@
 #include "platform/ag_cipher.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <span>
 #include <vector>
 
 #include "platform/abandon.h"
+#include "platform/base64.h"
 #include "platform/codepage.h"
+#include "platform/crypto.h"
 
 namespace dorvesta {
 namespace {
 
-constexpr std::size_t kBlockSize = 16;
-constexpr std::size_t kKeySize = 32;
+constexpr std::size_t kBlockSize = kAesBlockSize;
+constexpr std::size_t kKeySize = kAes256KeySize;
 constexpr std::size_t kNonceSize = 8;
-constexpr std::size_t kSha1Size = 20;
-constexpr std::size_t kMaxLineLength = 1 << 24;
 
-using Block = std::array<std::uint8_t, kBlockSize>;
+using Block = AesBlock;
 using Bytes = std::vector<std::uint8_t>;
+
+std::span<std::uint8_t> BytesOf(std::string& text) {
+  return {reinterpret_cast<std::uint8_t*>(text.data()), text.size()};
+}
 
 // Key bytes that are wiped when they go out of scope.
 struct Key {
-  std::array<std::uint8_t, kKeySize> bytes{};
+  Aes256Key bytes{};
   Key() = default;
   Key(const Key&) = delete;
   Key& operator=(const Key&) = delete;
-  ~Key() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
-};
-
-struct CipherContextFree {
-  void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
-};
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
-
-// AES-256 on single blocks (ECB without padding); the chaining is ours.
-class AesBlockCipher {
- public:
-  // Fails only when libcrypto cannot set up the cipher.
-  Status Init(const Key& key) {
-    encrypt_.reset(EVP_CIPHER_CTX_new());
-    decrypt_.reset(EVP_CIPHER_CTX_new());
-    if (!encrypt_ || !decrypt_ ||
-        EVP_EncryptInit_ex(encrypt_.get(), EVP_aes_256_ecb(), nullptr, key.bytes.data(), nullptr) !=
-            1 ||
-        EVP_DecryptInit_ex(decrypt_.get(), EVP_aes_256_ecb(), nullptr, key.bytes.data(), nullptr) !=
-            1 ||
-        EVP_CIPHER_CTX_set_padding(encrypt_.get(), 0) != 1 ||
-        EVP_CIPHER_CTX_set_padding(decrypt_.get(), 0) != 1) {
-      return InternalError("the AES-256 cipher of libcrypto could not be set up");
-    }
-    return Status::Ok();
-  }
-
-  Block Encrypt(const Block& in) const { return Run(encrypt_.get(), in, EVP_EncryptUpdate); }
-  Block Decrypt(const Block& in) const { return Run(decrypt_.get(), in, EVP_DecryptUpdate); }
-
- private:
-  using Update = int (*)(EVP_CIPHER_CTX*, unsigned char*, int*, const unsigned char*, int);
-  static Block Run(EVP_CIPHER_CTX* context, const Block& in, Update update) {
-    Block out{};
-    int written = 0;
-    // ECB on one whole block with padding off cannot fail once set up.
-    CHECK(update(context, out.data(), &written, in.data(), static_cast<int>(in.size())) == 1);
-    CHECK(written == static_cast<int>(kBlockSize));
-    return out;
-  }
-
-  CipherContext encrypt_;
-  CipherContext decrypt_;
+  ~Key() { Wipe(bytes); }
 };
 
 Block Xor(const Block& a, const Block& b) {
@@ -103,8 +60,7 @@ Block InitialVector(const CipherNonce& nonce) {
 
 // CFB with 8-bit segments (NIST SP 800-38A): used for texts shorter than one
 // block. Only the forward cipher is needed in both directions.
-Bytes Cfb8(const AesBlockCipher& aes, const Block& iv, std::span<const std::uint8_t> in,
-           bool encrypting) {
+Bytes Cfb8(const Aes256& aes, const Block& iv, std::span<const std::uint8_t> in, bool encrypting) {
   Block shift = iv;
   Bytes out;
   out.reserve(in.size());
@@ -122,7 +78,7 @@ Bytes Cfb8(const AesBlockCipher& aes, const Block& iv, std::span<const std::uint
 // both last blocks chain on the same value `cv` (the cipher block before the
 // last full one). This is neither NIST CBC-CS nor the textbook stealing.
 // REQUIRES: cipher.size() >= kBlockSize.
-Bytes DecryptCbc(const AesBlockCipher& aes, const Block& iv, std::span<const std::uint8_t> cipher) {
+Bytes DecryptCbc(const Aes256& aes, const Block& iv, std::span<const std::uint8_t> cipher) {
   const std::size_t full_blocks = cipher.size() / kBlockSize;
   const std::size_t tail = cipher.size() % kBlockSize;
   const std::size_t plain_blocks = tail == 0 ? full_blocks : full_blocks - 1;
@@ -146,7 +102,7 @@ Bytes DecryptCbc(const AesBlockCipher& aes, const Block& iv, std::span<const std
 }
 
 // The mirror image of DecryptCbc(). REQUIRES: plain.size() >= kBlockSize.
-Bytes EncryptCbc(const AesBlockCipher& aes, const Block& iv, std::span<const std::uint8_t> plain) {
+Bytes EncryptCbc(const Aes256& aes, const Block& iv, std::span<const std::uint8_t> plain) {
   const std::size_t full_blocks = plain.size() / kBlockSize;
   const std::size_t tail = plain.size() % kBlockSize;
   const std::size_t plain_blocks = tail == 0 ? full_blocks : full_blocks - 1;
@@ -168,7 +124,7 @@ Bytes EncryptCbc(const AesBlockCipher& aes, const Block& iv, std::span<const std
   return cipher;
 }
 
-Bytes Transform(const AesBlockCipher& aes, const Block& iv, std::span<const std::uint8_t> in,
+Bytes Transform(const Aes256& aes, const Block& iv, std::span<const std::uint8_t> in,
                 bool encrypting) {
   if (in.size() < kBlockSize) return Cfb8(aes, iv, in, encrypting);
   return encrypting ? EncryptCbc(aes, iv, in) : DecryptCbc(aes, iv, in);
@@ -185,18 +141,16 @@ Status DeriveKey(std::string_view password_utf8, CipherVariant variant, Key& key
   if (bytes.size() == kKeySize) {
     std::memcpy(key.bytes.data(), bytes.data(), kKeySize);
   } else {
-    std::array<std::uint8_t, EVP_MAX_MD_SIZE> hash{};
-    unsigned int hash_size = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), hash.data(), &hash_size, EVP_sha1(), nullptr) != 1 ||
-        hash_size != kSha1Size) {
-      status = InternalError("the SHA-1 digest of libcrypto failed");
+    Result<Sha1Digest> hash = Sha1(BytesOf(bytes));
+    if (!hash.ok()) {
+      status = hash.status();
     } else {
-      std::copy_n(hash.begin(), kSha1Size, key.bytes.begin());
-      std::copy_n(hash.begin(), kKeySize - kSha1Size, key.bytes.begin() + kSha1Size);
+      std::copy_n(hash->begin(), kSha1Size, key.bytes.begin());
+      std::copy_n(hash->begin(), kKeySize - kSha1Size, key.bytes.begin() + kSha1Size);
+      Wipe(*hash);
     }
-    OPENSSL_cleanse(hash.data(), hash.size());
   }
-  OPENSSL_cleanse(bytes.data(), bytes.size());
+  Wipe(BytesOf(bytes));
   return status;
 }
 
@@ -204,56 +158,8 @@ Result<Bytes> Run(std::span<const std::uint8_t> in, std::string_view password_ut
                   CipherVariant variant, const Block& iv, bool encrypting) {
   Key key;
   DV_RETURN_IF_ERROR(DeriveKey(password_utf8, variant, key));
-  AesBlockCipher aes;
-  DV_RETURN_IF_ERROR(aes.Init(key));
+  DV_ASSIGN_OR_RETURN(const Aes256 aes, Aes256::Create(key.bytes));
   return Transform(aes, iv, in, encrypting);
-}
-
-bool IsBase64Letter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-         c == '/';
-}
-
-// Standard Base64 with "=" padding. Only whole groups of four characters are
-// decoded; a trailing group of one to three characters is ignored, as the
-// writer's decoder ignores it. Padding may only end the line.
-Result<Bytes> DecodeBase64(std::string_view text) {
-  // libcrypto counts in int; a record is a few hundred characters.
-  if (text.size() > kMaxLineLength) return CorruptError("the line is too long");
-  std::size_t padding = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '=') {
-      ++padding;
-      continue;
-    }
-    if (!IsBase64Letter(c)) {
-      return CorruptError("character " + std::to_string(i + 1) + " is not a Base64 character");
-    }
-    if (padding > 0) return CorruptError("Base64 padding before the end of the line");
-  }
-  if (padding > 2 || (padding > 0 && text.size() % 4 != 0)) {
-    return CorruptError("misplaced Base64 padding at the end of the line");
-  }
-  const std::size_t whole = text.size() - text.size() % 4;
-  Bytes out(whole / 4 * 3);
-  if (whole == 0) return out;
-  const int decoded = EVP_DecodeBlock(
-      out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(whole));
-  if (decoded != static_cast<int>(out.size())) {
-    return CorruptError("the line is not valid Base64");
-  }
-  out.resize(out.size() - padding);
-  return out;
-}
-
-std::string EncodeBase64(std::span<const std::uint8_t> bytes) {
-  std::string out((bytes.size() + 2) / 3 * 4 + 1, '\0');  // + the terminating NUL
-  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
-                                      static_cast<int>(bytes.size()));
-  CHECK(written >= 0 && static_cast<std::size_t>(written) < out.size());
-  out.resize(static_cast<std::size_t>(written));
-  return out;
 }
 
 // Length of the valid UTF-8 sequence at the start of `text`, or 0 when it
@@ -359,7 +265,7 @@ std::string EncryptLine(std::string_view plain_utf8, std::string_view password_u
   const std::span<const std::uint8_t> plain(reinterpret_cast<const std::uint8_t*>(text.data()),
                                             text.size());
   Result<Bytes> cipher = Run(plain, password_utf8, variant, InitialVector(nonce), true);
-  CHECK(cipher.ok());  // only libcrypto's own set-up can fail
+  CHECK(cipher.ok());  // only the system library's own set-up can fail
   Bytes line(nonce.begin(), nonce.end());
   line.insert(line.end(), cipher->begin(), cipher->end());
   return EncodeBase64(line);
@@ -367,9 +273,7 @@ std::string EncryptLine(std::string_view plain_utf8, std::string_view password_u
 
 Result<CipherNonce> RandomNonce() {
   CipherNonce nonce{};
-  if (RAND_bytes(nonce.data(), static_cast<int>(nonce.size())) != 1) {
-    return InternalError("the random source of libcrypto gave no nonce");
-  }
+  DV_RETURN_IF_ERROR(RandomBytes(nonce));
   return nonce;
 }
 
