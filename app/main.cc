@@ -6,6 +6,7 @@
 // failed start-up in headless mode exits with status 1, so that a service
 // manager can restart the program or alert someone; a wrong command line
 // exits with status 2.
+#include <sched.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -84,6 +85,17 @@ std::string ExecutablePath(const char* argv0) {
   const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (length <= 0) return argv0;
   return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+// The processors this process may run on: with more than one, pictures are
+// encoded beside the analysis (two workers keep both cores busy while the
+// analysis waits for nothing).
+int OutputThreads() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  const int processors = CPU_COUNT(&set);
+  return processors > 1 ? processors : 0;
 }
 
 std::int64_t MonotonicMs() {
@@ -210,6 +222,7 @@ int main(int argc, char** argv) {
   env.clock = &clock;
   env.executable_path = ExecutablePath(argv[0]);
   env.config_path = options.config_path;
+  env.output_threads = OutputThreads();
   if (!options.headless) {
     if (dorvesta::Window::DisplayAvailable()) return RunWindow(env, options.once);
     std::fprintf(stderr, "dorvesta: no display is available: running headless\n");

@@ -182,6 +182,15 @@ Result<std::vector<DirEntry>> RealFileSystem::List(std::string_view dir, std::st
 // ---------------------------------------------------------------------------
 // MemoryFileSystem
 
+MemoryFileSystem& MemoryFileSystem::operator=(MemoryFileSystem&& other) {
+  if (this == &other) return *this;
+  std::scoped_lock lock(mutex_, other.mutex_);
+  clock_ = other.clock_;
+  files_ = std::move(other.files_);
+  dirs_ = std::move(other.dirs_);
+  return *this;
+}
+
 std::string MemoryFileSystem::Key(std::string_view path) {
   const std::string normal = NormalizeSeparators(path);
   std::string out = !normal.empty() && normal[0] == '/' ? "/" : "";
@@ -208,6 +217,7 @@ void MemoryFileSystem::AddParents(const std::string& key) {
 }
 
 Result<std::string> MemoryFileSystem::ReadFile(std::string_view path) {
+  std::lock_guard<std::mutex> lock(mutex_);
   const auto it = files_.find(Key(path));
   if (it == files_.end())
     return NotFoundError("cannot open \"" + std::string(path) + "\": no such file");
@@ -217,6 +227,7 @@ Result<std::string> MemoryFileSystem::ReadFile(std::string_view path) {
 }
 
 Status MemoryFileSystem::WriteFile(std::string_view path, std::string_view bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
   const std::string key = Key(path);
   if (dirs_.count(key))
     return IoError("cannot create \"" + std::string(path) + "\": it is a folder");
@@ -226,6 +237,7 @@ Status MemoryFileSystem::WriteFile(std::string_view path, std::string_view bytes
 }
 
 Status MemoryFileSystem::AppendFile(std::string_view path, std::string_view bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
   const std::string key = Key(path);
   if (dirs_.count(key)) return IoError("cannot open \"" + std::string(path) + "\": it is a folder");
   AddParents(key);
@@ -236,6 +248,7 @@ Status MemoryFileSystem::AppendFile(std::string_view path, std::string_view byte
 }
 
 Status MemoryFileSystem::Rename(std::string_view from, std::string_view to) {
+  std::lock_guard<std::mutex> lock(mutex_);
   const auto it = files_.find(Key(from));
   if (it == files_.end())
     return NotFoundError("cannot rename \"" + std::string(from) + "\": no such file");
@@ -248,12 +261,14 @@ Status MemoryFileSystem::Rename(std::string_view from, std::string_view to) {
 }
 
 Status MemoryFileSystem::RemoveFile(std::string_view path) {
+  std::lock_guard<std::mutex> lock(mutex_);
   if (files_.erase(Key(path)) == 0)
     return NotFoundError("cannot delete \"" + std::string(path) + "\": no such file");
   return Status::Ok();
 }
 
 Status MemoryFileSystem::CreateDirectory(std::string_view path) {
+  std::lock_guard<std::mutex> lock(mutex_);
   const std::string key = Key(path);
   if (dirs_.count(key) || files_.count(key))
     return IoError("cannot create folder \"" + std::string(path) + "\": it exists");
@@ -262,14 +277,19 @@ Status MemoryFileSystem::CreateDirectory(std::string_view path) {
   return Status::Ok();
 }
 
-bool MemoryFileSystem::FileExists(std::string_view path) { return files_.count(Key(path)) > 0; }
+bool MemoryFileSystem::FileExists(std::string_view path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return files_.count(Key(path)) > 0;
+}
 
 bool MemoryFileSystem::DirectoryExists(std::string_view path) {
+  std::lock_guard<std::mutex> lock(mutex_);
   const std::string key = Key(path);
   return key.empty() || dirs_.count(key) > 0;
 }
 
 Result<FileInfo> MemoryFileSystem::Stat(std::string_view path) {
+  std::lock_guard<std::mutex> lock(mutex_);
   const std::string key = Key(path);
   if (const auto it = files_.find(key); it != files_.end()) {
     return FileInfo{it->second.special ? FileKind::kOther : FileKind::kRegular,
@@ -281,6 +301,7 @@ Result<FileInfo> MemoryFileSystem::Stat(std::string_view path) {
 
 Result<std::vector<DirEntry>> MemoryFileSystem::List(std::string_view dir,
                                                      std::string_view pattern) {
+  std::lock_guard<std::mutex> lock(mutex_);
   const std::string base = Key(dir);
   std::vector<DirEntry> entries;
   const auto consider = [&](const std::string& key, const FileInfo& info) {
@@ -300,17 +321,20 @@ Result<std::vector<DirEntry>> MemoryFileSystem::List(std::string_view dir,
 }
 
 void MemoryFileSystem::AddSpecialEntry(std::string_view path, LocalTime time) {
+  std::lock_guard<std::mutex> lock(mutex_);
   const std::string key = Key(path);
   AddParents(key);
   files_[key] = {"", time, /*special=*/true};
 }
 
 void MemoryFileSystem::SetLastWrite(std::string_view path, LocalTime time) {
+  std::lock_guard<std::mutex> lock(mutex_);
   const auto it = files_.find(Key(path));
   if (it != files_.end()) it->second.last_write = time;
 }
 
 std::vector<std::string> MemoryFileSystem::Files() const {
+  std::lock_guard<std::mutex> lock(mutex_);
   std::vector<std::string> names;
   for (const auto& [key, unused] : files_) names.push_back(key);
   return names;

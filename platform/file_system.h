@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,10 +125,14 @@ class FileSystemWrapper : public FileSystem {
 
 // A file system in memory, for tests. Paths are normalised ("\" to "/",
 // "./" and duplicate separators dropped) and compared exactly. Writing a file
-// creates its folders. Time stamps come from the clock given, else 0.
+// creates its folders. Time stamps come from the clock given, else 0. Safe
+// to use from several threads, as the real one is.
 class MemoryFileSystem final : public FileSystem {
  public:
   explicit MemoryFileSystem(const Clock* clock = nullptr) : clock_(clock) {}
+  // Replacing a whole file system (tests start over): the contents move, the
+  // lock stays.
+  MemoryFileSystem& operator=(MemoryFileSystem&& other);
 
   Result<std::string> ReadFile(std::string_view path) override;
   Status WriteFile(std::string_view path, std::string_view bytes) override;
@@ -158,6 +163,7 @@ class MemoryFileSystem final : public FileSystem {
   void AddParents(const std::string& key);
 
   const Clock* clock_;
+  mutable std::mutex mutex_;
   std::map<std::string, File> files_;
   std::map<std::string, bool> dirs_;
 };

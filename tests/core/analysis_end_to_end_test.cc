@@ -511,3 +511,59 @@ TEST_F(AnalysisEndToEnd, NothingOfOneFileShowsOnTheNext) {
 
 }  // namespace
 }  // namespace dorvesta
+
+namespace dorvesta {
+namespace {
+
+// Pictures encoded and written by worker threads: every output the same, to
+// the byte, as when the analysis writes them itself.
+TEST(AnalysisWithWorkers, WritesTheSameOutputsAsWithout) {
+  std::map<std::string, std::string> outputs[2];
+  for (const int threads : {0, 2}) {
+    FixedClock clock(Noon());
+    MemoryFileSystem fs(&clock);
+    CopyReferenceFiles(fs);
+    for (const char* document : {"GridSource/8SS5512.xml", "GridSource/RC7310.xml"}) {
+      CopyExampleFile(fs, document, document);
+    }
+    for (const char* folder : {"Results", "Pictures/Grid", "Pictures/Resolution", "LIS"}) {
+      ASSERT_TRUE(fs.CreateDirectory(folder).ok());
+    }
+    const std::string files[] = {
+        Patient() + PanelC("antibodies: K") + Screen("antibodies: K"),
+        Patient() + PanelC("antibodies: E,K", "20250318101500"),
+        Patient("25B0012470") + Screen("antibodies: "),
+    };
+    for (int n = 0; n < 3; ++n) {
+      const std::string path = "Results/RE" + std::to_string(n) + ".tra";
+      ASSERT_TRUE(fs.WriteFile(path, ExampleResultFile(files[n])).ok());
+      fs.SetLastWrite(path, {Noon().seconds - 60});
+    }
+    RecordingUserInterface ui;
+    ASSERT_TRUE(fs.WriteFile("bin/config.ini",
+                             "[Main]\nSource=Results\nGridDest=Pictures/Grid\n"
+                             "ResolvDest=Pictures/Resolution\nInfoToLis=LIS\nAutores=BOTH\n")
+                    .ok());
+    Assistant::Environment env;
+    env.fs = &fs;
+    env.clock = &clock;
+    env.ui = &ui;
+    env.executable_path = "bin/dorvesta";
+    env.output_threads = threads;
+    Assistant assistant(env);
+    assistant.FormCreate();
+    assistant.Timer1Timer();
+    EXPECT_TRUE(ui.errors.empty()) << ui.errors[0];
+    for (const std::string& path : fs.Files()) {
+      if (path != "log/log.txt") outputs[threads == 0 ? 0 : 1][path] = *fs.ReadFile(path);
+    }
+  }
+  EXPECT_GT(outputs[0].size(), 20u);
+  EXPECT_EQ(outputs[0].size(), outputs[1].size());
+  for (const auto& [path, bytes] : outputs[0]) {
+    EXPECT_TRUE(outputs[1].count(path) && outputs[1].at(path) == bytes) << path;
+  }
+}
+
+}  // namespace
+}  // namespace dorvesta
