@@ -26,6 +26,7 @@
 #include "core/window_ui.h"
 #include "platform/file_system.h"
 #include "platform/local_time.h"
+#include "platform/memory.h"
 #include "platform/window.h"
 
 namespace {
@@ -223,6 +224,7 @@ int main(int argc, char** argv) {
   env.executable_path = ExecutablePath(argv[0]);
   env.config_path = options.config_path;
   env.output_threads = OutputThreads();
+  dorvesta::KeepLargeBuffersForReuse();
   if (!options.headless) {
     if (dorvesta::Window::DisplayAvailable()) return RunWindow(env, options.once);
     std::fprintf(stderr, "dorvesta: no display is available: running headless\n");

@@ -26,6 +26,7 @@
 //
 // Times are CPU times of the process (user and system), so that other work
 // on the machine does not count; wall times are printed beside them.
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +51,7 @@
 #include "platform/codepage.h"
 #include "platform/file_system.h"
 #include "platform/jpeg.h"
+#include "platform/memory.h"
 
 namespace dorvesta {
 namespace {
@@ -233,8 +235,9 @@ std::size_t EncodeAlone(const Bitmap& picture) {
   return size;
 }
 
-// Runs start-up and one tick in `folder` on `files`, as the program does.
-Figures Analyse(const std::string& folder, int files, FileSystem& files_seen) {
+// Runs start-up and one tick in `folder` on `files`, as the program does,
+// with `threads` workers encoding pictures beside the analysis.
+Figures Analyse(const std::string& folder, int files, FileSystem& files_seen, int threads = 0) {
   Figures figures;
   figures.files = files;
   const double start_cpu = CpuMs(), start_wall = WallMs();
@@ -246,6 +249,7 @@ Figures Analyse(const std::string& folder, int files, FileSystem& files_seen) {
   env.ui = &ui;
   env.executable_path = folder + "/dorvesta";
   env.config_path = folder + "/config.ini";
+  env.output_threads = threads;
   Assistant assistant(env);
   assistant.FormCreate();
   figures.startup_cpu_ms = CpuMs() - start_cpu;
@@ -267,11 +271,28 @@ Figures Analyse(const std::string& folder, int files, FileSystem& files_seen) {
   return figures;
 }
 
-// The child that analyses a backlog built in `folder`.
-Figures AnalyseBacklog(const std::string& folder, int files) {
+// Keeps the process on the first processor it may use.
+void UseOneCore() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) Fail("cannot read the processor set");
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &set)) continue;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    if (sched_setaffinity(0, sizeof set, &set) != 0) Fail("cannot keep to one processor");
+    return;
+  }
+}
+
+// The child that analyses a backlog built in `folder`: on one core, as the
+// program runs there (no worker), or on two with the program's two workers.
+Figures AnalyseBacklog(const std::string& folder, int files, int cores) {
   if (chdir(folder.c_str()) != 0) Fail("cannot enter " + folder);
+  if (cores == 1) UseOneCore();
+  KeepLargeBuffersForReuse();  // as the program does
   RealFileSystem real;
-  return Analyse(folder, files, real);
+  return Analyse(folder, files, real, cores == 1 ? 0 : cores);
 }
 
 // The child that times the floor: analyses a backlog in `folder`, keeping
@@ -282,6 +303,7 @@ Figures TimeFloor(const std::string& folder, int files) {
   const std::string kept = folder + "/kept";
   fs::create_directories(kept);
   PictureKeepingFileSystem keeping(kept);
+  UseOneCore();
   Figures figures = Analyse(folder, files, keeping);
   figures.pictures = keeping.count();
   RealFileSystem real;
@@ -399,16 +421,25 @@ int Run(const std::vector<int>& backlogs) {
   double first_ms_per_file = 0;
   for (std::size_t i = 0; i < backlogs.size(); ++i) {
     const int files = backlogs[i];
-    const Figures f = OnBacklog(files, AnalyseBacklog);
-    const double ms_per_file = f.analysis_cpu_ms / files;
+    const Figures one = OnBacklog(
+        files, [](const std::string& folder, int n) { return AnalyseBacklog(folder, n, 1); });
+    const Figures two = OnBacklog(
+        files, [](const std::string& folder, int n) { return AnalyseBacklog(folder, n, 2); });
+    // On one core the wall time is the CPU time, less the machine's noise.
+    const double ms_per_file = one.analysis_cpu_ms / files;
+    const double two_ms_per_file = two.analysis_wall_ms / files;
     if (i == 0) first_ms_per_file = ms_per_file;
-    std::printf("backlog of %d files%s\n", files, f.ok ? "" : " (WITH ERRORS: figures invalid)");
-    std::printf("  start-up in process %8.1f ms (wall %.1f ms)\n", f.startup_cpu_ms,
-                f.startup_wall_ms);
-    std::printf("  analysis            %8.1f files/s  %6.2f ms per file (wall %.2f ms)\n",
-                1000.0 / ms_per_file, ms_per_file, f.analysis_wall_ms / files);
+    std::printf("backlog of %d files%s\n", files,
+                one.ok && two.ok ? "" : " (WITH ERRORS: figures invalid)");
+    std::printf("  start-up in process %8.1f ms (wall %.1f ms)\n", one.startup_cpu_ms,
+                one.startup_wall_ms);
+    std::printf("  one core            %8.1f files/s  %6.2f ms per file (CPU; wall %.2f ms)\n",
+                1000.0 / ms_per_file, ms_per_file, one.analysis_wall_ms / files);
     std::printf("  ratio to the floor  %8.2f\n", ms_per_file / floor_ms_per_file);
-    std::printf("  peak RSS            %8.1f MB\n", f.peak_rss_mb);
+    std::printf("  two cores           %8.1f files/s  %6.2f ms per file (wall), %.2f x one core\n",
+                1000.0 / two_ms_per_file, two_ms_per_file, ms_per_file / two_ms_per_file);
+    std::printf("  peak RSS            %8.1f MB one core, %.1f MB two cores\n", one.peak_rss_mb,
+                two.peak_rss_mb);
     if (i > 0) {
       std::printf("  cost per file       %+8.1f %% against %d files\n",
                   100.0 * (ms_per_file / first_ms_per_file - 1), backlogs[0]);
