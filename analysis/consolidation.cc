@@ -64,4 +64,16 @@ void InsertSeparatorRow(StringGrid& grid, int row) {
   grid.SetRowHeight(row, 2);
 }
 
+void FinishFinalView(StringGrid& grid, bool fourteen_donors) {
+  constexpr int kSeparatorRow = 5;
+  constexpr int kRowsOfTheFinalView = 15;
+  if (fourteen_donors) {
+    InsertSeparatorRow(grid, kSeparatorRow);
+    return;
+  }
+  if (grid.RowCount() >= kSeparatorRow) grid.InsertRow(kSeparatorRow);
+  grid.SetRowCount(kRowsOfTheFinalView);
+  grid.RemoveRow(kSeparatorRow);
+}
+
 }  // namespace dorvesta

@@ -42,6 +42,14 @@ void BuildFourteenCellView(StringGrid& grid, const StringGrid& panel);
 // it (a panel without antigram) first gets empty rows up to `row`.
 void InsertSeparatorRow(StringGrid& grid, int row);
 
+// The panel grid as the final picture shows it, after the last
+// identification of a file. A 14-cell view (`fourteen_donors`) gets a second
+// black separator row at row 5 (the first one, of the consolidation, moves
+// down to row 6). Any other grid gets an empty row at 5 that is taken away
+// again after the grid is cut or grown to 15 rows, so that it ends with 14:
+// its rows from 14 on are cut, and a shorter grid gets empty rows.
+void FinishFinalView(StringGrid& grid, bool fourteen_donors);
+
 }  // namespace dorvesta
 
 #endif  // DORVESTA_ANALYSIS_CONSOLIDATION_H_

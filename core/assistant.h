@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/placement.h"
 #include "analysis/result_file_text.h"
 #include "analysis/result_images.h"
 #include "core/analysis_state.h"
@@ -155,8 +156,16 @@ class Assistant {
   void Maximize();
   void Minimize();
 
-  // Analysis steps.
+  // Analysis steps: the three phases of Button2Click, and their parts.
+  PlaceableRows ReadResultFile();
+  void PlaceReactions(const std::vector<int>& rows);
+  void OpenPanel(const std::string& document);
+  void CloseResultFile();
   void PlaceReaction(int row);
+  // The two halves of Resolve_btClick. RunExclusion() returns false when the
+  // identification stops after its starting list (Phases without "A").
+  bool RunExclusion();
+  void ShowConclusion();
   void ShowResultLabels();
   void ShowNoDocument();
   void ClosePanel(bool in_loop);

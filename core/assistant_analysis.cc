@@ -8,12 +8,14 @@
 #include <set>
 
 #include "analysis/consolidation.h"
+#include "analysis/placement.h"
 #include "analysis/result_file_check.h"
 #include "analysis/result_file_text.h"
 #include "analysis/result_images.h"
 #include "analysis/result_parser.h"
 #include "analysis/result_sorter.h"
 #include "core/assistant.h"
+#include "core/result_labels.h"
 #include "identification/conclusion.h"
 #include "identification/exclusion.h"
 #include "images/image_resizer.h"
@@ -32,57 +34,10 @@
 namespace dorvesta {
 namespace {
 
-constexpr int kSeparatorRow = 5;
 constexpr int kWindowHeightAfterAnalysis = 696;
-
-// "YYYYMMDD" as DD/MM/YYYY; empty stays empty.
-std::string FormatBirthDate(const std::string& BD) {
-  if (BD.empty()) return "";
-  return BD.substr(std::min<std::size_t>(6, BD.size()), 2) + "/" +
-         BD.substr(std::min<std::size_t>(4, BD.size()), 2) + "/" + BD.substr(0, 4);
-}
-
-// "YYYYMMDDHHNNSS" as DD/MM/YYYY HH:NN:SS.
-std::string FormatResultDate(const std::string& RDT) {
-  const auto part = [&](std::size_t from, std::size_t length) {
-    return from < RDT.size() ? RDT.substr(from, length) : std::string();
-  };
-  return part(6, 2) + "/" + part(4, 2) + "/" + part(0, 4) + " " + part(8, 2) + ":" + part(10, 2) +
-         ":" + part(12, 2);
-}
 
 bool Contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
-}
-
-// The rows of TempGrid that carry a reaction of a test whose program has a
-// panel document, and the programs the code table does not list, as a text
-// for the person in charge (empty when there is none). Rows of unknown
-// programs load, close and place nothing.
-struct PlaceableRows {
-  std::vector<int> rows;
-  std::string unknown;
-};
-
-PlaceableRows FindPlaceableRows(const StringGrid& TempGrid) {
-  PlaceableRows found;
-  std::set<std::string> programs;
-  for (int r = 1; r < TempGrid.RowCount(); ++r) {
-    if (TempGrid.Text(kTempGrade, r).empty()) continue;  // no result line in this row
-    if (TempGrid.Text(kTempDocument, r).empty()) {
-      programs.insert(TempGrid.Text(kTempProgram, r));
-    } else {
-      found.rows.push_back(r);
-    }
-  }
-  if (programs.empty()) return found;
-  std::string names;
-  for (const std::string& program : programs)
-    names += (names.empty() ? "\"" : ", \"") + program + "\"";
-  found.unknown = (programs.size() == 1 ? "the test program " + names + " is"
-                                        : "the test programs " + names + " are") +
-                  " not in the code table \"Code programme.xls\"";
-  return found;
 }
 
 // The lines as the sorter would leave them.
@@ -227,64 +182,68 @@ void Assistant::ForgetPreviousResultFile() {
 }
 
 void Assistant::Button2Click() {
-  const std::string path = state_.OpenDialog1_FileName;
+  const PlaceableRows placeable = ReadResultFile();
+  PlaceReactions(placeable.rows);
+  ClosePanel(/*in_loop=*/false);
+  CloseResultFile();
+}
 
-  // Phase 1: the values and reactions of the first sample, from the lines
-  // the intake read and checked (Memo1; sorted when the sorter ran). Nothing
-  // of the previous file may show on this one's pictures, workbooks or
-  // uploads: every value a result file provides starts empty.
+PlaceableRows Assistant::ReadResultFile() {
+  // The values and reactions of the first sample, from the lines the intake
+  // read and checked (Memo1; sorted when the sorter ran). Nothing of the
+  // previous file may show on this one's pictures, workbooks or uploads:
+  // every value a result file provides starts empty.
   ForgetPreviousResultFile();
   Require(ParseResultFile(state_.Memo1, state_.Grille_colonnes, state_, state_.TempGrid));
   view_.AUTO_Test_lb.text = state_.AUTO_Test_lb;
   exclusion_ran_ = false;
   StartReport();
-
-  const PlaceableRows placeable = FindPlaceableRows(state_.TempGrid);
+  PlaceableRows placeable = FindPlaceableRows(state_.TempGrid);
   CHECK(!placeable.rows.empty());  // the intake refuses a file without them
   if (!placeable.unknown.empty()) {
-    Report(path + ": " + placeable.unknown + ": its reactions are not placed");
+    Report(state_.OpenDialog1_FileName + ": " + placeable.unknown +
+           ": its reactions are not placed");
   }
+  return placeable;
+}
 
-  // Phase 2: each test row beside the antigram of its lot.
+void Assistant::PlaceReactions(const std::vector<int>& rows) {
+  // Consecutive tests of one lot share its panel; another lot closes it.
   state_.grille_precedente.clear();
-  for (const int r : placeable.rows) {
+  for (const int r : rows) {
     state_.lignGrille = r;
     const std::string& document = state_.TempGrid.Text(kTempDocument, r);
-    if (document != state_.grille_precedente) {
-      const bool first_panel = state_.grille_precedente.empty();
-      if (!first_panel) ClosePanel(/*in_loop=*/true);
-      state_.XML_a_charger = document;
-      state_.grille_precedente = document;
-      Import_XML_BtClick();
-      if (state_.xmlExists) {
-        // Only for the file's first panel: a "not found" note of an earlier
-        // panel stays on the pictures of the next one.
-        if (first_panel) view_.Label15.visible = false;
-        view_.AdvStringGrid1.visible = true;
-        view_.No_XML.visible = false;
-        ShowResultLabels();
-      } else {
-        ShowNoDocument();
-      }
-    }
+    if (document != state_.grille_precedente) OpenPanel(document);
     PlaceReaction(r);
   }
-  ClosePanel(/*in_loop=*/false);
+}
 
-  // Phase 3: the sample as a whole, then the file is done.
-  view_.Label15.visible = false;
-  const std::string screen = HistoricalWorkbookPath("SURGISCREEN", state_.OID);
-  const std::string panel = HistoricalWorkbookPath("PANEL C", state_.OID);
-  if (fs_.FileExists(screen) && fs_.FileExists(panel)) Consolidate();
-  Resolve_btClick();
-  StringGrid& grid = view_.AdvStringGrid1.grid;
-  if (view_.Conso_lb.text == kFourteenDonors) {
-    InsertSeparatorRow(grid, kSeparatorRow);
-  } else {
-    if (grid.RowCount() >= kSeparatorRow) grid.InsertRow(kSeparatorRow);
-    grid.SetRowCount(15);
-    grid.RemoveRow(kSeparatorRow);
+void Assistant::OpenPanel(const std::string& document) {
+  const bool first_panel = state_.grille_precedente.empty();
+  if (!first_panel) ClosePanel(/*in_loop=*/true);
+  state_.XML_a_charger = document;
+  state_.grille_precedente = document;
+  Import_XML_BtClick();
+  if (!state_.xmlExists) {
+    ShowNoDocument();
+    return;
   }
+  // Only for the file's first panel: a "not found" note of an earlier panel
+  // stays on the pictures of the next one.
+  if (first_panel) view_.Label15.visible = false;
+  view_.AdvStringGrid1.visible = true;
+  view_.No_XML.visible = false;
+  ShowResultLabels();
+}
+
+void Assistant::CloseResultFile() {
+  view_.Label15.visible = false;
+  if (fs_.FileExists(HistoricalWorkbookPath("SURGISCREEN", state_.OID)) &&
+      fs_.FileExists(HistoricalWorkbookPath("PANEL C", state_.OID))) {
+    Consolidate();
+  }
+  Resolve_btClick();
+  FinishFinalView(view_.AdvStringGrid1.grid, view_.Conso_lb.text == kFourteenDonors);
   view_.SetHeight(kWindowHeightAfterAnalysis);
   ui_.Repaint();
   SaveImage(ImagePoint::kFinal, state_.ResolvDest);
@@ -294,9 +253,10 @@ void Assistant::Button2Click() {
   Require(pipeline_.Drain());
   RemoveInput(JoinPath(state_.Source, state_.SR_Name), "analysed");
 
+  // Between files the view keeps its labels and shows an empty panel grid.
   view_.Conso_lb.text.clear();
-  grid.Clear();
-  grid.SetRowCount(2);
+  view_.AdvStringGrid1.grid.Clear();
+  view_.AdvStringGrid1.grid.SetRowCount(2);
   view_.SetHeight(kWindowHeightAfterAnalysis);
   ui_.Repaint();
   ui_.Pause(500);
@@ -306,28 +266,21 @@ void Assistant::PlaceReaction(int r) {
   // Without an antigram there is no panel to write into: the "No XML"
   // picture shows the test, and the reactions stay in the result file.
   if (!state_.xmlExists) return;
-  const StringGrid& temp = state_.TempGrid;
-  const int column = Require(StrToInt(temp.Text(kTempResultColumn, r)));
-  const int cell = Require(StrToInt(temp.Text(kTempCell, r)));
-  StringGrid& grid = view_.AdvStringGrid1.grid;
-  const int row = cell + 1;
   // The intake checked that every reaction has its donor row and column.
-  CHECK(ReactionFits(grid, cell, column));
-  const std::string& grade = temp.Text(kTempGrade, r);
-  grid.SetText(column, row, grade);
-  grid.SetBackground(column, row, grade == "?" ? kRed : kWhite);
+  CHECK(dorvesta::PlaceReaction(state_.TempGrid, r, view_.AdvStringGrid1.grid));
 }
 
 void Assistant::ShowResultLabels() {
-  view_.PName_Lb.text = state_.NP;
-  view_.PFName_Lb.text = state_.PP;
-  view_.BDate_Lb.text = FormatBirthDate(state_.BD);
-  view_.PID_Lb.text = state_.PID;
-  view_.SID_Lb.text = state_.OID;
+  const ResultLabels labels = ResultLabelsOf(state_, state_.RDT2);
+  state_.RDT2 = labels.ResDate_Lb;
+  view_.PName_Lb.text = labels.PName_Lb;
+  view_.PFName_Lb.text = labels.PFName_Lb;
+  view_.BDate_Lb.text = labels.BDate_Lb;
+  view_.PID_Lb.text = labels.PID_Lb;
+  view_.SID_Lb.text = labels.SID_Lb;
   view_.SDate_Lb.text.clear();
-  if (!state_.RDT.empty()) state_.RDT2 = FormatResultDate(state_.RDT);
-  view_.ResDate_Lb.text = state_.RDT2;
-  view_.Result_Lb.text = state_.ABO + " " + state_.RH + " " + state_.KELL + " " + state_.PHENO;
+  view_.ResDate_Lb.text = labels.ResDate_Lb;
+  view_.Result_Lb.text = labels.Result_Lb;
   view_.Tech_Lb.text.clear();
   ui_.Repaint();
 }
@@ -434,34 +387,38 @@ void Assistant::Resolve_btClick() {
   view_.Comment_grid.visible = false;
   view_.Comment_grid.grid.Clear();
   ui_.Repaint();
+  if (ExclusionApplies(state_.Autores, view_.No_XML.visible) && !RunExclusion()) return;
+  if (Contains(state_.Phases, "A")) ShowConclusion();
+}
 
-  if (!view_.No_XML.visible && (state_.Autores == "YES" || state_.Autores == "BOTH")) {
-    // Without a folder for them, the candidate lists are not kept per
-    // sample (an empty setting would put them at the root of the drive).
-    const bool keep_lists = !state_.Consolidated.empty();
-    if (!keep_lists) {
-      ReportOnce("the setting Consolidated is empty: the candidate lists are not kept per sample");
-    }
-    const std::string path = ConsolidationPath(state_.Consolidated, state_.OID);
-    std::optional<std::string> stored;
-    if (keep_lists && ConsolidatesPerSample(state_.Phases) && fs_.FileExists(path)) {
-      stored = Require(LoadFileToStr(fs_, path));
-    }
-    if (!report_carry_) report_carry_ = stored.has_value();
-    const StartingList start = ChooseStartingList(state_.Phases, stored, view_.Type_Lb.text);
-    state_.conso_chain = start.conso_chain;
-    if (start.conso_lb == ConsoLabel::kShow) view_.Conso_lb.visible = true;
-    if (start.conso_lb == ConsoLabel::kHide) view_.Conso_lb.visible = false;
-    if (start.create_file && keep_lists) Require(SaveConsolidation(fs_, path, kFullAntigenList));
-    if (!start.run_exclusion) return;
-    ExcludeAntibodies(view_.AdvStringGrid1.grid, state_.conso_chain);
-    ui_.Repaint();
-    if (keep_lists) Require(SaveConsolidation(fs_, path, state_.conso_chain));
-    exclusion_ran_ = true;
+bool Assistant::RunExclusion() {
+  // Without a folder for them, the candidate lists are not kept per sample
+  // (an empty setting would put them at the root of the drive).
+  const bool keep_lists = !state_.Consolidated.empty();
+  if (!keep_lists) {
+    ReportOnce("the setting Consolidated is empty: the candidate lists are not kept per sample");
   }
+  const std::string path = ConsolidationPath(state_.Consolidated, state_.OID);
+  std::optional<std::string> stored;
+  if (keep_lists && ConsolidatesPerSample(state_.Phases) && fs_.FileExists(path)) {
+    stored = Require(LoadFileToStr(fs_, path));
+  }
+  if (!report_carry_) report_carry_ = stored.has_value();
+  const StartingList start = ChooseStartingList(state_.Phases, stored, view_.Type_Lb.text);
+  state_.conso_chain = start.conso_chain;
+  if (start.conso_lb != ConsoLabel::kUnchanged) {
+    view_.Conso_lb.visible = start.conso_lb == ConsoLabel::kShow;
+  }
+  if (start.create_file && keep_lists) Require(SaveConsolidation(fs_, path, kFullAntigenList));
+  if (!start.run_exclusion) return false;
+  ExcludeAntibodies(view_.AdvStringGrid1.grid, state_.conso_chain);
+  ui_.Repaint();
+  if (keep_lists) Require(SaveConsolidation(fs_, path, state_.conso_chain));
+  exclusion_ran_ = true;
+  return true;
+}
 
-  // The conclusion.
-  if (!Contains(state_.Phases, "A")) return;
+void Assistant::ShowConclusion() {
   view_.Comment_grid.visible = true;
   ui_.Repaint();
   StringGrid& comments = view_.Comment_grid.grid;
@@ -481,20 +438,7 @@ void Assistant::Resolve_btClick() {
 // LIS upload and image resizing
 
 void Assistant::GlimsClick() {
-  UploadInput input;
-  input.InfoToLis = state_.InfoToLis;
-  input.InfoToLisPrefix = state_.InfoToLisPrefix;
-  input.JNumber = state_.JNumber;
-  input.Timestamp = FormatTimestamp(clock_.Now());
-  input.PID = state_.PID;
-  input.NP = state_.NP;
-  input.PP = state_.PP;
-  input.BD = state_.BD;
-  input.SX = state_.SX;
-  input.OID = state_.OID;
-  input.RDT = state_.RDT;
-  input.type_label = view_.Type_Lb.text;
-  input.tempstr = state_.tempstr;
+  const UploadInput input = UploadInputOf(state_, state_, view_.Type_Lb.text, clock_.Now());
   // After the picture it names, in the order of the requests.
   pipeline_.Submit({.commit = [this, input] { return WriteUpload(fs_, input).status(); }});
 }

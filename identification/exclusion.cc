@@ -125,6 +125,10 @@ void ExcludeAntibodies(StringGrid& AdvStringGrid1, std::string& conso_chain) {
   ExcludeOnNonReactiveRows(AdvStringGrid1, last_row, conso_chain);
 }
 
+bool ExclusionApplies(std::string_view Autores, bool no_document) {
+  return !no_document && (Autores == "YES" || Autores == "BOTH");
+}
+
 bool ConsolidatesPerSample(std::string_view Phases) {
   return Phases.find("ABCD") != std::string_view::npos;
 }

@@ -61,6 +61,11 @@ StartingList ChooseStartingList(std::string_view Phases,
                                 const std::optional<std::string>& consolidation_file,
                                 std::string_view type_label);
 
+// Whether an identification excludes antibodies at all: only when Autores
+// is exactly "YES" or "BOTH", and never for a panel without antigram (the
+// view shows "No XML"); otherwise the candidate list stays as it was.
+bool ExclusionApplies(std::string_view Autores, bool no_document);
+
 // True when the candidate list is consolidated per sample (Phases holds "ABCD").
 bool ConsolidatesPerSample(std::string_view Phases);
 

@@ -1,5 +1,6 @@
 #include "platform/local_time.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -60,6 +61,22 @@ std::string FormatTimestamp(LocalTime time) {
   std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", f.year, f.month, f.day, f.hour,
                 f.minute, f.second);
   return text;
+}
+
+std::string FormatBirthDate(std::string_view BD) {
+  if (BD.empty()) return "";
+  const auto part = [&](std::size_t from, std::size_t length) {
+    return std::string(BD.substr(std::min(from, BD.size()), length));
+  };
+  return part(6, 2) + "/" + part(4, 2) + "/" + part(0, 4);
+}
+
+std::string FormatResultDate(std::string_view RDT) {
+  const auto part = [&](std::size_t from, std::size_t length) {
+    return std::string(RDT.substr(std::min(from, RDT.size()), length));
+  };
+  return part(6, 2) + "/" + part(4, 2) + "/" + part(0, 4) + " " + part(8, 2) + ":" + part(10, 2) +
+         ":" + part(12, 2);
 }
 
 LocalTime SystemClock::Now() const { return FromUnixTime(std::time(nullptr)); }

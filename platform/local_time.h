@@ -9,6 +9,7 @@
 #include <compare>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace dorvesta {
 
@@ -28,6 +29,13 @@ LocalTime FromUnixTime(std::int64_t unix_seconds);
 
 // "yyyymmddhhnnss": 14 digits.
 std::string FormatTimestamp(LocalTime time);
+
+// The digit dates of the analyser's files as the result view shows them:
+// a birth date "YYYYMMDD" as DD/MM/YYYY (empty stays empty), a result date
+// "YYYYMMDDHHNNSS" as DD/MM/YYYY HH:NN:SS. Missing digits leave their
+// places empty; nothing is checked.
+std::string FormatBirthDate(std::string_view BD);
+std::string FormatResultDate(std::string_view RDT);
 
 class Clock {
  public:

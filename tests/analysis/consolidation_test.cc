@@ -77,6 +77,28 @@ TEST(Consolidation, SeparatorOnAShortGridAppendsRows) {
   EXPECT_EQ(grid.EffectiveBackground(0, 5), kBlack);
 }
 
+TEST(Consolidation, FinalViewHasASecondSeparatorOrFourteenRows) {
+  StringGrid fourteen(40, 18);  // the 14-cell view, its separator at row 5
+  fourteen.SetText(0, 6, "4");
+  FinishFinalView(fourteen, /*fourteen_donors=*/true);
+  ASSERT_EQ(fourteen.RowCount(), 19);
+  EXPECT_EQ(fourteen.RowHeight(5), 2);
+  EXPECT_EQ(fourteen.Text(0, 7), "4");
+
+  struct Case {
+    int rows;          // a panel's grid: 2 heading rows, donor rows, footer
+    std::string last;  // what its last row then holds
+  };
+  for (const Case c : {Case{14, "12"}, Case{17, "12"}, Case{6, ""}, Case{3, ""}}) {
+    StringGrid grid(40, c.rows);
+    for (int row = 2; row < c.rows; ++row) grid.SetText(0, row, std::to_string(row - 1));
+    FinishFinalView(grid, false);
+    EXPECT_EQ(grid.RowCount(), 14) << c.rows;
+    EXPECT_EQ(grid.Text(0, 13), c.last) << c.rows;
+    EXPECT_EQ(grid.Text(0, 4), c.rows > 5 ? "3" : "") << c.rows;  // nothing moved
+  }
+}
+
 TEST(Consolidation, WorkbookPathsOnlyForScreenAndPanelC) {
   EXPECT_EQ(HistoricalWorkbookPath("SURGISCREEN", "25B1"), "Historical_grid/SURGISCREEN_25B1.xls");
   EXPECT_EQ(HistoricalWorkbookPath("PANEL C", "25B1"), "Historical_grid/PANEL C_25B1.xls");

@@ -20,11 +20,12 @@ class Recorder {
                   std::this_thread::sleep_for(std::chrono::milliseconds(3 * (total - n)));
                   return Status::Ok();
                 },
-            .commit = [this, n, fail] {
-              std::lock_guard<std::mutex> lock(mutex_);
-              committed_.push_back(n);
-              return fail ? IoError("job " + std::to_string(n) + " failed") : Status::Ok();
-            }};
+            .commit =
+                [this, n, fail] {
+                  std::lock_guard<std::mutex> lock(mutex_);
+                  committed_.push_back(n);
+                  return fail ? IoError("job " + std::to_string(n) + " failed") : Status::Ok();
+                }};
   }
   std::vector<int> committed() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -69,10 +70,11 @@ TEST(OutputPipeline, AFailedPrepareFailsItsJob) {
   OutputPipeline pipeline(2);
   bool committed = false;
   pipeline.Submit({.prepare = [] { return CorruptError("cannot encode"); },
-                   .commit = [&] {
-                     committed = true;
-                     return Status::Ok();
-                   }});
+                   .commit =
+                       [&] {
+                         committed = true;
+                         return Status::Ok();
+                       }});
   EXPECT_EQ(pipeline.Drain().message(), "cannot encode");
   EXPECT_FALSE(committed);
 }

@@ -235,6 +235,12 @@ TEST(StartingList, FollowsPhasesAndTheConsolidationFile) {
   }
   EXPECT_TRUE(ConsolidatesPerSample("ABCD"));
   EXPECT_FALSE(ConsolidatesPerSample("A"));
+  // The exclusion runs at all only with "YES" or "BOTH" and an antigram.
+  EXPECT_TRUE(ExclusionApplies("YES", false));
+  EXPECT_TRUE(ExclusionApplies("BOTH", false));
+  EXPECT_FALSE(ExclusionApplies("BOTH", /*no_document=*/true));
+  EXPECT_FALSE(ExclusionApplies("NO", false));
+  EXPECT_FALSE(ExclusionApplies("yes", false));
 }
 
 TEST(ConsolidationFile, HoldsTheListOnOneLine) {
