@@ -1,14 +1,7 @@
 // Fuzz target for the result-file sorter and parser, and for the antibody
 // listing order of "sequence.txt": any text must end in a value or a Status,
-// never hang or read past the end.
-//
-// Build (outside the test programs), from the repository root:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -D_GLIBCXX_ASSERTIONS \
-//     -I. -Ibuild/generated $(pkg-config --cflags freetype2) \
-//     tests/fuzz/result_file_fuzz.cc analysis/result_sorter.cc analysis/result_parser.cc \
-//     identification/conclusion.cc reference/code_table.cc platform/*.cc -lcrypto -ljpeg \
-//     $(pkg-config --libs freetype2 fontconfig sdl2) -o result_file_fuzz
-//   ./result_file_fuzz -max_total_time=60 tests/fixtures
+// never hang or read past the end. Built and run as tests/fuzz/CMakeLists.txt
+// says; crashing inputs become fixtures of tests/analysis/.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
