@@ -34,15 +34,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Result<StringGrid> table = DecryptAntigenTable(cipher, kPassword);
   if (!table.ok()) return 0;
 
-  // Text that is not well formed UTF-8 (a file with a UTF-8 byte-order
-  // mark) does not come back byte for byte: compare with each line's own
-  // decryption.
+  // Each line's own decryption: text that is not well formed UTF-8 (a file
+  // with a UTF-8 byte-order mark) does not come back byte for byte.
   StringGrid expected(kAntigenTableCols, kAntigenTableRows);
-  for (int row = 0; row < cipher.Count() && row < kAntigenTableRows; ++row) {
+  bool variant_known = false;
+  for (int row = 0; row < cipher.Count(); ++row) {
     const Result<std::string> text =
         DecryptLine(cipher.Line(row), kPassword, CipherVariant::kWideText);
     if (!text.ok()) std::abort();
-    SplitRecord(*text, row, expected);
+    // The writer's variant is tried first, so a first line that is a record
+    // decides it. When it is not, a short line may by chance give a record
+    // under another variant (there is no MAC), and the rows are garbage.
+    if (!variant_known && !text->empty()) {
+      variant_known = true;
+      if (!IsAntigenRecord(*text)) return 0;
+    }
+    if (row < kAntigenTableRows) SplitRecord(*text, row, expected);
   }
   std::string sequence, conso_chain = ",";
   for (int row = 0; row < kAntigenTableRows; ++row) {
