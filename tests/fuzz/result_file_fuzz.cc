@@ -2,9 +2,13 @@
 // listing order of "sequence.txt": any text must end in a value or a Status,
 // never hang or read past the end. Built and run as tests/fuzz/CMakeLists.txt
 // says; crashing inputs become fixtures of tests/analysis/.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/result_parser.h"
 #include "analysis/result_sorter.h"
@@ -13,20 +17,31 @@
 #include "platform/text_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace dorvesta;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const dorvesta::TextList lines = dorvesta::TextList::FromText(dorvesta::DecodeFileText(bytes));
-  (void)dorvesta::SortScreenTestFirst(lines);
+  const TextList file = TextList::FromText(DecodeFileText(bytes));
 
-  dorvesta::StringGrid code_table(3, 3);
+  // The sorter rewrites the file: it may only move lines, never lose or add
+  // one.
+  const SortOutcome sorted = SortScreenTestFirst(file);
+  if (sorted.kind == SortOutcome::Kind::kSorted) {
+    std::vector<std::string> before = file.lines(), after = sorted.lines.lines();
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    if (before != after) std::abort();
+  }
+  const TextList& lines = sorted.kind == SortOutcome::Kind::kSorted ? sorted.lines : file;
+
+  StringGrid code_table(3, 3);
   code_table.SetText(0, 1, "08 AbScr 3 cells");
   code_table.SetText(1, 1, "8SS");
   code_table.SetText(2, 1, "1");
-  dorvesta::ResultFileData values;
-  dorvesta::StringGrid temp(dorvesta::kTempGridColumns, 2);
-  (void)dorvesta::ParseResultFile(lines, code_table, values, temp);
+  ResultFileData values;
+  StringGrid temp(kTempGridColumns, 2);
+  if (ParseResultFile(lines, code_table, values, temp).ok()) (void)CheckSampleId(values.OID);
 
-  dorvesta::StringGrid table(17, 30);
-  dorvesta::StringGrid comments = dorvesta::MakeCommentGrid();
-  (void)dorvesta::ListCandidates(table, bytes, ",D,K,", comments);
+  StringGrid table(17, 30);
+  StringGrid comments = MakeCommentGrid();
+  (void)ListCandidates(table, bytes, ",D,K,", comments);
   return 0;
 }
