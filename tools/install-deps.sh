@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing, and nothing when none is.
 #   tools/install-deps.sh build   what building and running needs
-#   tools/install-deps.sh test    that, and what the tests' outside tools need
+#   tools/install-deps.sh test    that, and what the tests' outside tools need, and
+#                                 clang with its sanitizer and libFuzzer runtimes for
+#                                 the sanitized tests and the fuzz targets of .ci/run
 set -euo pipefail
 
 build=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
        libssl-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev libsdl2-dev
        fonts-wine fonts-liberation)
 test=(python3 python3-xlrd python3-xlwt libreoffice-calc-nogui xvfb xauth x11-apps x11-utils xdotool imagemagick
-      chromium)
+      chromium clang libclang-rt-dev)
 
 wanted=("${build[@]}")
 [ "${1:-build}" = test ] && wanted+=("${test[@]}")

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <thread>
 
 #include "core/result_view.h"
 
@@ -24,8 +26,12 @@ class FakeWindow final : public Window {
     last = client;
     ++presents;
   }
-  std::optional<WindowEvent> WaitEvent(int) override {
-    if (events.empty()) return std::nullopt;
+  std::optional<WindowEvent> WaitEvent(int timeout_ms) override {
+    if (events.empty()) {
+      // Waits as a real window does, so that a pause does not spin.
+      std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+      return std::nullopt;
+    }
     WindowEvent event = events.front();
     events.pop_front();
     return event;
@@ -128,7 +134,9 @@ TEST_F(WindowUiTest, ClickOnAButtonAnswers) {
 
 TEST_F(WindowUiTest, PauseKeepsAnsweringEvents) {
   window_.events = {Close(), Key('y')};
-  ui_.Pause(30);
+  // Long enough for the repaints that answer the events in a slow
+  // (sanitized) build: a pause ends at its time, even between two events.
+  ui_.Pause(1000);
   EXPECT_TRUE(ui_.close_confirmed());
   EXPECT_GE(window_.presents, 2);
 }

@@ -1,13 +1,7 @@
 // Fuzz target for the antigen-table cipher and the table reader: any bytes
 // as one Base64 line under every variant, and as a whole "ag.aes" file.
-//
-// Build and run with clang from the source root:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
-//     tests/fuzz/ag_cipher_fuzz.cc reference/antigen_table.cc \
-//     platform/{ag_cipher,codepage,string_grid,color,text_list,file_system}.cc \
-//     platform/{local_time,paths,abandon}.cc -lcrypto -o ag_cipher_fuzz
-//   ./ag_cipher_fuzz -max_len=4096 corpus/
-// Crashing inputs become fixtures of tests/platform/ag_cipher_test.cc or
+// Built and run as tests/fuzz/CMakeLists.txt says; crashing inputs become
+// fixtures of tests/platform/ag_cipher_test.cc or
 // tests/reference/antigen_table_test.cc.
 #include <cstddef>
 #include <cstdint>

@@ -1,19 +1,15 @@
-// Fuzz target for the result-file decoding, check, sorter and parser, and for the antibody
-// listing order of "sequence.txt": any text must end in a value or a Status,
-// never hang or read past the end.
-//
-// Build (outside the test programs), from the repository root:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -D_GLIBCXX_ASSERTIONS \
-//     -I. -Ibuild/generated $(pkg-config --cflags freetype2) \
-//     tests/fuzz/result_file_fuzz.cc analysis/result_sorter.cc analysis/result_parser.cc \
-//     analysis/result_file_text.cc analysis/result_file_check.cc \
-//     identification/conclusion.cc reference/code_table.cc platform/*.cc -lcrypto -ljpeg \
-//     $(pkg-config --libs freetype2 fontconfig sdl2) -o result_file_fuzz
-//   ./result_file_fuzz -max_total_time=60 tests/fixtures
+// Fuzz target for the result-file decoding, check, sorter and parser, and
+// for the antibody listing order of "sequence.txt": any text must end in a
+// value or a Status, never hang or read past the end. Built and run as
+// tests/fuzz/CMakeLists.txt says; crashing inputs become fixtures of
+// tests/analysis/.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "analysis/result_file_check.h"
 #include "analysis/result_file_text.h"
@@ -24,29 +20,38 @@
 #include "platform/text_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace dorvesta;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const dorvesta::Result<dorvesta::ResultFileText> text = dorvesta::DecodeResultFile(bytes);
-  const dorvesta::TextList lines =
-      text.ok() ? text->lines : dorvesta::TextList::FromText(dorvesta::DecodeFileText(bytes));
+  const Result<ResultFileText> text = DecodeResultFile(bytes);
+  const TextList file = text.ok() ? text->lines : TextList::FromText(DecodeFileText(bytes));
   if (text.ok()) {
     // The sorter's rewrite must read back as the same lines.
-    const auto again =
-        dorvesta::DecodeResultFile(dorvesta::EncodeResultFile(lines, text->encoding));
-    if (again.ok() && again->lines.lines() != lines.lines()) std::abort();
+    const auto again = DecodeResultFile(EncodeResultFile(file, text->encoding));
+    if (again.ok() && again->lines.lines() != file.lines()) std::abort();
   }
-  (void)dorvesta::CheckResultFile(lines);
-  (void)dorvesta::SortScreenTestFirst(lines);
 
-  dorvesta::StringGrid code_table(3, 3);
+  // The sorter rewrites the file: it may only move lines, never lose or add
+  // one.
+  const SortOutcome sorted = SortScreenTestFirst(file);
+  if (sorted.kind == SortOutcome::Kind::kSorted) {
+    std::vector<std::string> before = file.lines(), after = sorted.lines.lines();
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    if (before != after) std::abort();
+  }
+  const TextList& lines = sorted.kind == SortOutcome::Kind::kSorted ? sorted.lines : file;
+  (void)CheckResultFile(lines);
+
+  StringGrid code_table(3, 3);
   code_table.SetText(0, 1, "08 AbScr 3 cells");
   code_table.SetText(1, 1, "8SS");
   code_table.SetText(2, 1, "1");
-  dorvesta::ResultFileData values;
-  dorvesta::StringGrid temp(dorvesta::kTempGridColumns, 2);
-  (void)dorvesta::ParseResultFile(lines, code_table, values, temp);
+  ResultFileData values;
+  StringGrid temp(kTempGridColumns, 2);
+  if (ParseResultFile(lines, code_table, values, temp).ok()) (void)CheckSampleId(values.OID);
 
-  dorvesta::StringGrid table(17, 30);
-  dorvesta::StringGrid comments = dorvesta::MakeCommentGrid();
-  (void)dorvesta::ListCandidates(table, bytes, ",D,K,", comments);
+  StringGrid table(17, 30);
+  StringGrid comments = MakeCommentGrid();
+  (void)ListCandidates(table, bytes, ",D,K,", comments);
   return 0;
 }

@@ -1,0 +1,28 @@
+// Fuzz target for the settings file: any bytes as "config.ini", read into
+// the configuration as at start-up, with the folder list of the
+// multi-analyser mode.
+//
+// Whatever the file holds, a key it gives in section "Main" must be what
+// the configuration reads.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/config.h"
+#include "platform/codepage.h"
+#include "platform/ini_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace dorvesta;
+  const IniFile ini =
+      IniFile::Parse(DecodeFileText(std::string_view(reinterpret_cast<const char*>(data), size)));
+  Config config;
+  if (!ReadConfig(ini, config).ok()) return 0;
+  const std::optional<std::string> source = ini.Find("main", "SOURCE");
+  if (config.Source != source.value_or("")) std::abort();
+  if (ConvertInstrumentCount(config).ok()) (void)BuildFolderList(config);
+  return 0;
+}
