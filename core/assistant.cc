@@ -1,6 +1,7 @@
 #include "core/assistant.h"
 
 #include <exception>
+#include <thread>
 
 #include "core/cycle.h"
 #include "panel/antigram_converter.h"
@@ -31,7 +32,8 @@ Assistant::Assistant(Environment env)
       log_(*env_.fs, *env_.clock),
       journal_(*env_.fs, [this](std::string_view path) { Note("wrote " + std::string(path)); }),
       fs_(journal_),
-      pipeline_(env_.output_threads) {
+      pipeline_(env_.output_threads),
+      analysis_thread_(std::this_thread::get_id()) {
   CHECK(env_.fs != nullptr && env_.clock != nullptr && env_.ui != nullptr);
 }
 
@@ -44,8 +46,12 @@ std::string Assistant::ExecutableFolder() const {
 // What the person in charge and the operations log learn
 
 void Assistant::Note(const std::string& event) {
+  // Output workers log what they write too.
+  std::lock_guard<std::mutex> lock(log_mutex_);
   log_.Write(event);
-  // A log that cannot be written is said once, and never through the log.
+  // A log that cannot be written is said once, and never through the log;
+  // only the analysis thread speaks to the person in charge.
+  if (std::this_thread::get_id() != analysis_thread_) return;
   if (const std::optional<std::string> failure = log_.TakeFailure()) ui_.ShowError(*failure);
 }
 
@@ -168,9 +174,11 @@ void Assistant::RunForFile(const std::string& path, const FileInfo& version,
   } catch (const std::exception& error) {
     message = std::string("unexpected error: ") + error.what();
   }
-  // The outputs already handed over are finished before the next file; the
-  // file failed already, for the reason above.
-  IgnoreFailure(pipeline_.Drain());
+  ReportFailure(path, version, message);
+}
+
+void Assistant::ReportFailure(const std::string& path, const FileInfo& version,
+                              const std::string& message) {
   // The file stays where it is and is taken up again at the next tick; its
   // failure is shown once, and again only when the file has changed.
   const auto shown = failures_shown_.find(path);
@@ -180,12 +188,44 @@ void Assistant::RunForFile(const std::string& path, const FileInfo& version,
   }
 }
 
+int Assistant::StartOutputs(const std::string& path, const FileInfo& version) {
+  output_group_ = ++last_output_group_;
+  output_files_[output_group_] = {path, version};
+  pipeline_.CloseGroupsBefore(output_group_);
+  return output_group_;
+}
+
+Status Assistant::TakeOutputFailures() {
+  Status in_hand;
+  for (const OutputPipeline::Failure& failure : pipeline_.TakeFailures()) {
+    if (failure.group == output_group_) {
+      in_hand = failure.status;  // the file in hand: its analysis is abandoned
+      continue;
+    }
+    const auto file = output_files_.find(failure.group);
+    if (file == output_files_.end()) {
+      Report(failure.status.message());  // a bug of ours; still never silent
+    } else {
+      ReportFailure(file->second.first, file->second.second, failure.status.message());
+    }
+  }
+  return in_hand;
+}
+
+void Assistant::FinishOutputs() {
+  pipeline_.Drain();
+  output_group_ = 0;  // no file in hand: every failure is reported for its file
+  IgnoreFailure(TakeOutputFailures());
+  output_files_.clear();
+}
+
 void Assistant::Timer1Timer() {
   seen_this_tick_.clear();
   folders_ = CheckFolders();
   if (!state_.Consolidated.empty()) Purge();
   if (!state_.dat_Source.empty()) IntakeAntigramData();
   Button1Click();
+  FinishOutputs();
   // What this tick listed decides the readiness of future-dated files at the
   // next; what it no longer lists is forgotten.
   seen_last_tick_ = std::move(seen_this_tick_);
@@ -358,10 +398,13 @@ void Assistant::TakeResultFile(const std::string& path, const DirEntry& entry, b
     NoteWaiting(path, folders_.outputs_missing);
     return;
   }
+  // Failures of earlier files' outputs are said before this file begins.
+  IgnoreFailure(TakeOutputFailures());
   RunForFile(path, entry.info(), [&]() -> Verdict {
     const Verdict checked = CheckBeforeAnalysis(path, entry.info(), sort);
     if (checked.kind != Verdict::Kind::kDone) return checked;
     Note("taken: " + path);
+    StartOutputs(path, entry.info());
     state_.SR_Name = entry.name;
     if (sort) Button4Click();
     Button2Click();

@@ -8,9 +8,12 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "analysis/placement.h"
@@ -117,6 +120,19 @@ class Assistant {
   void RunForFile(const std::string& path, const FileInfo& version,
                   const std::function<Verdict()>& work);
 
+  // Reports a failure of the input `path` once per version of it.
+  void ReportFailure(const std::string& path, const FileInfo& version, const std::string& message);
+  // The outputs of the file in hand form one group of the output pipeline.
+  int StartOutputs(const std::string& path, const FileInfo& version);
+  // Reports the failed outputs of earlier files; returns the failure of the
+  // file in hand's outputs, if any (OK otherwise).
+  Status TakeOutputFailures();
+  // Abandons the file in hand when one of its outputs failed: right away
+  // when there are no workers, at the next wait otherwise.
+  void RequireOutputsSoFar();
+  // Waits for every output and reports what failed, file by file.
+  void FinishOutputs();
+
   // What the person in charge and the operations log learn. Report() shows
   // an error and logs it; ReportOnce() does so once per text; Note() only
   // logs an event.
@@ -196,8 +212,14 @@ class Assistant {
   // logs each output written.
   OutputJournal journal_;
   FileSystem& fs_;
-  // Pictures are encoded and written, and uploads written, through it.
+  // Pictures are encoded and written, uploads written and analysed result
+  // files deleted through it.
   OutputPipeline pipeline_;
+  const std::thread::id analysis_thread_;
+  std::mutex log_mutex_;
+  int output_group_ = 0;  // of the file in hand; 0 between files
+  int last_output_group_ = 0;
+  std::map<int, std::pair<std::string, FileInfo>> output_files_;  // by group
   AnalysisState state_;
   ResultView view_;
   // Whether the exclusion ran for the sample in hand during this analysis:

@@ -249,9 +249,14 @@ void Assistant::CloseResultFile() {
   SaveImage(ImagePoint::kFinal, state_.ResolvDest);
   WriteReport();
 
-  // Every output exists: only now is the result file deleted.
-  Require(pipeline_.Drain());
-  RemoveInput(JoinPath(state_.Source, state_.SR_Name), "analysed");
+  // Once every output exists, and only then, the result file is deleted.
+  pipeline_.Submit({.commit =
+                        [this, path = JoinPath(state_.Source, state_.SR_Name)] {
+                          RemoveInput(path, "analysed");
+                          return Status::Ok();
+                        },
+                    .group = output_group_});
+  RequireOutputsSoFar();
 
   // Between files the view keeps its labels and shows an empty panel grid.
   view_.Conso_lb.text.clear();
@@ -373,7 +378,9 @@ void Assistant::SaveImage(ImagePoint point, const std::string& folder) {
                         [this, folder, name, jpeg,
                          underscore = UnderscoreImageFileName(state_.OID, state_.RDT)] {
                           return SaveResultImage(fs_, folder, name, underscore, *jpeg).status();
-                        }});
+                        },
+                    .group = output_group_});
+  RequireOutputsSoFar();
   if (PointNotifiesLis(point)) {
     state_.tempstr = name;
     GlimsClick();
@@ -437,17 +444,24 @@ void Assistant::ShowConclusion() {
 // ---------------------------------------------------------------------------
 // LIS upload and image resizing
 
+void Assistant::RequireOutputsSoFar() {
+  if (pipeline_.threads() == 0) Require(TakeOutputFailures());
+}
+
 void Assistant::GlimsClick() {
   const UploadInput input = UploadInputOf(state_, state_, view_.Type_Lb.text, clock_.Now());
   // After the picture it names, in the order of the requests.
-  pipeline_.Submit({.commit = [this, input] { return WriteUpload(fs_, input).status(); }});
+  pipeline_.Submit({.commit = [this, input] { return WriteUpload(fs_, input).status(); },
+                    .group = output_group_});
+  RequireOutputsSoFar();
 }
 
 void Assistant::Resize_btClick() {
   // No picture folder, no pictures to scale (an empty one is never scanned).
   if (state_.GridDest.empty()) return;
   if (!ResizingOn(state_.ResizeFactor, state_.ResizedImageDest)) return;
-  Require(pipeline_.Drain());  // the pictures it scales are written
+  pipeline_.Drain();  // the pictures it scales are written
+  Require(TakeOutputFailures());
   Require(ResizeImages(fs_, state_.GridDest, state_.ResizedImageDest, state_.ResizeFactor));
 }
 

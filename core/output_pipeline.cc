@@ -3,8 +3,6 @@
 #include <exception>
 #include <utility>
 
-#include "platform/abandon.h"
-
 namespace dorvesta {
 namespace {
 
@@ -26,7 +24,7 @@ OutputPipeline::OutputPipeline(int threads, std::size_t max_pending)
 }
 
 OutputPipeline::~OutputPipeline() {
-  IgnoreFailure(Drain());
+  Drain();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
@@ -35,20 +33,13 @@ OutputPipeline::~OutputPipeline() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-void OutputPipeline::Finish(const Status& status) {
-  if (!status.ok() && failure_.ok()) failure_ = status;
-}
-
 void OutputPipeline::Submit(Job job) {
+  std::unique_lock<std::mutex> lock(mutex_);
   if (workers_.empty()) {
-    // Synchronous: the job runs now, unless an earlier one failed.
-    if (!failure_.ok()) return;
-    Status status = Run(job.prepare);
-    if (status.ok()) status = Run(job.commit);
-    Finish(status);
+    // Synchronous: the job runs now.
+    Commit(job, Run(job.prepare), lock);
     return;
   }
-  std::unique_lock<std::mutex> lock(mutex_);
   settled_.wait(lock, [&] { return entries_.size() < max_pending_; });
   auto entry = std::make_shared<Entry>();
   entry->job = std::move(job);
@@ -80,28 +71,44 @@ void OutputPipeline::Work() {
   }
 }
 
+void OutputPipeline::Commit(const Job& job, Status prepared, std::unique_lock<std::mutex>& lock) {
+  if (failed_groups_.count(job.group)) return;  // skipped
+  lock.unlock();
+  Status status = prepared.ok() ? Run(job.commit) : std::move(prepared);
+  lock.lock();
+  if (!status.ok()) {
+    failed_groups_.insert(job.group);
+    failures_.push_back({job.group, std::move(status)});
+  }
+}
+
 void OutputPipeline::CommitReady(std::unique_lock<std::mutex>& lock) {
   // One committer at a time; the others leave the front to it.
   if (committing_) return;
   committing_ = true;
   while (!entries_.empty() && entries_.front()->prepared) {
     const std::shared_ptr<Entry> entry = entries_.front();
-    const bool skip = !failure_.ok();
-    lock.unlock();
-    Status status = entry->status;
-    if (!skip && status.ok()) status = Run(entry->job.commit);
-    lock.lock();
-    if (!skip) Finish(status);
+    Commit(entry->job, entry->status, lock);
     entries_.pop_front();
     settled_.notify_all();
   }
   committing_ = false;
 }
 
-Status OutputPipeline::Drain() {
+void OutputPipeline::Drain() {
   std::unique_lock<std::mutex> lock(mutex_);
   settled_.wait(lock, [&] { return entries_.empty(); });
-  return std::exchange(failure_, Status::Ok());
+  std::erase_if(failed_groups_, [&](int group) { return group < open_from_; });
+}
+
+void OutputPipeline::CloseGroupsBefore(int group) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  open_from_ = group;
+}
+
+std::vector<OutputPipeline::Failure> OutputPipeline::TakeFailures() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::exchange(failures_, {});
 }
 
 }  // namespace dorvesta

@@ -8,14 +8,14 @@
 // commits run one at a time in the order the jobs were submitted. So every
 // ordering of the synchronous program holds: a picture exists whole before
 // the upload that names it is written, a later picture of the same name
-// replaces an earlier one, and an upload's numbering sees every upload
-// submitted before it.
+// replaces an earlier one, an upload's numbering sees every upload
+// submitted before it, and the deletion of a result file, submitted after
+// its outputs, happens only once they all exist.
 //
-// After a job fails, the jobs submitted after it are skipped (an upload
-// must not name a picture that was not written) until Drain() hands the
-// failure to the analysis, which abandons the file: the caller drains
-// before it deletes an input, and before anything reads what the jobs
-// write.
+// Jobs belong to a group, the outputs of one input file. After a job fails,
+// the later jobs of its group are skipped (an upload must not name a picture
+// that was not written; the input must not be deleted); other groups go on.
+// The failures are taken by the analysis thread, which reports them.
 //
 // With no worker thread every job runs whole inside Submit(), as a plain
 // synchronous program would.
@@ -28,7 +28,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/status.h"
@@ -40,6 +42,11 @@ class OutputPipeline {
   struct Job {
     std::function<Status()> prepare;  // may be empty
     std::function<Status()> commit;
+    int group = 0;
+  };
+  struct Failure {
+    int group = 0;
+    Status status;
   };
 
   // `threads` workers (0: synchronous). At most `max_pending` jobs wait at
@@ -52,9 +59,16 @@ class OutputPipeline {
 
   void Submit(Job job);
 
-  // Waits until every job submitted so far is committed or skipped, and
-  // returns the first failure since the last Drain() (OK when none).
-  Status Drain();
+  // Waits until every job submitted so far is committed or skipped.
+  void Drain();
+
+  // No job of a group below `group` will be submitted any more: what is
+  // kept of their failures may go once their jobs are done.
+  void CloseGroupsBefore(int group);
+
+  // The first failure of each group that failed since the last call, in
+  // the order they happened; does not wait.
+  std::vector<Failure> TakeFailures();
 
   int threads() const { return static_cast<int>(workers_.size()); }
 
@@ -70,7 +84,9 @@ class OutputPipeline {
   // Commits the prepared jobs at the front, in order. REQUIRES: lock held;
   // releases it while a commit runs.
   void CommitReady(std::unique_lock<std::mutex>& lock);
-  void Finish(const Status& status);  // REQUIRES: lock held
+  // Runs the commit of `job` unless its group failed; records a failure.
+  // REQUIRES: lock held; releases it while the commit runs.
+  void Commit(const Job& job, Status prepared, std::unique_lock<std::mutex>& lock);
 
   std::mutex mutex_;
   std::condition_variable work_;                // a job to prepare, or stop
@@ -79,7 +95,9 @@ class OutputPipeline {
   std::size_t max_pending_;
   bool committing_ = false;
   bool stop_ = false;
-  Status failure_;  // the first since the last Drain()
+  std::set<int> failed_groups_;    // forgotten once closed and drained
+  int open_from_ = 0;              // groups below it are closed
+  std::vector<Failure> failures_;  // not yet taken
   std::vector<std::thread> workers_;
 };
 

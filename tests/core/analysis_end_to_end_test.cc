@@ -516,18 +516,22 @@ namespace dorvesta {
 namespace {
 
 // Pictures encoded and written by worker threads: every output the same, to
-// the byte, as when the analysis writes them itself.
+// the byte, as when the analysis writes them itself; a file whose picture
+// cannot be written stays and is reported, and the others go on.
 TEST(AnalysisWithWorkers, WritesTheSameOutputsAsWithout) {
   std::map<std::string, std::string> outputs[2];
-  for (const int threads : {0, 2}) {
+  for (const int threads : {0, 2, -2}) {
+    SCOPED_TRACE(threads);
     FixedClock clock(Noon());
-    MemoryFileSystem fs(&clock);
-    CopyReferenceFiles(fs);
+    MemoryFileSystem memory(&clock);
+    FaultyFileSystem fs(memory);
+    if (threads < 0) fs.FailWhen(FaultyFileSystem::Op::kWrite, "Resolution/25B0012470_");
+    CopyReferenceFiles(memory);
     for (const char* document : {"GridSource/8SS5512.xml", "GridSource/RC7310.xml"}) {
-      CopyExampleFile(fs, document, document);
+      CopyExampleFile(memory, document, document);
     }
     for (const char* folder : {"Results", "Pictures/Grid", "Pictures/Resolution", "LIS"}) {
-      ASSERT_TRUE(fs.CreateDirectory(folder).ok());
+      ASSERT_TRUE(memory.CreateDirectory(folder).ok());
     }
     const std::string files[] = {
         Patient() + PanelC("antibodies: K") + Screen("antibodies: K"),
@@ -536,26 +540,36 @@ TEST(AnalysisWithWorkers, WritesTheSameOutputsAsWithout) {
     };
     for (int n = 0; n < 3; ++n) {
       const std::string path = "Results/RE" + std::to_string(n) + ".tra";
-      ASSERT_TRUE(fs.WriteFile(path, ExampleResultFile(files[n])).ok());
-      fs.SetLastWrite(path, {Noon().seconds - 60});
+      ASSERT_TRUE(memory.WriteFile(path, ExampleResultFile(files[n])).ok());
+      memory.SetLastWrite(path, {Noon().seconds - 60});
     }
     RecordingUserInterface ui;
-    ASSERT_TRUE(fs.WriteFile("bin/config.ini",
-                             "[Main]\nSource=Results\nGridDest=Pictures/Grid\n"
-                             "ResolvDest=Pictures/Resolution\nInfoToLis=LIS\nAutores=BOTH\n")
+    ASSERT_TRUE(memory
+                    .WriteFile("bin/config.ini",
+                               "[Main]\nSource=Results\nGridDest=Pictures/Grid\n"
+                               "ResolvDest=Pictures/Resolution\nInfoToLis=LIS\nAutores=BOTH\n")
                     .ok());
     Assistant::Environment env;
     env.fs = &fs;
     env.clock = &clock;
     env.ui = &ui;
     env.executable_path = "bin/dorvesta";
-    env.output_threads = threads;
+    env.output_threads = threads < 0 ? -threads : threads;
     Assistant assistant(env);
     assistant.FormCreate();
     assistant.Timer1Timer();
+    if (threads < 0) {
+      ASSERT_EQ(ui.errors.size(), 1u);
+      EXPECT_NE(ui.errors[0].find("Results/RE2.tra: "), std::string::npos) << ui.errors[0];
+      EXPECT_TRUE(memory.FileExists("Results/RE2.tra"));
+      EXPECT_FALSE(memory.FileExists("Results/RE1.tra"));
+      EXPECT_TRUE(memory.List("Pictures/Resolution", "25B0012470_*")->empty());
+      EXPECT_FALSE(memory.List("Pictures/Resolution", "25B0012433_*")->empty());
+      continue;
+    }
     EXPECT_TRUE(ui.errors.empty()) << ui.errors[0];
-    for (const std::string& path : fs.Files()) {
-      if (path != "log/log.txt") outputs[threads == 0 ? 0 : 1][path] = *fs.ReadFile(path);
+    for (const std::string& path : memory.Files()) {
+      if (path != "log/log.txt") outputs[threads == 0 ? 0 : 1][path] = *memory.ReadFile(path);
     }
   }
   EXPECT_GT(outputs[0].size(), 20u);
