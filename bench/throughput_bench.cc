@@ -64,6 +64,11 @@ constexpr int kFloorFiles = 50;
 constexpr int kStartupRuns = 5;
 constexpr const char* kReferenceFiles[] = {"Code programme.xls", "ag.aes", "sequence.txt",
                                            "GridSource/8SS5512.xml", "GridSource/RC7310.xml"};
+// Files of other samples and lots in the folders the analysis reads.
+constexpr int kOtherLots = 1000;
+constexpr int kOtherCandidateLists = 5000;
+constexpr int kOtherWorkbooks = 10000;
+
 constexpr const char* kConfig =
     "[Main]\r\nSource=Results\r\nGridSource=GridSource\r\nGridDest=Pictures/Grid\r\n"
     "ResolvDest=Pictures/Resolution\r\nPhases=ABCD\r\nPrefix=RE\r\nExtension=tra\r\n"
@@ -168,6 +173,24 @@ void BuildBacklog(const std::string& folder, int files) {
     std::snprintf(name, sizeof name, "/Results/RE20260301%06d_%04d.tra", n, n % 10000);
     const std::string bytes = Must(MakeResultFile(Description(n), lookup), "result file");
     Must(real.WriteFile(folder + name, bytes), name);
+  }
+  if (files == 0) return;  // the start-up's working folder stays bare
+  // What a laboratory's folders hold after some months: the panel documents
+  // of earlier lots, and this week's candidate lists and workbooks.
+  const std::string document = Must(real.ReadFile(workspace + "GridSource/RC7310.xml"), "RC7310");
+  for (int n = 0; n < kOtherLots; ++n) {
+    Must(real.WriteFile(folder + "/GridSource/RX" + std::to_string(100000 + n) + ".xml", document),
+         "panel document");
+  }
+  for (int n = 0; n < kOtherCandidateLists; ++n) {
+    Must(real.WriteFile(folder + "/Consolidated/24B" + std::to_string(1000000 + n) + ".txt",
+                        ",D,K,\r\n"),
+         "candidate list");
+  }
+  for (int n = 0; n < kOtherWorkbooks; ++n) {
+    Must(real.WriteFile(
+             folder + "/Historical_grid/PANEL C_24B" + std::to_string(1000000 + n) + ".xls", ""),
+         "workbook");
   }
 }
 

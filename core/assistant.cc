@@ -356,6 +356,7 @@ void Assistant::IntakeAntigramData() {
 }
 
 void Assistant::Button1Click() {
+  panel_folder_names_.reset();  // listed anew for this scan
   const bool multi = !state_.instrCount.empty();
   for (const FolderScan& scan : ScanPlan(state_, state_.Memo10)) {
     if (ui_.StopRequested()) return;

@@ -159,6 +159,9 @@ class Assistant {
   // lot's document; abandons naming the first that does not.
   void CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows);
   void ForgetPreviousResultFile();
+  // The listing of the panel folder, made once per scan of the result
+  // folders (the antigram data intake, which adds documents, comes before).
+  const std::vector<std::string>& PanelFolderNames();
   FolderCheck CheckFolders();
 
   void LoadCodeTable();
@@ -231,6 +234,7 @@ class Assistant {
   std::vector<report::EvidencePanel> report_panels_;
   std::optional<bool> report_carry_;
   std::string panel_document_path_;  // the document Import_XML_BtClick found
+  std::optional<std::vector<std::string>> panel_folder_names_;
   // The encoding of the result file in hand, kept by the sorter's rewrite.
   ResultFileEncoding result_file_encoding_ = ResultFileEncoding::kWindows1252;
   bool timer_enabled_ = false;

@@ -146,7 +146,7 @@ void Assistant::CheckReactionsFitPanels(const StringGrid& temp, const std::vecto
     std::string path;
     if (added) {
       const std::optional<std::string> found =
-          Require(FindPanelDocument(fs_, state_.GridSource, prefix));
+          FindPanelDocument(PanelFolderNames(), state_.GridSource, prefix);
       if (!found) continue;
       path = *found;
       StringGrid grid(panel::kColumnCount, panel::kRowsBeforeLoad);

@@ -13,6 +13,13 @@ void Assistant::LoadCodeTable() {
   state_.Grille_colonnes = Require(dorvesta::LoadCodeTable(fs_, "Code programme.xls"));
 }
 
+const std::vector<std::string>& Assistant::PanelFolderNames() {
+  if (!panel_folder_names_) {
+    panel_folder_names_ = Require(ListPanelFolder(fs_, state_.GridSource));
+  }
+  return *panel_folder_names_;
+}
+
 void Assistant::Button3Click() {
   const AntigramConversion conversion =
       Require(ConvertAntigramFile(fs_, state_.Memo5, state_.Grid_Source));
@@ -23,7 +30,7 @@ void Assistant::Import_XML_BtClick() {
   state_.Memo2.Clear();
   state_.xmlExists = false;
   const std::optional<std::string> path =
-      Require(FindPanelDocument(fs_, state_.GridSource, state_.XML_a_charger));
+      FindPanelDocument(PanelFolderNames(), state_.GridSource, state_.XML_a_charger);
   if (!path) {
     view_.Type_Lb.text = state_.PanelClass;
     view_.Lot_Lb.text = state_.XML_a_charger;

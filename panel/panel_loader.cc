@@ -6,6 +6,7 @@
 #include "panel/panel_document.h"
 #include "panel/panel_layout.h"
 #include "platform/abandon.h"
+#include "platform/paths.h"
 
 namespace dorvesta {
 namespace {
@@ -186,28 +187,33 @@ int CountDonorRows(const StringGrid& AdvStringGrid1) {
   return count;
 }
 
-Result<std::optional<std::string>> FindPanelDocument(FileSystem& fs, std::string_view folder,
-                                                     std::string_view prefix) {
-  // A panel folder that is not there is an error, never "no document": the
-  // analysis would otherwise go on without the antigram of every lot.
+Result<std::vector<std::string>> ListPanelFolder(FileSystem& fs, std::string_view folder) {
   if (!fs.DirectoryExists(folder)) {
     return NotFoundError("the panel folder \"" + std::string(folder) + "\" does not exist");
   }
-  // List everything and compare here: a lot may hold "*" or "?", which a
-  // wildcard pattern would take as patterns.
-  DV_ASSIGN_OR_RETURN(const std::vector<DirEntry> entries, fs.List(folder, "*"));
+  return fs.ListFileNames(folder, "*");
+}
+
+std::optional<std::string> FindPanelDocument(const std::vector<std::string>& names,
+                                             std::string_view folder, std::string_view prefix) {
+  // Compared here, not by a wildcard pattern: a lot may hold "*" or "?".
   constexpr std::string_view kExtension = ".xml";
-  for (const DirEntry& entry : entries) {  // in name order
-    if (!entry.is_regular()) continue;
-    if (entry.name.size() < prefix.size() + kExtension.size()) continue;
-    if (StartsWithIgnoringCase(entry.name, prefix) &&
-        EndsWithIgnoringCase(entry.name, kExtension)) {
-      std::string path(folder);
-      if (!path.empty()) path += "/";
-      return std::optional<std::string>(path + entry.name);
+  const std::string* first = nullptr;  // in name order
+  for (const std::string& name : names) {
+    if (name.size() < prefix.size() + kExtension.size()) continue;
+    if (StartsWithIgnoringCase(name, prefix) && EndsWithIgnoringCase(name, kExtension) &&
+        (first == nullptr || NameLess(name, *first))) {
+      first = &name;
     }
   }
-  return std::optional<std::string>();
+  if (first == nullptr) return std::nullopt;
+  return JoinPath(folder, *first);
+}
+
+Result<std::optional<std::string>> FindPanelDocument(FileSystem& fs, std::string_view folder,
+                                                     std::string_view prefix) {
+  DV_ASSIGN_OR_RETURN(const std::vector<std::string> names, ListPanelFolder(fs, folder));
+  return FindPanelDocument(names, folder, prefix);
 }
 
 }  // namespace dorvesta

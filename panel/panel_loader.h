@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/status.h"
@@ -63,12 +64,23 @@ bool ReactionFits(const StringGrid& AdvStringGrid1, int cell, int column);
 // The number of donor rows (cell records placed) of the panel in the grid.
 int CountDonorRows(const StringGrid& AdvStringGrid1);
 
-// The panel document of a lot: among the files of `folder`, those whose
-// names begin with `prefix` and end with ".xml", both compared ignoring
-// letter case and the prefix taken literally ("*" and "?" in a lot are
-// plain characters); the first in name order. Returns the path (folder, "/",
-// name), or std::nullopt when none matches. An empty prefix matches every
-// document. Fails (kNotFound) when the folder itself does not exist.
+// The names of the regular files of the panel folder, in no particular
+// order; kNotFound when the folder itself does not exist (never "no
+// document": the analysis would go on without the antigram of every lot).
+// A laboratory's folder holds a document for every lot ever delivered: the
+// analysis lists it once and looks each lot up in the listing.
+Result<std::vector<std::string>> ListPanelFolder(FileSystem& fs, std::string_view folder);
+
+// The panel document of a lot among `names` (a listing of `folder`): those
+// whose names begin with `prefix` and end with ".xml", both compared
+// ignoring letter case and the prefix taken literally ("*" and "?" in a lot
+// are plain characters); the first in name order. Returns the path (folder,
+// "/", name), or std::nullopt when none matches. An empty prefix matches
+// every document.
+std::optional<std::string> FindPanelDocument(const std::vector<std::string>& names,
+                                             std::string_view folder, std::string_view prefix);
+
+// The same, listing `folder` first.
 Result<std::optional<std::string>> FindPanelDocument(FileSystem& fs, std::string_view folder,
                                                      std::string_view prefix);
 

@@ -179,6 +179,31 @@ Result<std::vector<DirEntry>> RealFileSystem::List(std::string_view dir, std::st
   return entries;
 }
 
+Result<std::vector<std::string>> RealFileSystem::ListFileNames(std::string_view dir,
+                                                               std::string_view pattern) {
+  std::vector<std::string> names;
+  const std::string os = OsPath(dir);
+  DIR* handle = ::opendir(os.c_str());
+  if (handle == nullptr) {
+    if (errno == ENOENT || errno == ENOTDIR) return names;
+    return ErrnoStatus("cannot list folder", dir);
+  }
+  while (const dirent* item = ::readdir(handle)) {
+    const std::string_view name = item->d_name;
+    if (name == "." || name == ".." || !WildcardMatch(pattern, name)) continue;
+    bool regular = item->d_type == DT_REG;
+    if (item->d_type == DT_UNKNOWN || item->d_type == DT_LNK) {
+      // The folder's file system does not say, or it is a link: look.
+      struct stat info {};
+      const std::string full = os + "/" + std::string(name);
+      regular = ::stat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    }
+    if (regular) names.emplace_back(name);
+  }
+  ::closedir(handle);
+  return names;
+}
+
 // ---------------------------------------------------------------------------
 // MemoryFileSystem
 
@@ -327,6 +352,16 @@ void MemoryFileSystem::AddSpecialEntry(std::string_view path, LocalTime time) {
   files_[key] = {"", time, /*special=*/true};
 }
 
+Result<std::vector<std::string>> MemoryFileSystem::ListFileNames(std::string_view dir,
+                                                                 std::string_view pattern) {
+  DV_ASSIGN_OR_RETURN(const std::vector<DirEntry> entries, List(dir, pattern));
+  std::vector<std::string> names;
+  for (const DirEntry& entry : entries) {
+    if (entry.is_regular()) names.push_back(entry.name);
+  }
+  return names;
+}
+
 void MemoryFileSystem::SetLastWrite(std::string_view path, LocalTime time) {
   std::lock_guard<std::mutex> lock(mutex_);
   const auto it = files_.find(Key(path));
@@ -382,6 +417,11 @@ Result<std::vector<DirEntry>> FaultyFileSystem::List(std::string_view dir,
                                                      std::string_view pattern) {
   DV_INJECT(Op::kList, dir, "list");
   return base().List(dir, pattern);
+}
+Result<std::vector<std::string>> FaultyFileSystem::ListFileNames(std::string_view dir,
+                                                                 std::string_view pattern) {
+  DV_INJECT(Op::kList, dir, "list");
+  return base().ListFileNames(dir, pattern);
 }
 #undef DV_INJECT
 

@@ -69,6 +69,10 @@ class FileSystem {
   // "." or "..") whose names match the wildcard `pattern`, in name order
   // ignoring case. A folder that does not exist lists nothing.
   virtual Result<std::vector<DirEntry>> List(std::string_view dir, std::string_view pattern) = 0;
+  // The names of the regular files among those entries, in no particular
+  // order. Reads no time or size: cheap on a folder of thousands of files.
+  virtual Result<std::vector<std::string>> ListFileNames(std::string_view dir,
+                                                         std::string_view pattern) = 0;
 };
 
 // Writes `bytes` under a temporary name in the same folder ("<name>.part"),
@@ -89,6 +93,8 @@ class RealFileSystem final : public FileSystem {
   bool DirectoryExists(std::string_view path) override;
   Result<FileInfo> Stat(std::string_view path) override;
   Result<std::vector<DirEntry>> List(std::string_view dir, std::string_view pattern) override;
+  Result<std::vector<std::string>> ListFileNames(std::string_view dir,
+                                                 std::string_view pattern) override;
 };
 
 // Passes every call on to another file system; a wrapper that changes a few
@@ -114,6 +120,10 @@ class FileSystemWrapper : public FileSystem {
   Result<FileInfo> Stat(std::string_view path) override { return base_.Stat(path); }
   Result<std::vector<DirEntry>> List(std::string_view dir, std::string_view pattern) override {
     return base_.List(dir, pattern);
+  }
+  Result<std::vector<std::string>> ListFileNames(std::string_view dir,
+                                                 std::string_view pattern) override {
+    return base_.ListFileNames(dir, pattern);
   }
 
  protected:
@@ -144,6 +154,8 @@ class MemoryFileSystem final : public FileSystem {
   bool DirectoryExists(std::string_view path) override;
   Result<FileInfo> Stat(std::string_view path) override;
   Result<std::vector<DirEntry>> List(std::string_view dir, std::string_view pattern) override;
+  Result<std::vector<std::string>> ListFileNames(std::string_view dir,
+                                                 std::string_view pattern) override;
 
   void SetLastWrite(std::string_view path, LocalTime time);
   // Adds an entry that is neither a file nor a folder (a FIFO, a device):
@@ -186,6 +198,8 @@ class FaultyFileSystem final : public FileSystemWrapper {
   Status RemoveFile(std::string_view path) override;
   Status CreateDirectory(std::string_view path) override;
   Result<std::vector<DirEntry>> List(std::string_view dir, std::string_view pattern) override;
+  Result<std::vector<std::string>> ListFileNames(std::string_view dir,
+                                                 std::string_view pattern) override;
 
  private:
   struct Rule {

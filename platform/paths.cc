@@ -10,7 +10,9 @@
 namespace dorvesta {
 namespace {
 
-char Fold(char ch) { return static_cast<char>(std::tolower(static_cast<unsigned char>(ch))); }
+// ASCII letters folded to lower case, as the C locale's tolower() does, but
+// without its call: names are folded millions of times on a full folder.
+char Fold(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
