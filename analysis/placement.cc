@@ -4,8 +4,8 @@
 
 #include "analysis/result_parser.h"
 #include "panel/panel_loader.h"
-#include "platform/color.h"
-#include "platform/numbers.h"
+#include "platform/base/color.h"
+#include "platform/base/numbers.h"
 
 namespace dorvesta {
 

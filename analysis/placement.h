@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/string_grid.h"
+#include "platform/text/string_grid.h"
 
 namespace dorvesta {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "analysis/result_file_format.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace dorvesta {
 namespace {

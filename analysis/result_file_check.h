@@ -15,8 +15,8 @@
 
 #include <cstddef>
 
-#include "platform/status.h"
-#include "platform/text_list.h"
+#include "platform/base/status.h"
+#include "platform/text/text_list.h"
 
 namespace dorvesta {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace dorvesta {
 namespace {

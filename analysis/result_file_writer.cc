@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "panel/panel_layout.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace dorvesta {
 namespace {

@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "panel/panel_document.h"
-#include "platform/status.h"
+#include "platform/base/status.h"
 
 namespace dorvesta {
 

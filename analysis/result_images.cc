@@ -1,7 +1,7 @@
 #include "analysis/result_images.h"
 
-#include "platform/abandon.h"
-#include "platform/paths.h"
+#include "platform/base/abandon.h"
+#include "platform/files/paths.h"
 
 namespace dorvesta {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_system.h"
-#include "platform/status.h"
+#include "platform/files/file_system.h"
+#include "platform/base/status.h"
 
 namespace dorvesta {
 

@@ -5,9 +5,9 @@
 #include <tuple>
 
 #include "analysis/result_file_format.h"
-#include "platform/codepage.h"
-#include "platform/numbers.h"
-#include "platform/paths.h"
+#include "platform/text/codepage.h"
+#include "platform/base/numbers.h"
+#include "platform/files/paths.h"
 #include "reference/code_table.h"
 
 namespace dorvesta {

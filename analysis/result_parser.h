@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/status.h"
-#include "platform/string_grid.h"
-#include "platform/text_list.h"
+#include "platform/base/status.h"
+#include "platform/text/string_grid.h"
+#include "platform/text/text_list.h"
 
 namespace dorvesta {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text_list.h"
+#include "platform/text/text_list.h"
 
 namespace dorvesta {
 

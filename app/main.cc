@@ -24,10 +24,10 @@
 #include "core/tick_timer.h"
 #include "core/user_interface.h"
 #include "core/window_ui.h"
-#include "platform/file_system.h"
-#include "platform/local_time.h"
-#include "platform/memory.h"
-#include "platform/window.h"
+#include "platform/files/file_system.h"
+#include "platform/base/calendar.h"
+#include "platform/os/memory.h"
+#include "platform/os/window.h"
 
 namespace {
 

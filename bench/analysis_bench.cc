@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/assistant.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace dorvesta {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/result_view.h"
-#include "platform/jpeg.h"
-#include "platform/renderer.h"
+#include "platform/graphics/jpeg.h"
+#include "platform/graphics/renderer.h"
 
 namespace dorvesta {
 namespace {

@@ -48,10 +48,10 @@
 #include "analysis/result_file_writer.h"
 #include "core/assistant.h"
 #include "panel/panel_document.h"
-#include "platform/codepage.h"
-#include "platform/file_system.h"
-#include "platform/jpeg.h"
-#include "platform/memory.h"
+#include "platform/text/codepage.h"
+#include "platform/files/file_system.h"
+#include "platform/graphics/jpeg.h"
+#include "platform/os/memory.h"
 
 namespace dorvesta {
 namespace {

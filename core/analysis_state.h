@@ -12,9 +12,9 @@
 
 #include "analysis/result_parser.h"
 #include "core/config.h"
-#include "platform/local_time.h"
-#include "platform/string_grid.h"
-#include "platform/text_list.h"
+#include "platform/base/calendar.h"
+#include "platform/text/string_grid.h"
+#include "platform/text/text_list.h"
 
 namespace dorvesta {
 

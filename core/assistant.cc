@@ -5,10 +5,10 @@
 
 #include "core/cycle.h"
 #include "panel/antigram_converter.h"
-#include "platform/abandon.h"
-#include "platform/codepage.h"
-#include "platform/ini_file.h"
-#include "platform/paths.h"
+#include "platform/base/abandon.h"
+#include "platform/text/codepage.h"
+#include "platform/text/ini_file.h"
+#include "platform/files/paths.h"
 
 namespace dorvesta {
 namespace {

@@ -28,8 +28,8 @@
 #include "core/startup.h"
 #include "core/user_interface.h"
 #include "identification/report_evidence.h"
-#include "platform/file_system.h"
-#include "platform/local_time.h"
+#include "platform/files/file_system.h"
+#include "platform/base/calendar.h"
 
 namespace dorvesta {
 

@@ -3,8 +3,8 @@
 #include "core/assistant.h"
 #include "panel/antigram_converter.h"
 #include "panel/panel_loader.h"
-#include "platform/abandon.h"
-#include "platform/codepage.h"
+#include "platform/base/abandon.h"
+#include "platform/text/codepage.h"
 #include "reference/code_table.h"
 
 namespace dorvesta {

@@ -13,7 +13,7 @@
 #include "identification/report_html.h"
 #include "identification/report_json.h"
 #include "panel/panel_document.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace dorvesta {
 

@@ -1,6 +1,6 @@
 #include "core/config.h"
 
-#include "platform/numbers.h"
+#include "platform/base/numbers.h"
 
 namespace dorvesta {
 

@@ -6,9 +6,9 @@
 #include <array>
 #include <string>
 
-#include "platform/ini_file.h"
-#include "platform/status.h"
-#include "platform/text_list.h"
+#include "platform/text/ini_file.h"
+#include "platform/base/status.h"
+#include "platform/text/text_list.h"
 #include "reference/antigen_table.h"
 
 namespace dorvesta {

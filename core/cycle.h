@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/config.h"
-#include "platform/file_system.h"
-#include "platform/local_time.h"
-#include "platform/text_list.h"
+#include "platform/files/file_system.h"
+#include "platform/base/calendar.h"
+#include "platform/text/text_list.h"
 
 namespace dorvesta {
 

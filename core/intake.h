@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/file_system.h"
-#include "platform/local_time.h"
+#include "platform/files/file_system.h"
+#include "platform/base/calendar.h"
 
 namespace dorvesta {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/file_system.h"
-#include "platform/local_time.h"
+#include "platform/files/file_system.h"
+#include "platform/base/calendar.h"
 
 namespace dorvesta {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace dorvesta {
 

@@ -8,7 +8,7 @@
 #include "analysis/result_parser.h"
 #include "core/config.h"
 #include "lis/lis_upload.h"
-#include "platform/local_time.h"
+#include "platform/base/calendar.h"
 
 namespace dorvesta {
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/form.h"
+#include "platform/graphics/form.h"
 
 namespace dorvesta {
 

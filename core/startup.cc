@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "platform/numbers.h"
-#include "platform/paths.h"
-#include "platform/version.h"
+#include "platform/base/numbers.h"
+#include "platform/files/paths.h"
+#include "platform/base/version.h"
 
 namespace dorvesta {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "core/result_view.h"
-#include "platform/renderer.h"
+#include "platform/graphics/renderer.h"
 
 namespace dorvesta {
 namespace {

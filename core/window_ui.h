@@ -13,8 +13,8 @@
 
 #include "core/result_view.h"
 #include "core/user_interface.h"
-#include "platform/form.h"
-#include "platform/window.h"
+#include "platform/graphics/form.h"
+#include "platform/os/window.h"
 
 namespace dorvesta {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/string_grid.h"
+#include "platform/text/string_grid.h"
 
 namespace dorvesta {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "panel/panel_layout.h"
-#include "platform/color.h"
+#include "platform/base/color.h"
 
 namespace dorvesta {
 namespace {

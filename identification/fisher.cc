@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/abandon.h"
+#include "platform/base/abandon.h"
 
 namespace dorvesta {
 namespace {

@@ -1,6 +1,6 @@
 #include "identification/report_cells.h"
 
-#include "platform/numbers.h"
+#include "platform/base/numbers.h"
 
 namespace dorvesta::report {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "panel/panel_layout.h"
-#include "platform/string_grid.h"
+#include "platform/text/string_grid.h"
 
 namespace dorvesta::report {
 

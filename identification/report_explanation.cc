@@ -5,7 +5,7 @@
 #include <set>
 #include <tuple>
 
-#include "platform/abandon.h"
+#include "platform/base/abandon.h"
 
 namespace dorvesta::report {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "identification/report_json.h"
 #include "panel/panel_layout.h"
-#include "platform/color.h"
+#include "platform/base/color.h"
 
 namespace dorvesta::report {
 namespace {

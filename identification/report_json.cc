@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/json_writer.h"
+#include "platform/text/json_writer.h"
 
 namespace dorvesta::report {
 namespace {

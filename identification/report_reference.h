@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "identification/report_evidence.h"
-#include "platform/string_grid.h"
+#include "platform/text/string_grid.h"
 
 namespace dorvesta::report {
 

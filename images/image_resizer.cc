@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/abandon.h"
-#include "platform/jpeg.h"
-#include "platform/numbers.h"
+#include "platform/base/abandon.h"
+#include "platform/graphics/jpeg.h"
+#include "platform/base/numbers.h"
 
 namespace dorvesta {
 namespace {

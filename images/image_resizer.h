@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "platform/file_system.h"
-#include "platform/status.h"
+#include "platform/files/file_system.h"
+#include "platform/base/status.h"
 
 namespace dorvesta {
 

@@ -1,8 +1,8 @@
 #include "lis/lis_upload.h"
 
-#include "platform/codepage.h"
-#include "platform/paths.h"
-#include "platform/text_list.h"
+#include "platform/text/codepage.h"
+#include "platform/files/paths.h"
+#include "platform/text/text_list.h"
 
 namespace dorvesta {
 namespace {

@@ -13,8 +13,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/status.h"
-#include "platform/text_list.h"
+#include "platform/base/status.h"
+#include "platform/text/text_list.h"
 
 namespace dorvesta {
 

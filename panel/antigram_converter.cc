@@ -6,8 +6,8 @@
 #include "panel/antigram_check.h"
 #include "panel/panel_document.h"
 #include "panel/panel_layout.h"
-#include "platform/codepage.h"
-#include "platform/paths.h"
+#include "platform/text/codepage.h"
+#include "platform/files/paths.h"
 
 namespace dorvesta {
 namespace {

@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_system.h"
-#include "platform/status.h"
-#include "platform/text_list.h"
+#include "platform/files/file_system.h"
+#include "platform/base/status.h"
+#include "platform/text/text_list.h"
 
 namespace dorvesta {
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/codepage.h"
-#include "platform/text_list.h"
+#include "platform/text/codepage.h"
+#include "platform/text/text_list.h"
 
 namespace dorvesta {
 namespace {

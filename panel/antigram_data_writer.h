@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "panel/panel_layout.h"
-#include "platform/status.h"
+#include "platform/base/status.h"
 
 namespace dorvesta {
 

@@ -1,7 +1,7 @@
 #include "panel/panel_document.h"
 
-#include "platform/codepage.h"
-#include "platform/numbers.h"
+#include "platform/text/codepage.h"
+#include "platform/base/numbers.h"
 
 namespace dorvesta {
 namespace {

@@ -21,8 +21,8 @@
 #include <array>
 #include <string_view>
 
-#include "platform/color.h"
-#include "platform/string_grid.h"
+#include "platform/base/color.h"
+#include "platform/text/string_grid.h"
 
 namespace dorvesta::panel {
 

@@ -5,8 +5,8 @@
 
 #include "panel/panel_document.h"
 #include "panel/panel_layout.h"
-#include "platform/abandon.h"
-#include "platform/paths.h"
+#include "platform/base/abandon.h"
+#include "platform/files/paths.h"
 
 namespace dorvesta {
 namespace {

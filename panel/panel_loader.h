@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_system.h"
-#include "platform/status.h"
-#include "platform/string_grid.h"
+#include "platform/files/file_system.h"
+#include "platform/base/status.h"
+#include "platform/text/string_grid.h"
 
 namespace dorvesta {
 

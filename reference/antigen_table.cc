@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "panel/panel_layout.h"
-#include "platform/ag_cipher.h"
-#include "platform/codepage.h"
+#include "platform/crypto/ag_cipher.h"
+#include "platform/text/codepage.h"
 
 namespace dorvesta {
 namespace {

@@ -11,10 +11,10 @@
 
 #include <string_view>
 
-#include "platform/file_system.h"
-#include "platform/status.h"
-#include "platform/string_grid.h"
-#include "platform/text_list.h"
+#include "platform/files/file_system.h"
+#include "platform/base/status.h"
+#include "platform/text/string_grid.h"
+#include "platform/text/text_list.h"
 
 namespace dorvesta {
 

@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "platform/numbers.h"
-#include "platform/workbook.h"
+#include "platform/base/numbers.h"
+#include "platform/xls/workbook.h"
 
 namespace dorvesta {
 namespace {

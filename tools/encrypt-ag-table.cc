@@ -18,10 +18,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ag_cipher.h"
-#include "platform/file_system.h"
-#include "platform/status.h"
-#include "platform/text_list.h"
+#include "platform/crypto/ag_cipher.h"
+#include "platform/files/file_system.h"
+#include "platform/base/status.h"
+#include "platform/text/text_list.h"
 #include "reference/antigen_table.h"
 
 namespace dorvesta {

@@ -10,9 +10,9 @@
 #include "panel/antigram_converter.h"
 #include "panel/antigram_data_writer.h"
 #include "panel/panel_document.h"
-#include "platform/codepage.h"
-#include "platform/file_system.h"
-#include "platform/text_list.h"
+#include "platform/text/codepage.h"
+#include "platform/files/file_system.h"
+#include "platform/text/text_list.h"
 
 namespace dorvesta {
 namespace {

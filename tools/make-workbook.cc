@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_system.h"
-#include "platform/text_list.h"
-#include "platform/workbook.h"
+#include "platform/files/file_system.h"
+#include "platform/text/text_list.h"
+#include "platform/xls/workbook.h"
 
 namespace dorvesta {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "analysis/result_file_writer.h"
 #include "panel/panel_document.h"
-#include "platform/codepage.h"
-#include "platform/file_system.h"
+#include "platform/text/codepage.h"
+#include "platform/files/file_system.h"
 
 namespace dorvesta {
 

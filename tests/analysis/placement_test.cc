@@ -4,7 +4,7 @@
 
 #include "analysis/result_parser.h"
 #include "panel/panel_layout.h"
-#include "platform/color.h"
+#include "platform/base/color.h"
 
 namespace dorvesta {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/result_file_text.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 
 namespace dorvesta {
 namespace {

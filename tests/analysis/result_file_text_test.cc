@@ -8,7 +8,7 @@
 
 #include "analysis/result_file_check.h"
 #include "analysis/result_parser.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace dorvesta {
 namespace {

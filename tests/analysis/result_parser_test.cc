@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/codepage.h"
-#include "platform/file_system.h"
+#include "platform/text/codepage.h"
+#include "platform/files/file_system.h"
 
 namespace dorvesta {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/assistant.h"
 #include "core/tick_timer.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "tests/core/assistant_on_memory.h"
 #include "tests/core/recording_ui.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "core/assistant.h"
-#include "platform/abandon.h"
-#include "platform/file_system.h"
+#include "platform/base/abandon.h"
+#include "platform/files/file_system.h"
 #include "tests/analysis/example_result_files.h"
 #include "tests/core/assistant_on_memory.h"
 #include "tests/core/recording_ui.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/assistant.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "tests/analysis/example_result_files.h"
 #include "tests/core/assistant_on_memory.h"
 #include "tests/core/recording_ui.h"

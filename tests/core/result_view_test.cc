@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <set>
 
-#include "platform/font.h"
-#include "platform/renderer.h"
+#include "platform/graphics/font.h"
+#include "platform/graphics/renderer.h"
 
 namespace dorvesta {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "core/assistant.h"
 #include "core/config.h"
-#include "platform/file_system.h"
+#include "platform/files/file_system.h"
 #include "tests/core/assistant_on_memory.h"
 #include "tests/core/recording_ui.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ag_cipher.h"
-#include "platform/string_grid.h"
-#include "platform/text_list.h"
+#include "platform/crypto/ag_cipher.h"
+#include "platform/text/string_grid.h"
+#include "platform/text/text_list.h"
 #include "reference/antigen_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,8 +8,8 @@
 
 #include "panel/antigram_converter.h"
 #include "panel/panel_document.h"
-#include "platform/codepage.h"
-#include "platform/text_list.h"
+#include "platform/text/codepage.h"
+#include "platform/text/text_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace dorvesta;

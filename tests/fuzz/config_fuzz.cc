@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "core/config.h"
-#include "platform/codepage.h"
-#include "platform/ini_file.h"
+#include "platform/text/codepage.h"
+#include "platform/text/ini_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace dorvesta;

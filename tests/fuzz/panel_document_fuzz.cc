@@ -7,7 +7,7 @@
 #include "panel/panel_document.h"
 #include "panel/panel_layout.h"
 #include "panel/panel_loader.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text =

@@ -16,8 +16,8 @@
 #include "analysis/result_parser.h"
 #include "analysis/result_sorter.h"
 #include "identification/conclusion.h"
-#include "platform/codepage.h"
-#include "platform/text_list.h"
+#include "platform/text/codepage.h"
+#include "platform/text/text_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace dorvesta;

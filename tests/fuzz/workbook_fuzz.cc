@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "platform/workbook.h"
+#include "platform/xls/workbook.h"
 #include "reference/code_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

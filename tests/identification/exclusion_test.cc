@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/color.h"
+#include "platform/base/color.h"
 
 namespace dorvesta {
 namespace {

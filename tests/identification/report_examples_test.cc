@@ -13,7 +13,7 @@
 #include "identification/report.h"
 #include "panel/panel_layout.h"
 #include "panel/panel_loader.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 #include "tests/analysis/example_result_files.h"
 
 namespace dorvesta::report {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/jpeg.h"
+#include "platform/graphics/jpeg.h"
 
 namespace dorvesta {
 namespace {

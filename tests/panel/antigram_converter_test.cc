@@ -6,7 +6,7 @@
 #include "panel/antigram_check.h"
 #include "panel/antigram_data_writer.h"
 #include "panel/panel_document.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace dorvesta {
 namespace {

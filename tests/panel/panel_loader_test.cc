@@ -5,7 +5,7 @@
 
 #include "panel/panel_document.h"
 #include "panel/panel_layout.h"
-#include "platform/codepage.h"
+#include "platform/text/codepage.h"
 
 namespace dorvesta {
 namespace {

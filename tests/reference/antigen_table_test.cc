@@ -6,7 +6,7 @@
 #include <map>
 
 #include "panel/panel_layout.h"
-#include "platform/ag_cipher.h"
+#include "platform/crypto/ag_cipher.h"
 
 namespace dorvesta {
 namespace {

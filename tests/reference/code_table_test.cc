@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/workbook.h"
+#include "platform/xls/workbook.h"
 
 namespace dorvesta {
 namespace {

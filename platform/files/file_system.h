@@ -1,0 +1,216 @@
+// The file-system seam. Everything the system reads, writes, lists or
+// deletes goes through a FileSystem, so that tests can run on memory and make
+// any operation fail.
+//
+// Paths may use "\" or "/" as folder separators; implementations treat both
+// alike. Relative paths are relative to the current working directory.
+#ifndef DORVESTA_PLATFORM_FILES_FILE_SYSTEM_H_
+#define DORVESTA_PLATFORM_FILES_FILE_SYSTEM_H_
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/calendar.h"
+#include "platform/base/status.h"
+
+namespace dorvesta {
+
+// What a folder entry is. Only regular files are ever opened: a FIFO or a
+// device named like an input would block or feed endless bytes.
+enum class FileKind { kRegular, kDirectory, kOther };
+
+// A file's size and last-write time: its version, as far as the cycle can
+// tell without reading it.
+struct FileInfo {
+  FileKind kind = FileKind::kRegular;
+  std::int64_t size = 0;
+  LocalTime last_write;
+  friend bool operator==(const FileInfo&, const FileInfo&) = default;
+};
+
+struct DirEntry {
+  std::string name;  // without folder
+  LocalTime last_write;
+  FileKind kind = FileKind::kRegular;
+  std::int64_t size = 0;
+
+  bool is_directory() const { return kind == FileKind::kDirectory; }
+  bool is_regular() const { return kind == FileKind::kRegular; }
+  FileInfo info() const { return {kind, size, last_write}; }
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // The whole content of a regular file, as bytes. Anything else (a folder,
+  // a FIFO, a device) is refused without blocking.
+  virtual Result<std::string> ReadFile(std::string_view path) = 0;
+  // Creates or replaces a file with `bytes`, in place. Files that someone
+  // else reads are written through WriteFileAtomically() instead.
+  virtual Status WriteFile(std::string_view path, std::string_view bytes) = 0;
+  // Adds `bytes` at the end of a file, creating it when missing.
+  virtual Status AppendFile(std::string_view path, std::string_view bytes) = 0;
+  // Renames a file, replacing `to` if it exists.
+  virtual Status Rename(std::string_view from, std::string_view to) = 0;
+  virtual Status RemoveFile(std::string_view path) = 0;
+  virtual Status CreateDirectory(std::string_view path) = 0;
+  virtual bool FileExists(std::string_view path) = 0;
+  virtual bool DirectoryExists(std::string_view path) = 0;
+  // What the entry at `path` is, its size and last-write time; kNotFound
+  // when there is none.
+  virtual Result<FileInfo> Stat(std::string_view path) = 0;
+  // The entries of `dir` (files and folders, hidden ones included, never
+  // "." or "..") whose names match the wildcard `pattern`, in name order
+  // ignoring case. A folder that does not exist lists nothing.
+  virtual Result<std::vector<DirEntry>> List(std::string_view dir, std::string_view pattern) = 0;
+  // The names of the regular files among those entries, in no particular
+  // order. Reads no time or size: cheap on a folder of thousands of files.
+  virtual Result<std::vector<std::string>> ListFileNames(std::string_view dir,
+                                                         std::string_view pattern) = 0;
+};
+
+// Writes `bytes` under a temporary name in the same folder ("<name>.part"),
+// then renames it to `path`: a reader of the folder sees the file whole or
+// not at all. The temporary file is removed when a step fails.
+Status WriteFileAtomically(FileSystem& fs, std::string_view path, std::string_view bytes);
+
+// The real file system of this machine.
+class RealFileSystem final : public FileSystem {
+ public:
+  Result<std::string> ReadFile(std::string_view path) override;
+  Status WriteFile(std::string_view path, std::string_view bytes) override;
+  Status AppendFile(std::string_view path, std::string_view bytes) override;
+  Status Rename(std::string_view from, std::string_view to) override;
+  Status RemoveFile(std::string_view path) override;
+  Status CreateDirectory(std::string_view path) override;
+  bool FileExists(std::string_view path) override;
+  bool DirectoryExists(std::string_view path) override;
+  Result<FileInfo> Stat(std::string_view path) override;
+  Result<std::vector<DirEntry>> List(std::string_view dir, std::string_view pattern) override;
+  Result<std::vector<std::string>> ListFileNames(std::string_view dir,
+                                                 std::string_view pattern) override;
+};
+
+// Passes every call on to another file system; a wrapper that changes a few
+// operations overrides only those.
+class FileSystemWrapper : public FileSystem {
+ public:
+  explicit FileSystemWrapper(FileSystem& base) : base_(base) {}
+
+  Result<std::string> ReadFile(std::string_view path) override { return base_.ReadFile(path); }
+  Status WriteFile(std::string_view path, std::string_view bytes) override {
+    return base_.WriteFile(path, bytes);
+  }
+  Status AppendFile(std::string_view path, std::string_view bytes) override {
+    return base_.AppendFile(path, bytes);
+  }
+  Status Rename(std::string_view from, std::string_view to) override {
+    return base_.Rename(from, to);
+  }
+  Status RemoveFile(std::string_view path) override { return base_.RemoveFile(path); }
+  Status CreateDirectory(std::string_view path) override { return base_.CreateDirectory(path); }
+  bool FileExists(std::string_view path) override { return base_.FileExists(path); }
+  bool DirectoryExists(std::string_view path) override { return base_.DirectoryExists(path); }
+  Result<FileInfo> Stat(std::string_view path) override { return base_.Stat(path); }
+  Result<std::vector<DirEntry>> List(std::string_view dir, std::string_view pattern) override {
+    return base_.List(dir, pattern);
+  }
+  Result<std::vector<std::string>> ListFileNames(std::string_view dir,
+                                                 std::string_view pattern) override {
+    return base_.ListFileNames(dir, pattern);
+  }
+
+ protected:
+  FileSystem& base() { return base_; }
+
+ private:
+  FileSystem& base_;
+};
+
+// A file system in memory, for tests. Paths are normalised ("\" to "/",
+// "./" and duplicate separators dropped) and compared exactly. Writing a file
+// creates its folders. Time stamps come from the clock given, else 0. Safe
+// to use from several threads, as the real one is.
+class MemoryFileSystem final : public FileSystem {
+ public:
+  explicit MemoryFileSystem(const Clock* clock = nullptr) : clock_(clock) {}
+  // Replacing a whole file system (tests start over): the contents move, the
+  // lock stays.
+  MemoryFileSystem& operator=(MemoryFileSystem&& other);
+
+  Result<std::string> ReadFile(std::string_view path) override;
+  Status WriteFile(std::string_view path, std::string_view bytes) override;
+  Status AppendFile(std::string_view path, std::string_view bytes) override;
+  Status Rename(std::string_view from, std::string_view to) override;
+  Status RemoveFile(std::string_view path) override;
+  Status CreateDirectory(std::string_view path) override;
+  bool FileExists(std::string_view path) override;
+  bool DirectoryExists(std::string_view path) override;
+  Result<FileInfo> Stat(std::string_view path) override;
+  Result<std::vector<DirEntry>> List(std::string_view dir, std::string_view pattern) override;
+  Result<std::vector<std::string>> ListFileNames(std::string_view dir,
+                                                 std::string_view pattern) override;
+
+  void SetLastWrite(std::string_view path, LocalTime time);
+  // Adds an entry that is neither a file nor a folder (a FIFO, a device):
+  // it is listed, and reading it fails.
+  void AddSpecialEntry(std::string_view path, LocalTime time = {});
+  // Every file, by normalised path.
+  std::vector<std::string> Files() const;
+
+ private:
+  struct File {
+    std::string bytes;
+    LocalTime last_write;
+    bool special = false;
+  };
+  static std::string Key(std::string_view path);
+  LocalTime Stamp() const { return clock_ ? clock_->Now() : LocalTime{}; }
+  void AddParents(const std::string& key);
+
+  const Clock* clock_;
+  mutable std::mutex mutex_;
+  std::map<std::string, File> files_;
+  std::map<std::string, bool> dirs_;
+};
+
+// Wraps another file system and makes chosen operations fail, for tests.
+// A rule fails every operation of its kind whose (normalised) path contains
+// the given text.
+class FaultyFileSystem final : public FileSystemWrapper {
+ public:
+  enum class Op { kRead, kWrite, kRename, kRemove, kCreateDirectory, kList };
+  explicit FaultyFileSystem(FileSystem& base) : FileSystemWrapper(base) {}
+
+  void FailWhen(Op op, std::string path_part) { rules_.push_back({op, std::move(path_part)}); }
+  void ClearFaults() { rules_.clear(); }
+
+  Result<std::string> ReadFile(std::string_view path) override;
+  Status WriteFile(std::string_view path, std::string_view bytes) override;
+  Status AppendFile(std::string_view path, std::string_view bytes) override;
+  Status Rename(std::string_view from, std::string_view to) override;
+  Status RemoveFile(std::string_view path) override;
+  Status CreateDirectory(std::string_view path) override;
+  Result<std::vector<DirEntry>> List(std::string_view dir, std::string_view pattern) override;
+  Result<std::vector<std::string>> ListFileNames(std::string_view dir,
+                                                 std::string_view pattern) override;
+
+ private:
+  struct Rule {
+    Op op;
+    std::string path_part;
+  };
+  bool Fails(Op op, std::string_view path) const;
+
+  std::vector<Rule> rules_;
+};
+
+}  // namespace dorvesta
+
+#endif  // DORVESTA_PLATFORM_FILES_FILE_SYSTEM_H_

@@ -1,0 +1,64 @@
+#include "platform/text/text_list.h"
+
+#include "platform/base/abandon.h"
+#include "platform/text/codepage.h"
+
+namespace dorvesta {
+
+TextList TextList::FromText(std::string_view text) {
+  TextList list;
+  std::size_t start = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const char ch = text[pos];
+    if (ch == '\r' || ch == '\n') {
+      list.lines_.emplace_back(text.substr(start, pos - start));
+      pos += (ch == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
+      start = pos;
+    } else {
+      ++pos;
+    }
+  }
+  if (start < text.size()) list.lines_.emplace_back(text.substr(start));
+  return list;
+}
+
+std::string TextList::ToText() const {
+  std::string text;
+  for (const auto& line : lines_) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+const std::string& TextList::Line(int index) const {
+  static const std::string kEmpty;
+  return index >= 0 && index < Count() ? lines_[index] : kEmpty;
+}
+
+void TextList::Set(int index, std::string line) {
+  CHECK(index >= 0 && index < Count());
+  lines_[index] = std::move(line);
+}
+
+void TextList::Insert(int index, std::string line) {
+  CHECK(index >= 0 && index <= Count());
+  lines_.insert(lines_.begin() + index, std::move(line));
+}
+
+void TextList::Delete(int index) {
+  CHECK(index >= 0 && index < Count());
+  lines_.erase(lines_.begin() + index);
+}
+
+Result<TextList> LoadTextList(FileSystem& fs, std::string_view path) {
+  DV_ASSIGN_OR_RETURN(const std::string bytes, fs.ReadFile(path));
+  return TextList::FromText(DecodeFileText(bytes));
+}
+
+Status SaveTextList(FileSystem& fs, std::string_view path, const TextList& list) {
+  return WriteFileAtomically(fs, path, Utf8ToCp1252(list.ToText()));
+}
+
+}  // namespace dorvesta
