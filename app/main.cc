@@ -6,11 +6,7 @@
 // failed start-up in headless mode exits with status 1, so that a service
 // manager can restart the program or alert someone; a wrong command line
 // exits with status 2.
-#include <sched.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,10 +20,8 @@
 #include "core/tick_timer.h"
 #include "core/user_interface.h"
 #include "core/window_ui.h"
-#include "platform/files/file_system.h"
-#include "platform/base/calendar.h"
-#include "platform/os/memory.h"
-#include "platform/os/window.h"
+#include "platform/graphics/font.h"
+#include "platform/os/env.h"
 
 namespace {
 
@@ -81,21 +75,10 @@ dorvesta::Result<Options> ParseOptions(int argc, char** argv) {
   return options;
 }
 
-std::string ExecutablePath(const char* argv0) {
-  char buffer[4096];
-  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (length <= 0) return argv0;
-  return std::string(buffer, static_cast<std::size_t>(length));
-}
-
-// The processors this process may run on: with more than one, pictures are
-// encoded beside the analysis (two workers keep both cores busy while the
-// analysis waits for nothing).
-int OutputThreads() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
-  const int processors = CPU_COUNT(&set);
+// With more than one processor, pictures are encoded beside the analysis
+// (two workers keep both cores busy while the analysis waits for nothing).
+int OutputThreads(dorvesta::Env& system) {
+  const int processors = system.Processors();
   return processors > 1 ? processors : 0;
 }
 
@@ -104,8 +87,6 @@ std::int64_t MonotonicMs() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-
-void OnStopSignal(int) { dorvesta::RequestStop(); }
 
 // One tick. The tick keeps its own per-file boundary; an error that still
 // escapes it (a bug) is shown, and the program goes on ticking.
@@ -143,14 +124,14 @@ int RunHeadless(dorvesta::Assistant& assistant, dorvesta::HeadlessUserInterface&
 // The window mode: the result view in a window, drawn by the same renderer
 // as the pictures; ticks run between the window's events, and the boxes it
 // shows never stop them.
-int RunWindow(dorvesta::Assistant::Environment env, bool once) {
-  const auto area = dorvesta::Window::PrimaryWorkArea();
+int RunWindow(dorvesta::Env& system, dorvesta::Assistant::Environment env, bool once) {
+  const auto area = system.PrimaryWorkArea();
   if (area) env.work_area = {area->width, area->height};
   // The window opens where start-up will place it (a window system without
   // a window manager may ignore a later move).
   const dorvesta::WindowPlacement place = dorvesta::PlaceWindow(env.executable_path, env.work_area);
   dorvesta::Result<std::unique_ptr<dorvesta::Window>> opened =
-      dorvesta::Window::Open("dorvesta ver ", place.left, place.top, 1078, 669, /*shown=*/false);
+      system.OpenWindow("dorvesta ver ", place.left, place.top, 1078, 669, /*shown=*/false);
   if (!opened.ok()) {
     std::fprintf(stderr, "dorvesta: error: %s\n", opened.status().message().c_str());
     return 1;
@@ -211,22 +192,20 @@ int main(int argc, char** argv) {
     std::printf("Dorvesta %s\n", dorvesta::GetAppVersionStr().c_str());
     return 0;
   }
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  dorvesta::Env& system = dorvesta::Env::Default();
+  system.CatchStopRequests(dorvesta::RequestStop);
+  system.KeepLargeBuffersForReuse();
+  dorvesta::SetFontLocator([&system] { return system.LocateFonts(); });
 
-  dorvesta::RealFileSystem fs;
-  dorvesta::SystemClock clock;
   dorvesta::Assistant::Environment env;
-  env.fs = &fs;
-  env.clock = &clock;
-  env.executable_path = ExecutablePath(argv[0]);
+  env.fs = &system.Files();
+  env.clock = &system.LocalClock();
+  const std::string executable = system.ExecutablePath();
+  env.executable_path = executable.empty() ? argv[0] : executable;
   env.config_path = options.config_path;
-  env.output_threads = OutputThreads();
-  dorvesta::KeepLargeBuffersForReuse();
+  env.output_threads = OutputThreads(system);
   if (!options.headless) {
-    if (dorvesta::Window::DisplayAvailable()) return RunWindow(env, options.once);
+    if (system.DisplayAvailable()) return RunWindow(system, env, options.once);
     std::fprintf(stderr, "dorvesta: no display is available: running headless\n");
   }
   dorvesta::HeadlessUserInterface ui;

@@ -50,8 +50,8 @@
 #include "panel/panel_document.h"
 #include "platform/text/codepage.h"
 #include "platform/files/file_system.h"
+#include "platform/os/env.h"
 #include "platform/graphics/jpeg.h"
-#include "platform/os/memory.h"
 
 namespace dorvesta {
 namespace {
@@ -313,7 +313,7 @@ void UseOneCore() {
 Figures AnalyseBacklog(const std::string& folder, int files, int cores) {
   if (chdir(folder.c_str()) != 0) Fail("cannot enter " + folder);
   if (cores == 1) UseOneCore();
-  KeepLargeBuffersForReuse();  // as the program does
+  Env::Default().KeepLargeBuffersForReuse();  // as the program does
   RealFileSystem real;
   return Analyse(folder, files, real, cores == 1 ? 0 : cores);
 }

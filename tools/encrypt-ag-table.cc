@@ -20,6 +20,7 @@
 
 #include "platform/crypto/ag_cipher.h"
 #include "platform/files/file_system.h"
+#include "platform/os/env.h"
 #include "platform/base/status.h"
 #include "platform/text/text_list.h"
 #include "reference/antigen_table.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/files/file_system.h"
+#include "platform/os/env.h"
 #include "platform/text/text_list.h"
 #include "platform/xls/workbook.h"
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 namespace dorvesta {
 namespace {
@@ -47,14 +46,6 @@ CivilFields ToCivil(LocalTime time) {
   return f;
 }
 
-LocalTime FromUnixTime(std::int64_t unix_seconds) {
-  const std::time_t t = static_cast<std::time_t>(unix_seconds);
-  std::tm local{};
-  localtime_r(&t, &local);
-  return FromCivil({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                    local.tm_min, local.tm_sec});
-}
-
 std::string FormatTimestamp(LocalTime time) {
   const CivilFields f = ToCivil(time);
   char text[32];
@@ -78,7 +69,5 @@ std::string FormatResultDate(std::string_view RDT) {
   return part(6, 2) + "/" + part(4, 2) + "/" + part(0, 4) + " " + part(8, 2) + ":" + part(10, 2) +
          ":" + part(12, 2);
 }
-
-LocalTime SystemClock::Now() const { return FromUnixTime(std::time(nullptr)); }
 
 }  // namespace dorvesta

@@ -24,8 +24,6 @@ struct CivilFields {
 
 LocalTime FromCivil(const CivilFields& fields);
 CivilFields ToCivil(LocalTime time);
-// The local wall-clock time of a POSIX time stamp (seconds since the epoch).
-LocalTime FromUnixTime(std::int64_t unix_seconds);
 
 // "yyyymmddhhnnss": 14 digits.
 std::string FormatTimestamp(LocalTime time);
@@ -41,11 +39,6 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual LocalTime Now() const = 0;
-};
-
-class SystemClock final : public Clock {
- public:
-  LocalTime Now() const override;
 };
 
 class FixedClock final : public Clock {

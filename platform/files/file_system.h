@@ -80,23 +80,6 @@ class FileSystem {
 // not at all. The temporary file is removed when a step fails.
 Status WriteFileAtomically(FileSystem& fs, std::string_view path, std::string_view bytes);
 
-// The real file system of this machine.
-class RealFileSystem final : public FileSystem {
- public:
-  Result<std::string> ReadFile(std::string_view path) override;
-  Status WriteFile(std::string_view path, std::string_view bytes) override;
-  Status AppendFile(std::string_view path, std::string_view bytes) override;
-  Status Rename(std::string_view from, std::string_view to) override;
-  Status RemoveFile(std::string_view path) override;
-  Status CreateDirectory(std::string_view path) override;
-  bool FileExists(std::string_view path) override;
-  bool DirectoryExists(std::string_view path) override;
-  Result<FileInfo> Stat(std::string_view path) override;
-  Result<std::vector<DirEntry>> List(std::string_view dir, std::string_view pattern) override;
-  Result<std::vector<std::string>> ListFileNames(std::string_view dir,
-                                                 std::string_view pattern) override;
-};
-
 // Passes every call on to another file system; a wrapper that changes a few
 // operations overrides only those.
 class FileSystemWrapper : public FileSystem {

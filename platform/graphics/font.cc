@@ -1,12 +1,9 @@
 #include "platform/graphics/font.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -18,12 +15,6 @@
 namespace dorvesta {
 namespace {
 
-// Where Debian's fonts-wine package puts its Tahoma-metric faces; fontconfig
-// does not list that folder.
-constexpr const char* kTahomaRegular = "/usr/share/wine/fonts/tahoma.ttf";
-constexpr const char* kTahomaBold = "/usr/share/wine/fonts/tahomabd.ttf";
-constexpr const char* kFallbackFamily = "Liberation Sans";
-
 // From this height on, the bold face's strokes are hardly thicker than the
 // regular ones; its outlines are thickened so that bold reads as bold.
 constexpr int kEmboldenFrom = 13;
@@ -33,28 +24,6 @@ constexpr int kMaxHeight = 200;
 // Glyph tables and line metrics have a slot per face and height.
 constexpr int kSizeSlots = 2 * kMaxHeight + 1;
 constexpr char32_t kTableCodePoints = 256;
-
-bool Readable(const char* path) { return ::access(path, R_OK) == 0; }
-
-std::optional<std::string> FindWithFontconfig(bool bold) {
-  if (!FcInit()) return std::nullopt;
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFallbackFamily));
-  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  std::optional<std::string> file;
-  FcChar8* name = nullptr;
-  if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &name) == FcResultMatch) {
-    file = reinterpret_cast<const char*>(name);
-  }
-  if (match != nullptr) FcPatternDestroy(match);
-  FcPatternDestroy(pattern);
-  return file;
-}
 
 int ClampHeight(int height) { return std::clamp(height, kMinHeight, kMaxHeight); }
 
@@ -74,6 +43,8 @@ struct Fonts::Impl {
   using GlyphTable = std::array<const GlyphImage*, kTableCodePoints>;
 
   FT_Library library = nullptr;
+  // The faces' files, which FreeType reads from for as long as they are open.
+  std::string regular_bytes, bold_bytes;
   Face regular, bold;
   std::map<Key, GlyphImage> glyphs;
   std::array<std::unique_ptr<GlyphTable>, kSizeSlots> tables;
@@ -195,32 +166,22 @@ struct Fonts::Impl {
 Fonts::Fonts(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Fonts::~Fonts() = default;
 
-Result<std::unique_ptr<Fonts>> Fonts::Open() {
+Result<std::unique_ptr<Fonts>> Fonts::Open(FontFiles files) {
   auto impl = std::make_unique<Impl>();
   if (FT_Init_FreeType(&impl->library) != 0) {
     return IoError("cannot start the FreeType library");
   }
-  std::string regular_file, bold_file;
-  bool bold_is_bold = true;
-  if (Readable(kTahomaRegular)) {
-    regular_file = kTahomaRegular;
-    bold_file = Readable(kTahomaBold) ? kTahomaBold : "";
-  } else {
-    regular_file = FindWithFontconfig(false).value_or("");
-    bold_file = FindWithFontconfig(true).value_or("");
-  }
-  if (regular_file.empty()) {
-    return NotFoundError(
-        "no font for the view: neither the Tahoma-metric faces of "
-        "fonts-wine nor Liberation Sans are installed");
-  }
-  if (bold_file.empty() || bold_file == regular_file) {
-    bold_file = regular_file;
-    bold_is_bold = false;
-  }
-  for (auto [face, file, is_bold] : {std::tuple{&impl->regular, regular_file, false},
-                                     std::tuple{&impl->bold, bold_file, bold_is_bold}}) {
-    if (FT_New_Face(impl->library, file.c_str(), 0, &face->face) != 0) {
+  // Without a bold face of its own, the regular one stands in.
+  const bool bold_is_bold = !files.bold_path.empty() && files.bold_path != files.regular_path;
+  impl->regular_bytes = std::move(files.regular_bytes);
+  impl->bold_bytes = bold_is_bold ? std::move(files.bold_bytes) : impl->regular_bytes;
+  const std::string bold_path = bold_is_bold ? files.bold_path : files.regular_path;
+  for (auto [face, bytes, file, is_bold] :
+       {std::tuple{&impl->regular, &impl->regular_bytes, files.regular_path, false},
+        std::tuple{&impl->bold, &impl->bold_bytes, bold_path, bold_is_bold}}) {
+    // From memory: FreeType's own file opening takes no wide-character names.
+    if (FT_New_Memory_Face(impl->library, reinterpret_cast<const FT_Byte*>(bytes->data()),
+                           static_cast<FT_Long>(bytes->size()), 0, &face->face) != 0) {
       face->face = nullptr;
       return IoError("cannot read the font \"" + file + "\"");
     }
@@ -257,10 +218,22 @@ struct SharedFontsSlot {
   Status status;
 };
 
+FontLocator& Locator() {
+  static FontLocator locator;
+  return locator;
+}
+
 SharedFontsSlot& Shared() {
   static SharedFontsSlot slot = [] {
     SharedFontsSlot s;
-    Result<std::unique_ptr<Fonts>> opened = Fonts::Open();
+    if (!Locator()) {
+      s.status = InternalError("no font files were given for the view");
+      return s;
+    }
+    Result<FontFiles> files = Locator()();
+    Result<std::unique_ptr<Fonts>> opened = files.ok()
+                                                ? Fonts::Open(std::move(files).value())
+                                                : Result<std::unique_ptr<Fonts>>(files.status());
     if (opened.ok()) {
       s.fonts = std::move(opened).value();
     } else {
@@ -273,6 +246,7 @@ SharedFontsSlot& Shared() {
 
 }  // namespace
 
+void SetFontLocator(FontLocator locator) { Locator() = std::move(locator); }
 Fonts* SharedFonts() { return Shared().fonts.get(); }
 Status SharedFontsStatus() { return Shared().status; }
 

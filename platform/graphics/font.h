@@ -4,8 +4,8 @@
 // Windows notion: the em size in pixels). The free Tahoma-metric faces of the
 // Wine project carry hand-tuned 1-bit bitmaps for the small sizes, which give
 // the crisp text of a Windows screen; they are used where present, and
-// antialiased outlines otherwise. When those faces are not installed,
-// Liberation Sans (found through fontconfig) stands in.
+// antialiased outlines otherwise. Where the faces come from is the
+// system's to say (platform/os); another face may stand in.
 //
 // Glyphs are cached per face, height and code point; those of the first 256
 // code points, which make nearly all of the view's text, are found through a
@@ -14,13 +14,14 @@
 #define DORVESTA_PLATFORM_GRAPHICS_FONT_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/graphics/form.h"
 #include "platform/base/status.h"
+#include "platform/graphics/form.h"
 
 namespace dorvesta {
 
@@ -60,12 +61,18 @@ class GlyphSource {
   virtual const GlyphImage& Glyph(const FontSpec& font, char32_t code_point) = 0;
 };
 
+// The two faces of the view: their files' names and contents. A bold face
+// without a file of its own (empty path) is the regular one.
+struct FontFiles {
+  std::string regular_path, regular_bytes;
+  std::string bold_path, bold_bytes;
+};
+
 class Fonts final : public TextMeasurer, public GlyphSource {
  public:
-  // Opens the regular and bold faces. Fails with kNotFound when neither the
-  // Tahoma-metric faces nor a fontconfig fallback can be found, or with
+  // Opens the regular and bold faces from their files' contents. Fails with
   // kIoError when FreeType cannot read them.
-  static Result<std::unique_ptr<Fonts>> Open();
+  static Result<std::unique_ptr<Fonts>> Open(FontFiles files);
   ~Fonts() override;
   Fonts(const Fonts&) = delete;
   Fonts& operator=(const Fonts&) = delete;
@@ -85,8 +92,13 @@ class Fonts final : public TextMeasurer, public GlyphSource {
   std::unique_ptr<Impl> impl_;
 };
 
-// The process's fonts, opened on first use; null when none can be opened
-// (then SharedFontsStatus() says why).
+// Where the process's fonts come from: asked once, on first use (the
+// program's system knows where they are: platform/os).
+using FontLocator = std::function<Result<FontFiles>()>;
+void SetFontLocator(FontLocator locator);
+
+// The process's fonts, opened on first use from the locator's files; null
+// when none can be opened (then SharedFontsStatus() says why).
 Fonts* SharedFonts();
 Status SharedFontsStatus();
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/graphics/bitmap.h"
 #include "platform/base/status.h"
+#include "platform/graphics/bitmap.h"
 
 namespace dorvesta {
 
@@ -32,17 +32,9 @@ struct WindowEvent {
   int key = 0;
 };
 
+// Opened by the system's environment (Env::OpenWindow).
 class Window {
  public:
-  // Whether a display can be opened (a desktop session is there).
-  static bool DisplayAvailable();
-  // Opens the window at (left, top) with a client area of width x height,
-  // shown or hidden.
-  static Result<std::unique_ptr<Window>> Open(const std::string& caption, int left, int top,
-                                              int width, int height, bool shown);
-  // The primary screen without the task bar.
-  static std::optional<ScreenArea> PrimaryWorkArea();
-
   virtual ~Window() = default;
   virtual void SetCaption(const std::string& caption) = 0;
   virtual void SetPosition(int left, int top) = 0;

@@ -12,6 +12,7 @@
 #include "panel/panel_document.h"
 #include "platform/text/codepage.h"
 #include "platform/files/file_system.h"
+#include "platform/os/env.h"
 
 namespace dorvesta {
 

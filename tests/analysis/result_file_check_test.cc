@@ -9,6 +9,7 @@
 
 #include "analysis/result_file_text.h"
 #include "platform/files/file_system.h"
+#include "platform/os/env.h"
 
 namespace dorvesta {
 namespace {

@@ -8,6 +8,7 @@
 #include "analysis/result_parser.h"
 #include "analysis/result_sorter.h"
 #include "platform/files/file_system.h"
+#include "platform/os/env.h"
 #include "reference/code_table.h"
 #include "tests/analysis/example_result_files.h"
 

@@ -7,6 +7,7 @@
 
 #include "platform/text/codepage.h"
 #include "platform/files/file_system.h"
+#include "platform/os/env.h"
 
 namespace dorvesta {
 namespace {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/files/file_system.h"
+#include "platform/os/env.h"
 
 namespace dorvesta {
 namespace {

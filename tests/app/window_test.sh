@@ -20,8 +20,8 @@ mkdir -p Results Pictures GridSource
 cp "$source_dir/examples/workspace/"{ag.aes,sequence.txt,"Code programme.xls"} .
 cp "$source_dir/examples/workspace/GridSource/"*.xml GridSource/
 
-start() {
-  DORVESTA_PRINT_WINDOW_ID=1 "$dorvesta" --config config.ini >out.txt 2>err.txt &
+start() {  # start [PROGRAM PREFIX...]
+  DORVESTA_PRINT_WINDOW_ID=1 "$@" "$dorvesta" --config config.ini >out.txt 2>err.txt &
   pid=$!
   for _ in $(seq 1 50); do grep -q '^window' out.txt && break; sleep 0.1; done
   read -r _ _ _ position < <(grep '^window' out.txt)
@@ -37,13 +37,17 @@ fail() { echo "FAIL: $*"; cat out.txt err.txt; kill "$pid" 2>/dev/null || true; 
 
 case $case_name in
 picture)
-  # The upload folder does not exist: the upload after the panel's
-  # resolution picture fails, and the window keeps showing that moment with
-  # the error box over it.
-  printf '[Main]\nSource=Results\nResolvDest=Pictures\nAutores=YES\nInfoToLis=missing-folder\n' >config.ini
-  cp "$source_dir/tests/fixtures/RE20250314094812_0001.tra" Results/
-  start
-  wait_until 30 grep -q 'missing-folder' err.txt || fail "no error about the upload folder"
+  # A folder stands where the sample's first upload file would go: the
+  # upload after the panel's resolution picture fails, and the window keeps
+  # showing that moment with the error box over it. On one processor the
+  # outputs are written in the analysis's own order, so the failure stops
+  # the analysis right there.
+  printf '[Main]\nSource=Results\nResolvDest=Pictures\nAutores=YES\nInfoToLis=LIS\n' >config.ini
+  mkdir -p LIS/25B0012345_0.UPL
+  cp -p "$source_dir/tests/fixtures/RE20250314094812_0001.tra" Results/
+  touch -d '1 minute ago' Results/*.tra
+  start taskset -c 0
+  wait_until 30 grep -q '25B0012345_0.UPL' err.txt || fail "no error about the upload"
   sleep 0.5
   import -window root screen.png
   panel=$(ls Pictures/*PANEL\ C*.JPG) || fail "no picture of the panel saved"

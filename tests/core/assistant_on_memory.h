@@ -11,6 +11,7 @@
 
 #include "core/assistant.h"
 #include "platform/files/file_system.h"
+#include "platform/os/env.h"
 
 namespace dorvesta {
 

@@ -14,6 +14,7 @@
 #include "panel/panel_layout.h"
 #include "panel/panel_loader.h"
 #include "platform/text/codepage.h"
+#include "platform/os/env.h"
 #include "tests/analysis/example_result_files.h"
 
 namespace dorvesta::report {

@@ -7,6 +7,7 @@
 #include "panel/antigram_data_writer.h"
 #include "panel/panel_document.h"
 #include "platform/text/codepage.h"
+#include "platform/os/env.h"
 
 namespace dorvesta {
 namespace {

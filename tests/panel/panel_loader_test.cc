@@ -6,6 +6,7 @@
 #include "panel/panel_document.h"
 #include "panel/panel_layout.h"
 #include "platform/text/codepage.h"
+#include "platform/os/env.h"
 
 namespace dorvesta {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "panel/panel_layout.h"
 #include "platform/crypto/ag_cipher.h"
+#include "platform/os/env.h"
 
 namespace dorvesta {
 namespace {

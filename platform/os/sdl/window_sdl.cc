@@ -1,9 +1,8 @@
-#include "platform/os/window.h"
+#include "platform/os/sdl/window_sdl.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace dorvesta {
@@ -133,15 +132,10 @@ class SdlWindow final : public Window {
 
 }  // namespace
 
-bool Window::DisplayAvailable() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) return false;
-  return VideoStarted();
-}
+bool SdlVideoStarts() { return VideoStarted(); }
 
-Result<std::unique_ptr<Window>> Window::Open(const std::string& caption, int left, int top,
-                                             int width, int height, bool shown) {
+Result<std::unique_ptr<Window>> OpenSdlWindow(const std::string& caption, int left, int top,
+                                              int width, int height, bool shown) {
   if (!VideoStarted()) return IoError(std::string("cannot open a window: ") + SDL_GetError());
   SDL_Window* window = SDL_CreateWindow(caption.c_str(), left, top, width, height,
                                         shown ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
@@ -149,7 +143,7 @@ Result<std::unique_ptr<Window>> Window::Open(const std::string& caption, int lef
   return std::unique_ptr<Window>(new SdlWindow(window, width, height));
 }
 
-std::optional<ScreenArea> Window::PrimaryWorkArea() {
+std::optional<ScreenArea> SdlPrimaryWorkArea() {
   if (!VideoStarted()) return std::nullopt;
   SDL_Rect area;
   if (SDL_GetDisplayUsableBounds(0, &area) != 0) return std::nullopt;

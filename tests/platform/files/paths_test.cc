@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/files/file_system.h"
+#include "platform/os/env.h"
 #include "platform/base/numbers.h"
 
 namespace dorvesta {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/files/file_system.h"
+#include "platform/os/env.h"
 #include "platform/xls/workbook.h"
 
 namespace dorvesta {
