@@ -5,10 +5,9 @@
 #include <tuple>
 
 #include "analysis/result_file_format.h"
-#include "platform/text/codepage.h"
 #include "platform/base/numbers.h"
 #include "platform/files/paths.h"
-#include "reference/code_table.h"
+#include "platform/text/codepage.h"
 
 namespace dorvesta {
 namespace {
@@ -125,12 +124,12 @@ std::string GradeText(int value) {
   }
 }
 
-Status ReadLotLine(std::string_view S, const StringGrid& Grille_colonnes, int line_number,
+Status ReadLotLine(std::string_view S, const TestProgramLookup& look_up, int line_number,
                    ResultFileData& data) {
   data.CLOT = Cut(S, kPanelLot, kPanelLot.size());
   // Lots are written with one leading zero ("05512" is lot 5512).
   if (Utf8Length(data.CLOT) > 3 && data.CLOT.front() == '0') data.CLOT.erase(0, 1);
-  const Result<CodeLookup> lookup = LookupTestProgram(Grille_colonnes, data.OREQ, data.CLOT);
+  const Result<TestProgramEntry> lookup = look_up(data.OREQ, data.CLOT);
   if (!lookup.ok()) return lookup.status().Prefixed("line " + std::to_string(line_number));
   data.XML_a_charger = lookup->XML_a_charger;
   data.ResCol = lookup->ResCol;
@@ -207,7 +206,7 @@ std::string GroupingValue(std::string_view S) {
   return Cut(S, kAnalysisResult, kAnalysisResultSkip);
 }
 
-Status ReadLine(std::string_view S, const StringGrid& Grille_colonnes, int line_number,
+Status ReadLine(std::string_view S, const TestProgramLookup& look_up, int line_number,
                 ResultFileData& data, StringGrid& TempGrid, Reading& reading) {
   if (Holds(S, kPatientId)) data.PID = Cut(S, kPatientId, kPatientId.size());
   if (Holds(S, kAutoTest)) {
@@ -234,7 +233,7 @@ Status ReadLine(std::string_view S, const StringGrid& Grille_colonnes, int line_
   if (Holds(S, kTestProgram)) data.OREQ = Cut(S, kTestProgram, kTestProgram.size());
   if (Holds(S, kPanelClass)) data.PanelClass = Cut(S, kPanelClass, kPanelClass.size());
   data.CLOT.clear();
-  if (Holds(S, kPanelLot)) DV_RETURN_IF_ERROR(ReadLotLine(S, Grille_colonnes, line_number, data));
+  if (Holds(S, kPanelLot)) DV_RETURN_IF_ERROR(ReadLotLine(S, look_up, line_number, data));
   if (Holds(S, kResultHole) && Holds(S, kClassName)) {
     DV_RETURN_IF_ERROR(ReadResultLine(S, line_number, data, TempGrid, reading));
   }
@@ -243,7 +242,7 @@ Status ReadLine(std::string_view S, const StringGrid& Grille_colonnes, int line_
 
 }  // namespace
 
-Status ParseResultFile(const TextList& Memo1, const StringGrid& Grille_colonnes,
+Status ParseResultFile(const TextList& Memo1, const TestProgramLookup& look_up,
                        ResultFileData& data, StringGrid& TempGrid) {
   data.ABO.clear();
   data.RH.clear();
@@ -259,7 +258,7 @@ Status ParseResultFile(const TextList& Memo1, const StringGrid& Grille_colonnes,
   int index = 0;
   while (true) {
     const std::string S = Utf8ToCp1252(Memo1.Line(index));
-    DV_RETURN_IF_ERROR(ReadLine(S, Grille_colonnes, index + 1, data, TempGrid, reading));
+    DV_RETURN_IF_ERROR(ReadLine(S, look_up, index + 1, data, TempGrid, reading));
     ++index;
     if (index >= Memo1.Count() || Holds(Memo1.Line(index), kSampleEnd)) break;
   }

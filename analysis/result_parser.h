@@ -9,6 +9,7 @@
 #ifndef DORVESTA_ANALYSIS_RESULT_PARSER_H_
 #define DORVESTA_ANALYSIS_RESULT_PARSER_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,19 @@ struct ResultFileData {
   std::string tempstr;        // reaction value of the last result line ("" -> "0", "05" -> "5")
 };
 
+// What the test-program code table gives a program used with a lot: the
+// name of the lot's panel document (empty when the table does not list the
+// program) and the panel-grid column of the program's reactions (its number
+// plus 32; 0 when none).
+struct TestProgramEntry {
+  std::string XML_a_charger;
+  int ResCol = 0;
+};
+// The code table's lookup, which the caller hands the parser; it fails
+// (kConversion) when the table's column number is not a whole number.
+using TestProgramLookup =
+    std::function<Result<TestProgramEntry>(std::string_view program, std::string_view lot)>;
+
 // TempGrid layout: 15 columns, row 0 unused, one row per result line from 1.
 inline constexpr int kTempGridColumns = 15;
 enum TempGridColumn : int {
@@ -68,8 +82,7 @@ enum TempGridColumn : int {
 // before the first line holding "</Sample>", or to the last line. Updates
 // `data` as above and rebuilds TempGrid: every cell cleared, 15 columns, row
 // count 2, result rows from 1 in file order (the row count grows to the last
-// row + 1). Grille_colonnes is the test-program code table: row 0 headings,
-// then program name, document prefix and result column number.
+// row + 1). Each lot line's program and lot are looked up with `look_up`.
 //
 // Fails with a conversion error naming the 1-based line when a class name's
 // cell number, a reaction value, or the result column of a matching code-table
@@ -78,7 +91,7 @@ enum TempGridColumn : int {
 // column and cell number; the same grade twice is fine). The values and rows
 // read before the error stay in `data` and TempGrid. The file should have
 // passed CheckResultFile (analysis/result_file_check.h) first.
-Status ParseResultFile(const TextList& Memo1, const StringGrid& Grille_colonnes,
+Status ParseResultFile(const TextList& Memo1, const TestProgramLookup& look_up,
                        ResultFileData& data, StringGrid& TempGrid);
 
 // The sample identifier becomes part of the names of images, workbooks,

@@ -45,7 +45,7 @@
 // After <cstdio>: it uses FILE and size_t without including their headers.
 #include <jpeglib.h>
 
-#include "analysis/result_file_writer.h"
+#include "testing/result_file_writer.h"
 #include "core/assistant.h"
 #include "panel/panel_document.h"
 #include "platform/text/codepage.h"

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "core/code_table_lookup.h"
 #include "analysis/consolidation.h"
 #include "analysis/placement.h"
 #include "analysis/result_file_check.h"
@@ -116,7 +117,7 @@ Assistant::Verdict Assistant::CheckBeforeAnalysis(const std::string& path, const
   // name files, or no reaction to place refuses the file as it is.
   ResultFileData data;
   StringGrid temp(kTempGridColumns, 2);
-  if (const Status parsed = ParseResultFile(sorted, state_.Grille_colonnes, data, temp);
+  if (const Status parsed = ParseResultFile(sorted, CodeTableLookup(state_.Grille_colonnes), data, temp);
       !parsed.ok()) {
     return Verdict::Refuse(parsed.message());
   }
@@ -194,7 +195,7 @@ PlaceableRows Assistant::ReadResultFile() {
   // previous file may show on this one's pictures, workbooks or uploads:
   // every value a result file provides starts empty.
   ForgetPreviousResultFile();
-  Require(ParseResultFile(state_.Memo1, state_.Grille_colonnes, state_, state_.TempGrid));
+  Require(ParseResultFile(state_.Memo1, CodeTableLookup(state_.Grille_colonnes), state_, state_.TempGrid));
   view_.AUTO_Test_lb.text = state_.AUTO_Test_lb;
   exclusion_ran_ = false;
   StartReport();

@@ -1,4 +1,5 @@
 #include "panel/antigram_converter.h"
+#include "platform/files/text_file.h"
 
 #include <array>
 #include <cctype>

@@ -1,4 +1,5 @@
 #include "reference/antigen_table.h"
+#include "platform/files/text_file.h"
 
 #include <map>
 #include <optional>

@@ -1,5 +1,5 @@
 // make-antigram-dat: writes an antigram data file (".dat") from a panel
-// description (format in panel/antigram_data_writer.h), then converts it
+// description (format in testing/antigram_data_writer.h), then converts it
 // back and checks that every cell comes out as described. With a panel
 // folder, also writes the lot's panel document there.
 //
@@ -8,11 +8,12 @@
 #include <string>
 
 #include "panel/antigram_converter.h"
-#include "panel/antigram_data_writer.h"
+#include "testing/antigram_data_writer.h"
 #include "panel/panel_document.h"
 #include "platform/text/codepage.h"
 #include "platform/files/file_system.h"
 #include "platform/os/env.h"
+#include "platform/files/text_file.h"
 #include "platform/text/text_list.h"
 
 namespace dorvesta {

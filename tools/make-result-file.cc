@@ -1,5 +1,5 @@
 // make-result-file: writes an analyser result file (".tra") from a result
-// description (format in analysis/result_file_writer.h). Tests that name
+// description (format in testing/result_file_writer.h). Tests that name
 // antibodies take their reactions from the lot's panel document,
 // PANEL_FOLDER/<panel>.xml.
 //
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "analysis/result_file_writer.h"
+#include "testing/result_file_writer.h"
 #include "panel/panel_document.h"
 #include "platform/text/codepage.h"
 #include "platform/files/file_system.h"

@@ -52,13 +52,4 @@ void TextList::Delete(int index) {
   lines_.erase(lines_.begin() + index);
 }
 
-Result<TextList> LoadTextList(FileSystem& fs, std::string_view path) {
-  DV_ASSIGN_OR_RETURN(const std::string bytes, fs.ReadFile(path));
-  return TextList::FromText(DecodeFileText(bytes));
-}
-
-Status SaveTextList(FileSystem& fs, std::string_view path, const TextList& list) {
-  return WriteFileAtomically(fs, path, Utf8ToCp1252(list.ToText()));
-}
-
 }  // namespace dorvesta

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files/file_system.h"
 #include "platform/base/status.h"
 
 namespace dorvesta {
@@ -41,15 +40,6 @@ class TextList {
  private:
   std::vector<std::string> lines_;
 };
-
-// Loads a text file: a byte-order mark selects UTF-8 or UTF-16 LE/BE,
-// otherwise the bytes are Windows-1252.
-Result<TextList> LoadTextList(FileSystem& fs, std::string_view path);
-
-// Saves every line followed by CR LF, in Windows-1252 without byte-order
-// mark (a character Windows-1252 cannot hold is written as "?"). The file is
-// replaced whole: written under a temporary name, then renamed.
-Status SaveTextList(FileSystem& fs, std::string_view path, const TextList& list);
 
 }  // namespace dorvesta
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/result_file_writer.h"
+#include "testing/result_file_writer.h"
 #include "panel/panel_document.h"
 #include "platform/text/codepage.h"
 #include "platform/files/file_system.h"

@@ -1,3 +1,4 @@
+#include "core/code_table_lookup.h"
 #include "analysis/result_file_text.h"
 
 #include <gmock/gmock.h>
@@ -37,7 +38,8 @@ std::string File(const std::string& declaration, const std::string& name) {
 std::string FamilyName(const TextList& lines) {
   ResultFileData data;
   StringGrid temp;
-  EXPECT_TRUE(ParseResultFile(lines, StringGrid(3, 1), data, temp).ok());
+  const StringGrid no_codes(3, 1);
+  EXPECT_TRUE(ParseResultFile(lines, CodeTableLookup(no_codes), data, temp).ok());
   return data.NP;
 }
 

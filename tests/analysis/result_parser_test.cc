@@ -1,3 +1,5 @@
+#include "core/code_table_lookup.h"
+#include "platform/files/text_file.h"
 #include "analysis/result_parser.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +41,7 @@ struct Parsed {
 Parsed Parse(const Lines& lines, const StringGrid& codes = kCodes, ResultFileData data = {}) {
   Parsed parsed;
   parsed.data = std::move(data);
-  parsed.status = ParseResultFile(TextList(lines), codes, parsed.data, parsed.temp);
+  parsed.status = ParseResultFile(TextList(lines), CodeTableLookup(codes), parsed.data, parsed.temp);
   return parsed;
 }
 
@@ -50,7 +52,7 @@ TEST(ResultFileParser, ReadsTheSampleFile) {
   ASSERT_TRUE(file.ok()) << file.status().message();
   ResultFileData data;
   StringGrid temp;
-  ASSERT_TRUE(ParseResultFile(*file, kCodes, data, temp).ok());
+  ASSERT_TRUE(ParseResultFile(*file, CodeTableLookup(kCodes), data, temp).ok());
 
   EXPECT_EQ(data.PID, "P7701234");
   EXPECT_EQ(data.NP, "MARTIN");
@@ -343,11 +345,11 @@ TEST(ResultFileParser, RebuildsTempGridForEachFile) {
   ASSERT_TRUE(ParseResultFile(
                   TextList({ResultLine("Panel C cell 1", "0"), ResultLine("Panel C cell 2", "0"),
                             ResultLine("Panel C cell 3", "0")}),
-                  kCodes, data, temp)
+                  CodeTableLookup(kCodes), data, temp)
                   .ok());
   ASSERT_EQ(temp.RowCount(), 4);
   ASSERT_TRUE(
-      ParseResultFile(TextList({ResultLine("Panel C cell 9", "20")}), kCodes, data, temp).ok());
+      ParseResultFile(TextList({ResultLine("Panel C cell 9", "20")}), CodeTableLookup(kCodes), data, temp).ok());
   EXPECT_EQ(temp.RowCount(), 2);
   EXPECT_EQ(temp.Text(kTempCell, 1), "9");
   EXPECT_EQ(temp.Text(kTempCell, 2), "");

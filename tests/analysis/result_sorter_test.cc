@@ -1,4 +1,5 @@
 #include "analysis/result_sorter.h"
+#include "platform/files/text_file.h"
 
 #include <gtest/gtest.h>
 

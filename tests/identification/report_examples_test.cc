@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/result_file_writer.h"
+#include "testing/result_file_writer.h"
 #include "identification/exclusion.h"
 #include "identification/report.h"
 #include "panel/panel_layout.h"

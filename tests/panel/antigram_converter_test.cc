@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "panel/antigram_check.h"
-#include "panel/antigram_data_writer.h"
+#include "testing/antigram_data_writer.h"
 #include "panel/panel_document.h"
 #include "platform/text/codepage.h"
 #include "platform/os/env.h"

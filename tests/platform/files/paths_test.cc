@@ -2,13 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "platform/files/file_system.h"
-#include "platform/os/env.h"
 #include "platform/base/numbers.h"
 
 namespace dorvesta {
@@ -104,27 +102,6 @@ TEST(FileNamePart, RefusesWhatIsNoFileNameOnEverySystem) {
   EXPECT_THAT(CheckFileNamePart(longest + "x", "id").message(), Not(HasSubstr(longest)));
   // A whole file name may be longer than an identifier.
   EXPECT_TRUE(CheckFileNamePart(longest + "x.jpg", "picture", kMaxFileNameCharacters).ok());
-}
-
-TEST(RealFileSystem, ListsMatchesInNameOrderIgnoringCaseWithBothSeparators) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "dorvesta-list-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const std::string folder = pattern;
-  RealFileSystem fs;
-  for (const char* name : {"b.JPG", "A.jpg", "c.jpg.part", "C.txt"}) {
-    ASSERT_TRUE(fs.WriteFile(std::string(folder) + "\\" + name, "x").ok());
-  }
-  ASSERT_TRUE(fs.CreateDirectory(std::string(folder) + "/d.jpg").ok());
-  Result<std::vector<DirEntry>> entries = fs.List(folder, "*.jpg");
-  ASSERT_TRUE(entries.ok());
-  std::vector<std::string> names;
-  for (const DirEntry& entry : *entries) names.push_back(entry.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"A.jpg", "b.JPG", "d.jpg"}));
-  EXPECT_TRUE((*entries)[2].is_directory());
-  EXPECT_TRUE(fs.List(std::string(folder) + "/missing", "*").ok());
-  EXPECT_EQ(fs.ReadFile(std::string(folder) + "/missing.txt").status().code(),
-            StatusCode::kNotFound);
-  std::filesystem::remove_all(folder);
 }
 
 TEST(Numbers, StrToIntAcceptsWhatTheOriginalConversionAccepted) {

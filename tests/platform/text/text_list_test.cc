@@ -1,3 +1,4 @@
+#include "platform/files/text_file.h"
 #include "platform/text/text_list.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "analysis/result_file_writer.h"
+#include "testing/result_file_writer.h"
 
 #include <algorithm>
 #include <map>

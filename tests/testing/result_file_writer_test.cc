@@ -1,4 +1,5 @@
-#include "analysis/result_file_writer.h"
+#include "core/code_table_lookup.h"
+#include "testing/result_file_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ values: 0 30 0
 
   ResultFileData data;
   StringGrid temp;
-  ASSERT_TRUE(ParseResultFile(sorted.lines, *codes, data, temp).ok());
+  ASSERT_TRUE(ParseResultFile(sorted.lines, CodeTableLookup(*codes), data, temp).ok());
   EXPECT_EQ(data.PID, "P7700001");
   EXPECT_EQ(data.NP, "LEFÈVRE");
   EXPECT_EQ(data.PP, "HÉLÈNE");

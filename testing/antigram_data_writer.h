@@ -17,8 +17,8 @@
 //            donor | the 28 antigen values separated by blanks, "-" for an
 //            empty value | the special typing field as the data holds it,
 //            quotes included ("" when there is none)
-#ifndef DORVESTA_PANEL_ANTIGRAM_DATA_WRITER_H_
-#define DORVESTA_PANEL_ANTIGRAM_DATA_WRITER_H_
+#ifndef DORVESTA_TESTING_ANTIGRAM_DATA_WRITER_H_
+#define DORVESTA_TESTING_ANTIGRAM_DATA_WRITER_H_
 
 #include <array>
 #include <string>
@@ -61,4 +61,4 @@ std::string WriteAntigramData(const AntigramDescription& lot);
 
 }  // namespace dorvesta
 
-#endif  // DORVESTA_PANEL_ANTIGRAM_DATA_WRITER_H_
+#endif  // DORVESTA_TESTING_ANTIGRAM_DATA_WRITER_H_

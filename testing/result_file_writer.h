@@ -33,8 +33,8 @@
 // "Surgiscreen" names its cells "<class without blanks>-N"
 // ("0.8%Surgiscreen-2"), any other class "<class> cell N" ("Panel C cell 7").
 // Holes count 1 to 6 on each card of six wells.
-#ifndef DORVESTA_ANALYSIS_RESULT_FILE_WRITER_H_
-#define DORVESTA_ANALYSIS_RESULT_FILE_WRITER_H_
+#ifndef DORVESTA_TESTING_RESULT_FILE_WRITER_H_
+#define DORVESTA_TESTING_RESULT_FILE_WRITER_H_
 
 #include <functional>
 #include <string>
@@ -97,4 +97,4 @@ Result<std::string> MakeResultFile(std::string_view description, const PanelDocu
 
 }  // namespace dorvesta
 
-#endif  // DORVESTA_ANALYSIS_RESULT_FILE_WRITER_H_
+#endif  // DORVESTA_TESTING_RESULT_FILE_WRITER_H_

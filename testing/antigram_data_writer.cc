@@ -1,4 +1,4 @@
-#include "panel/antigram_data_writer.h"
+#include "testing/antigram_data_writer.h"
 
 #include <cstdio>
 
