@@ -4,11 +4,10 @@
 // For each backlog size (200 and 2,000 files unless given), a child process
 // builds a working folder in the temporary directory: the example
 // workspace's code table, antigen table and panel documents, a config.ini
-// with Autores=BOTH and every output on, and that many result files, each a
-// screen and a PANEL C of one sample. A second child then runs the analysis
-// over it as `dorvesta --headless --once` does: one Assistant, its start-up,
-// one tick. The children keep the figures of one backlog apart, peak memory
-// included.
+// with Autores=BOTH and every output on (the identification report too), and that many result
+// files, each a screen and a PANEL C of one sample. A second child then runs the analysis over it
+// as `dorvesta --headless --once` does: one Assistant, its start-up, one tick. The children keep
+// the figures of one backlog apart, peak memory included.
 //
 // The floor is encoding the pictures alone: first, on a backlog of its own,
 // a child runs the analysis keeping a copy of every picture it encodes, then
@@ -19,6 +18,10 @@
 //
 // `throughput_bench --build-backlog FOLDER FILES` only builds a backlog, to
 // run the program itself on it (under a profiler, say).
+//
+// Then a 50 MB file of garbage named as a result file: how long the first
+// tick takes to refuse it, what memory that adds, and how long the next tick
+// takes while it stays unchanged.
 //
 // Start-up is timed twice: in process, from making the Assistant to the end
 // of its start-up, and as the program itself (`dorvesta --headless --once`
@@ -45,13 +48,13 @@
 // After <cstdio>: it uses FILE and size_t without including their headers.
 #include <jpeglib.h>
 
-#include "testing/result_file_writer.h"
 #include "core/assistant.h"
 #include "panel/panel_document.h"
-#include "platform/text/codepage.h"
 #include "platform/files/file_system.h"
-#include "platform/os/env.h"
 #include "platform/graphics/jpeg.h"
+#include "platform/os/env.h"
+#include "platform/text/codepage.h"
+#include "testing/result_file_writer.h"
 
 namespace dorvesta {
 namespace {
@@ -73,7 +76,7 @@ constexpr const char* kConfig =
     "[Main]\r\nSource=Results\r\nGridSource=GridSource\r\nGridDest=Pictures/Grid\r\n"
     "ResolvDest=Pictures/Resolution\r\nPhases=ABCD\r\nPrefix=RE\r\nExtension=tra\r\n"
     "Visible=YES\r\nInfoToLis=LIS\r\nAutores=BOTH\r\nConsolidated=Consolidated\r\n"
-    "JNumber=J60009876\r\n"
+    "JNumber=J60009876\r\nReportDest=Reports\r\n"
     // The backlog is complete before the run: no file waits for its writer.
     "MinFileAge=0\r\n";
 
@@ -149,8 +152,9 @@ std::string Description(int n) {
 void BuildBacklog(const std::string& folder, int files) {
   RealFileSystem real;
   const std::string workspace = std::string(DORVESTA_SOURCE_DIR) + "/examples/workspace/";
-  for (const char* sub : {"GridSource", "Results", "Pictures", "Pictures/Grid",
-                          "Pictures/Resolution", "LIS", "Consolidated", "Historical_grid"}) {
+  for (const char* sub :
+       {"GridSource", "Results", "Pictures", "Pictures/Grid", "Pictures/Resolution", "LIS",
+        "Consolidated", "Historical_grid", "Reports"}) {
     fs::create_directories(folder + "/" + sub);
   }
   for (const char* name : kReferenceFiles) {
@@ -178,9 +182,13 @@ void BuildBacklog(const std::string& folder, int files) {
   // What a laboratory's folders hold after some months: the panel documents
   // of earlier lots, and this week's candidate lists and workbooks.
   const std::string document = Must(real.ReadFile(workspace + "GridSource/RC7310.xml"), "RC7310");
+  const std::size_t name_at = document.find("name=\"RC7310\"");
+  if (name_at == std::string::npos) Fail("RC7310 names no lot");
   for (int n = 0; n < kOtherLots; ++n) {
-    Must(real.WriteFile(folder + "/GridSource/RX" + std::to_string(100000 + n) + ".xml", document),
-         "panel document");
+    const std::string lot = "RX" + std::to_string(100000 + n);
+    std::string other = document;
+    other.replace(name_at, std::string_view("name=\"RC7310\"").size(), "name=\"" + lot + "\"");
+    Must(real.WriteFile(folder + "/GridSource/" + lot + ".xml", other), "panel document");
   }
   for (int n = 0; n < kOtherCandidateLists; ++n) {
     Must(real.WriteFile(folder + "/Consolidated/24B" + std::to_string(1000000 + n) + ".txt",
@@ -385,6 +393,54 @@ Figures OnBacklog(int files, Work work) {
   return figures;
 }
 
+// The child that meets a 50 MB file of garbage named as a result file in an
+// otherwise bare working folder: the first tick refuses it, the second finds
+// it unchanged. `analysis_cpu_ms` is the first tick, `startup_cpu_ms` the
+// second; `peak_rss_mb` what the first tick added to the peak.
+constexpr int kGarbageMegabytes = 50;
+
+Figures MeetGarbage(const std::string& folder) {
+  if (chdir(folder.c_str()) != 0) Fail("cannot enter " + folder);
+  UseOneCore();
+  {
+    std::string garbage(static_cast<std::size_t>(kGarbageMegabytes) << 20, '\0');
+    std::uint64_t state = 0x9e3779b97f4a7c15u;
+    for (char& byte : garbage) {
+      state = state * 6364136223846793005u + 1442695040888963407u;
+      byte = static_cast<char>(state >> 56);
+    }
+    RealFileSystem real;
+    Must(real.WriteFile(folder + "/Results/RE20260301000000_0000.tra", garbage), "garbage");
+  }
+  Env::Default().KeepLargeBuffersForReuse();
+  SystemClock clock;
+  CountingUserInterface ui;
+  RealFileSystem real;
+  Assistant::Environment env;
+  env.fs = &real;
+  env.clock = &clock;
+  env.ui = &ui;
+  env.executable_path = folder + "/dorvesta";
+  env.config_path = folder + "/config.ini";
+  Assistant assistant(env);
+  assistant.FormCreate();
+  if (!assistant.timer_enabled()) Fail("the start-up failed");
+  Figures figures;
+  const double rss_before = PeakRssMb();
+  double cpu = CpuMs();
+  assistant.Timer1Timer();
+  figures.analysis_cpu_ms = CpuMs() - cpu;
+  figures.peak_rss_mb = PeakRssMb() - rss_before;
+  const int errors_first = ui.errors;
+  cpu = CpuMs();
+  assistant.Timer1Timer();
+  figures.startup_cpu_ms = CpuMs() - cpu;
+  // Refused once, reported once, kept for the laboratory to look at.
+  figures.ok = errors_first == 1 && ui.errors == 1 &&
+               fs::exists(folder + "/Results/RE20260301000000_0000.tra");
+  return figures;
+}
+
 struct Startup {
   double wall_ms = 0, cpu_ms = 0, peak_rss_mb = 0;
 };
@@ -435,6 +491,12 @@ int Run(const std::vector<int>& backlogs) {
   std::printf("program start-up (--headless --once, nothing to do, best of %d)\n", kStartupRuns);
   std::printf("  %.1f ms (CPU %.1f ms), peak RSS %.1f MB\n", startup.wall_ms, startup.cpu_ms,
               startup.peak_rss_mb);
+  const Figures garbage =
+      OnBacklog(0, [](const std::string& folder, int) { return MeetGarbage(folder); });
+  std::printf("a %d MB file of garbage%s\n", kGarbageMegabytes,
+              garbage.ok ? "" : " (NOT REFUSED ONCE: figures invalid)");
+  std::printf("  refused in %.2f ms (CPU), %+.1f MB peak RSS; next tick %.2f ms\n",
+              garbage.analysis_cpu_ms, garbage.peak_rss_mb, garbage.startup_cpu_ms);
   const Figures floor = OnBacklog(kFloorFiles, TimeFloor);
   const double floor_ms_per_file = floor.analysis_cpu_ms / kFloorFiles;
   std::printf("floor: libjpeg-turbo alone, q%d baseline 4:2:0, %d pictures of %d files\n",

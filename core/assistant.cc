@@ -6,9 +6,9 @@
 #include "core/cycle.h"
 #include "panel/antigram_converter.h"
 #include "platform/base/abandon.h"
+#include "platform/files/paths.h"
 #include "platform/text/codepage.h"
 #include "platform/text/ini_file.h"
-#include "platform/files/paths.h"
 
 namespace dorvesta {
 namespace {
@@ -356,7 +356,9 @@ void Assistant::IntakeAntigramData() {
 }
 
 void Assistant::Button1Click() {
-  panel_folder_names_.reset();  // listed anew for this scan
+  // The panel folder is listed anew for this scan.
+  panel_folder_names_.reset();
+  report_library_.reset();
   const bool multi = !state_.instrCount.empty();
   for (const FolderScan& scan : ScanPlan(state_, state_.Memo10)) {
     if (ui_.StopRequested()) return;

@@ -24,12 +24,13 @@
 #include "core/operations_log.h"
 #include "core/output_journal.h"
 #include "core/output_pipeline.h"
+#include "core/panel_library.h"
 #include "core/result_view.h"
 #include "core/startup.h"
 #include "core/user_interface.h"
 #include "identification/report_evidence.h"
-#include "platform/files/file_system.h"
 #include "platform/base/calendar.h"
+#include "platform/files/file_system.h"
 
 namespace dorvesta {
 
@@ -233,7 +234,9 @@ class Assistant {
   // sample's earlier panels too).
   std::vector<report::EvidencePanel> report_panels_;
   std::optional<bool> report_carry_;
-  std::string panel_document_path_;  // the document Import_XML_BtClick found
+  PanelLibraryCache panel_library_;
+  std::optional<report::Library> report_library_;  // of this scan
+  std::string panel_document_path_;                // the document Import_XML_BtClick found
   std::optional<std::vector<std::string>> panel_folder_names_;
   // The encoding of the result file in hand, kept by the sorter's rewrite.
   ResultFileEncoding result_file_encoding_ = ResultFileEncoding::kWindows1252;

@@ -12,8 +12,6 @@
 #include "identification/report_cells.h"
 #include "identification/report_html.h"
 #include "identification/report_json.h"
-#include "panel/panel_document.h"
-#include "platform/text/codepage.h"
 
 namespace dorvesta {
 
@@ -71,19 +69,17 @@ Status Assistant::WriteReportFiles() {
   input.panels = report::CarryOver(std::move(carried), state_.SR_Name, report_panels_);
   input.conso_chain = state_.conso_chain;
   input.reference = report::ReadReference(state_.table_antigènes);
-  DV_ASSIGN_OR_RETURN(const std::vector<DirEntry> documents, fs_.List(state_.GridSource, "*.xml"));
-  for (const DirEntry& entry : documents) {
-    if (!entry.is_regular()) continue;
-    const std::string path = state_.GridSource + "/" + entry.name;
-    DV_ASSIGN_OR_RETURN(const std::string bytes, fs_.ReadFile(path));
-    const Result<PanelDocument> document = ReadPanelDocument(DecodeFileText(bytes));
-    if (!document.ok()) {
-      ReportOnce("identification report: the panel document " + path + " cannot be read (" +
-                 document.status().message() + "): no cell of it is suggested");
-      continue;
+  if (!report_library_) {
+    // Once per scan, as the analysis lists the panel folder.
+    DV_ASSIGN_OR_RETURN(PanelLibrary library,
+                        panel_library_.Refresh(fs_, state_.GridSource, clock_.Now()));
+    for (const UnreadablePanelDocument& document : library.unreadable) {
+      ReportOnce("identification report: the panel document " + document.path +
+                 " cannot be read (" + document.why + "): no cell of it is suggested");
     }
-    input.library.push_back(report::LibraryLotOf(*document));
+    report_library_ = std::move(library.lots);
   }
+  input.library = *report_library_;
   input.analysis_date = state_.RDT;
   input.cells_per_candidate = *cells;
   const report::Report report = report::BuildReport(std::move(input));

@@ -35,8 +35,8 @@ struct ReportInput {
   std::vector<EvidencePanel> panels;
   std::string conso_chain;  // the system's final list
   ReferenceTable reference;
-  std::vector<LibraryLot> library;  // the panel folder's documents, file-name order
-  std::string analysis_date;        // RDT
+  Library library;            // the panel folder's documents, file-name order
+  std::string analysis_date;  // RDT
   int cells_per_candidate = kDefaultCellsPerCandidate;
 };
 

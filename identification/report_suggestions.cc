@@ -49,10 +49,9 @@ LibraryLot LibraryLotOf(const PanelDocument& document) {
   return lot;
 }
 
-Suggestions SuggestCells(const std::vector<LibraryLot>& documents,
-                         const std::vector<EvidencePanel>& panels, const AntibodySet& set,
-                         const std::vector<int>& remaining, std::string_view analysis_date,
-                         int cells_per_candidate) {
+Suggestions SuggestCells(const Library& documents, const std::vector<EvidencePanel>& panels,
+                         const AntibodySet& set, const std::vector<int>& remaining,
+                         std::string_view analysis_date, int cells_per_candidate) {
   std::set<std::string> used_lots;
   std::set<std::string> tested_donors;
   for (const EvidencePanel& panel : panels) {
@@ -66,7 +65,7 @@ Suggestions SuggestCells(const std::vector<LibraryLot>& documents,
                                 : "";
 
   std::map<std::string, const LibraryLot*> by_lot;  // byte order; the first document wins
-  for (const LibraryLot& document : documents) by_lot.try_emplace(document.lot, &document);
+  for (const auto& document : documents) by_lot.try_emplace(document->lot, document.get());
   Suggestions suggestions;
   std::vector<const LibraryLot*> usable;
   for (const auto& [name, lot] : by_lot) {

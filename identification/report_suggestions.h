@@ -14,6 +14,7 @@
 #ifndef DORVESTA_IDENTIFICATION_REPORT_SUGGESTIONS_H_
 #define DORVESTA_IDENTIFICATION_REPORT_SUGGESTIONS_H_
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,10 @@ struct LibraryLot {
 
 // Cell numbers by CellNumberOfIndex, typings by item name.
 LibraryLot LibraryLotOf(const PanelDocument& document);
+
+// The panel folder's documents, each read once and shared by every report
+// that suggests cells from it while the document stays unchanged.
+using Library = std::vector<std::shared_ptr<const LibraryLot>>;
 
 struct LibraryStatus {
   std::string lot;
@@ -71,10 +76,9 @@ struct Suggestions {
 // `documents` in file-name order (the first of two documents of one lot
 // counts). `analysis_date`: RDT; its first 8 digits are the date the expiry
 // is compared with (no lot is expired when it has fewer).
-Suggestions SuggestCells(const std::vector<LibraryLot>& documents,
-                         const std::vector<EvidencePanel>& panels, const AntibodySet& set,
-                         const std::vector<int>& remaining, std::string_view analysis_date,
-                         int cells_per_candidate);
+Suggestions SuggestCells(const Library& documents, const std::vector<EvidencePanel>& panels,
+                         const AntibodySet& set, const std::vector<int>& remaining,
+                         std::string_view analysis_date, int cells_per_candidate);
 
 }  // namespace dorvesta::report
 

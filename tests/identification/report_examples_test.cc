@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "testing/result_file_writer.h"
 #include "identification/exclusion.h"
 #include "identification/report.h"
 #include "panel/panel_layout.h"
 #include "panel/panel_loader.h"
-#include "platform/text/codepage.h"
 #include "platform/os/env.h"
+#include "platform/text/codepage.h"
+#include "testing/result_file_writer.h"
 #include "tests/analysis/example_result_files.h"
 
 namespace dorvesta::report {
@@ -51,9 +51,9 @@ EvidencePanel ExamplePanel(const std::string& kit, const std::string& type, cons
   return SnapshotPanel(ExampleGrid(kit, antibodies, column), run, kit, type);
 }
 
-std::vector<LibraryLot> ExampleLibrary() {
-  return {LibraryLotOf(*ExamplePanelDocument("8SS5512")),
-          LibraryLotOf(*ExamplePanelDocument("RC7310"))};
+Library ExampleLibrary() {
+  return {std::make_shared<const LibraryLot>(LibraryLotOf(*ExamplePanelDocument("8SS5512"))),
+          std::make_shared<const LibraryLot>(LibraryLotOf(*ExamplePanelDocument("RC7310")))};
 }
 
 ReportInput ExampleInput(std::vector<EvidencePanel> panels, std::string conso_chain) {

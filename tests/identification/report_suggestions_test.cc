@@ -10,13 +10,14 @@
 namespace dorvesta::report {
 namespace {
 
-LibraryLot Lot(const std::string& name, const std::string& expiry,
-               const std::vector<std::pair<std::string, std::string>>& cells) {
+std::shared_ptr<const LibraryLot> Lot(
+    const std::string& name, const std::string& expiry,
+    const std::vector<std::pair<std::string, std::string>>& cells) {
   LibraryLot lot{name, expiry, {}};
   for (const auto& [donor, typing] : cells) {
     lot.cells.push_back({static_cast<int>(lot.cells.size()) + 1, donor, Typed(typing)});
   }
-  return lot;
+  return std::make_shared<const LibraryLot>(std::move(lot));
 }
 
 AntibodySet Set(const std::vector<std::string>& names) {
@@ -32,7 +33,7 @@ std::vector<std::string> Cells(const Suggestion& suggestion) {
 }
 
 TEST(SuggestedCells, TakeUsableLotsOnlyOneDocumentPerLot) {
-  const std::vector<LibraryLot> documents = {
+  const Library documents = {
       Lot("B2", "2025-03-01", {{"b-1", "K+ k0"}}),
       Lot("A1", "2025-03-18T00:00:00", {{"a-1", "K+ k0"}}),  // expires on the analysis day
       Lot("B1", "2025-03-17", {{"x-1", "K+ k0"}}),           // expired the day before
@@ -60,13 +61,13 @@ TEST(SuggestedCells, TakeUsableLotsOnlyOneDocumentPerLot) {
 }
 
 TEST(SuggestedCells, ConfirmWithFewConfoundersAndRuleOutWithCellsThatCanExclude) {
-  const std::vector<LibraryLot> documents = {Lot("RC2", "2099-12-31",
-                                                 {{"1", "E+ e0 K0 k+ Fya0 Fyb+ S0 s+"},
-                                                  {"2", "E0 e+ K+ k0 Fya+ Fyb0 S0 s+"},
-                                                  {"3", "E0 e+ K+ k+ Fya0 Fyb+ S0 s+"},
-                                                  {"4", "E0 e+ K+ k+ Fya+ Fyb+ S0 s+"},
-                                                  {"5", "E+ e+ K+ k+ Fya0 Fyb+ S+ s+"},
-                                                  {"6", "E+ e+ K0 k+ Fya+ Fyb+ S+ s0"}})};
+  const Library documents = {Lot("RC2", "2099-12-31",
+                                 {{"1", "E+ e0 K0 k+ Fya0 Fyb+ S0 s+"},
+                                  {"2", "E0 e+ K+ k0 Fya+ Fyb0 S0 s+"},
+                                  {"3", "E0 e+ K+ k+ Fya0 Fyb+ S0 s+"},
+                                  {"4", "E0 e+ K+ k+ Fya+ Fyb+ S0 s+"},
+                                  {"5", "E+ e+ K+ k+ Fya0 Fyb+ S+ s+"},
+                                  {"6", "E+ e+ K0 k+ Fya+ Fyb+ S+ s0"}})};
   const AntibodySet set = Set({"E"});
   const AntibodySet remaining = Set({"E", "K", "Fya", "S"});
   const Suggestions s = SuggestCells(documents, {}, set, remaining, "20250318", 2);
