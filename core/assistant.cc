@@ -6,18 +6,19 @@
 #include "core/cycle.h"
 #include "panel/antigram_converter.h"
 #include "platform/base/abandon.h"
+#include "platform/files/output_names.h"
+#include "platform/files/paths.h"
 #include "platform/text/codepage.h"
 #include "platform/text/ini_file.h"
-#include "platform/files/paths.h"
 
 namespace dorvesta {
 namespace {
 
 // The working folders, relative to the working directory, in creation order.
-constexpr const char* kWorkingFolders[] = {"Consolidated", "Dat_Source", "GridSource",
-                                           "Historical_grid", "log"};
+constexpr std::string_view kWorkingFolders[] = {"Consolidated", "Dat_Source", "GridSource",
+                                                kHistoricalGridFolder, "log"};
 
-void CreateFolderIfMissing(FileSystem& fs, const std::string& path) {
+void CreateFolderIfMissing(FileSystem& fs, std::string_view path) {
   if (!fs.DirectoryExists(path)) IgnoreFailure(fs.CreateDirectory(path));
 }
 
@@ -94,9 +95,9 @@ bool Assistant::RunStartupStep(const std::function<void()>& step) {
 
 void Assistant::FormCreate() {
   const std::function<void()> steps[] = {
-      [&] { CreateFolderIfMissing(fs_, ExecutableFolder() + "/Historical_grid"); },
+      [&] { CreateFolderIfMissing(fs_, JoinPath(ExecutableFolder(), kHistoricalGridFolder)); },
       [&] {
-        for (const char* folder : kWorkingFolders) CreateFolderIfMissing(fs_, folder);
+        for (const std::string_view folder : kWorkingFolders) CreateFolderIfMissing(fs_, folder);
       },
       [&] {
         // The log is not an output of the analysis: not journaled.
@@ -106,7 +107,8 @@ void Assistant::FormCreate() {
       [&] { view_.Caption = std::string(kCaptionPrefix) + GetAppVersionStr(); },
       [&] {
         const bool named = !env_.config_path.empty();
-        const std::string path = named ? env_.config_path : ExecutableFolder() + "/config.ini";
+        const std::string path =
+            named ? env_.config_path : JoinPath(ExecutableFolder(), "config.ini");
         // Without config.ini beside the program the defaults apply; a file
         // named on the command line must be there. One that exists but
         // cannot be read must never give the defaults: they could delete the
@@ -273,7 +275,7 @@ void Assistant::Purge() {
     }
   };
   purge_folder(state_.Consolidated, "*.txt");
-  purge_folder("Historical_grid", "*.xls");
+  purge_folder(std::string(kHistoricalGridFolder), "*.xls");
 }
 
 bool Assistant::InputReady(const std::string& path, const DirEntry& entry) {

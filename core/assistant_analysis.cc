@@ -7,7 +7,6 @@
 #include <optional>
 #include <set>
 
-#include "core/code_table_lookup.h"
 #include "analysis/consolidation.h"
 #include "analysis/placement.h"
 #include "analysis/result_file_check.h"
@@ -16,6 +15,7 @@
 #include "analysis/result_parser.h"
 #include "analysis/result_sorter.h"
 #include "core/assistant.h"
+#include "core/code_table_lookup.h"
 #include "core/result_labels.h"
 #include "identification/conclusion.h"
 #include "identification/exclusion.h"
@@ -24,11 +24,12 @@
 #include "panel/panel_layout.h"
 #include "panel/panel_loader.h"
 #include "platform/base/abandon.h"
-#include "platform/text/codepage.h"
-#include "platform/graphics/jpeg.h"
 #include "platform/base/numbers.h"
+#include "platform/files/output_names.h"
 #include "platform/files/paths.h"
+#include "platform/graphics/jpeg.h"
 #include "platform/graphics/renderer.h"
+#include "platform/text/codepage.h"
 #include "platform/xls/workbook.h"
 #include "reference/antigen_table.h"
 
@@ -117,7 +118,8 @@ Assistant::Verdict Assistant::CheckBeforeAnalysis(const std::string& path, const
   // name files, or no reaction to place refuses the file as it is.
   ResultFileData data;
   StringGrid temp(kTempGridColumns, 2);
-  if (const Status parsed = ParseResultFile(sorted, CodeTableLookup(state_.Grille_colonnes), data, temp);
+  if (const Status parsed =
+          ParseResultFile(sorted, CodeTableLookup(state_.Grille_colonnes), data, temp);
       !parsed.ok()) {
     return Verdict::Refuse(parsed.message());
   }
@@ -195,7 +197,8 @@ PlaceableRows Assistant::ReadResultFile() {
   // previous file may show on this one's pictures, workbooks or uploads:
   // every value a result file provides starts empty.
   ForgetPreviousResultFile();
-  Require(ParseResultFile(state_.Memo1, CodeTableLookup(state_.Grille_colonnes), state_, state_.TempGrid));
+  Require(ParseResultFile(state_.Memo1, CodeTableLookup(state_.Grille_colonnes), state_,
+                          state_.TempGrid));
   view_.AUTO_Test_lb.text = state_.AUTO_Test_lb;
   exclusion_ran_ = false;
   StartReport();
@@ -239,8 +242,8 @@ void Assistant::OpenPanel(const std::string& document) {
 
 void Assistant::CloseResultFile() {
   view_.Label15.visible = false;
-  if (fs_.FileExists(HistoricalWorkbookPath("SURGISCREEN", state_.OID)) &&
-      fs_.FileExists(HistoricalWorkbookPath("PANEL C", state_.OID))) {
+  if (fs_.FileExists(Require(HistoricalWorkbookPath("SURGISCREEN", state_.OID))) &&
+      fs_.FileExists(Require(HistoricalWorkbookPath("PANEL C", state_.OID)))) {
     Consolidate();
   }
   Resolve_btClick();
@@ -329,9 +332,9 @@ void Assistant::ExportHistoricalWorkbook() {
   // A panel whose document was not found keeps no workbook: the grid still
   // holds another lot's antigram.
   if (!state_.flagNoXML.empty()) return;
-  const std::string path = HistoricalWorkbookPath(state_.Typec, state_.OID);
-  if (path.empty()) return;
-  Require(ExportWorkbook(fs_, path, view_.AdvStringGrid1.grid));
+  if (!KeepsHistoricalWorkbook(state_.Typec)) return;
+  Require(ExportWorkbook(fs_, Require(HistoricalWorkbookPath(state_.Typec, state_.OID)),
+                         view_.AdvStringGrid1.grid));
 }
 
 void Assistant::Consolidate() {
@@ -341,12 +344,13 @@ void Assistant::Consolidate() {
   view_.Conso_lb.text = kFourteenDonors;
   ui_.Repaint();
   StringGrid& grid = view_.AdvStringGrid1.grid;
-  ImportKeepingSize(
-      grid, Require(ImportWorkbook(fs_, HistoricalWorkbookPath("SURGISCREEN", state_.OID))));
+  ImportKeepingSize(grid, Require(ImportWorkbook(
+                              fs_, Require(HistoricalWorkbookPath("SURGISCREEN", state_.OID)))));
   view_.AdvStringGrid1.height = kConsolidatedGridHeight;
   ui_.Repaint();
   ui_.Pause(300);
-  state_.Panel_grid = Require(ImportWorkbook(fs_, HistoricalWorkbookPath("PANEL C", state_.OID)));
+  state_.Panel_grid =
+      Require(ImportWorkbook(fs_, Require(HistoricalWorkbookPath("PANEL C", state_.OID))));
   ui_.Pause(300);
   BuildFourteenCellView(grid, state_.Panel_grid);
   ui_.Repaint();
@@ -370,14 +374,14 @@ void Assistant::SaveImage(ImagePoint point, const std::string& folder) {
   // Drawn now, encoded and written beside the analysis.
   auto picture = std::make_shared<const Bitmap>(Require(RenderForm(view_.AsForm())));
   auto jpeg = std::make_shared<std::string>();
-  const std::string name = ImageFileName(state_.OID, state_.SubType, state_.Typec, state_.RDT);
+  const std::string name = PictureFileName(state_.OID, state_.SubType, state_.Typec, state_.RDT);
   pipeline_.Submit({.prepare = [picture, jpeg]() -> Status {
                       DV_ASSIGN_OR_RETURN(*jpeg, EncodeJpeg(*picture, kJpegQuality));
                       return Status::Ok();
                     },
                     .commit =
                         [this, folder, name, jpeg,
-                         underscore = UnderscoreImageFileName(state_.OID, state_.RDT)] {
+                         underscore = BlankTypePictureFileName(state_.OID, state_.RDT)] {
                           return SaveResultImage(fs_, folder, name, underscore, *jpeg).status();
                         },
                     .group = output_group_});
@@ -406,7 +410,8 @@ bool Assistant::RunExclusion() {
   if (!keep_lists) {
     ReportOnce("the setting Consolidated is empty: the candidate lists are not kept per sample");
   }
-  const std::string path = ConsolidationPath(state_.Consolidated, state_.OID);
+  const std::string path =
+      keep_lists ? Require(CandidateListPath(state_.Consolidated, state_.OID)) : "";
   std::optional<std::string> stored;
   if (keep_lists && ConsolidatesPerSample(state_.Phases) && fs_.FileExists(path)) {
     stored = Require(LoadFileToStr(fs_, path));

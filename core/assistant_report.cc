@@ -13,6 +13,8 @@
 #include "identification/report_html.h"
 #include "identification/report_json.h"
 #include "panel/panel_document.h"
+#include "platform/files/output_names.h"
+#include "platform/files/paths.h"
 #include "platform/text/codepage.h"
 
 namespace dorvesta {
@@ -54,7 +56,8 @@ Status Assistant::WriteReportFiles() {
                " cells per candidate are suggested");
     cells = report::kDefaultCellsPerCandidate;
   }
-  const std::string evidence_path = report::EvidenceFilePath(state_.ReportDest, state_.OID);
+  DV_ASSIGN_OR_RETURN(const std::string evidence_path,
+                      EvidenceFilePath(state_.ReportDest, state_.OID));
   std::vector<report::EvidencePanel> carried;
   if (report_carry_.value_or(false)) {
     // Without the file (the folder was set later, or the file was lost) the
@@ -74,7 +77,7 @@ Status Assistant::WriteReportFiles() {
   DV_ASSIGN_OR_RETURN(const std::vector<DirEntry> documents, fs_.List(state_.GridSource, "*.xml"));
   for (const DirEntry& entry : documents) {
     if (!entry.is_regular()) continue;
-    const std::string path = state_.GridSource + "/" + entry.name;
+    const std::string path = JoinPath(state_.GridSource, entry.name);
     DV_ASSIGN_OR_RETURN(const std::string bytes, fs_.ReadFile(path));
     const Result<PanelDocument> document = ReadPanelDocument(DecodeFileText(bytes));
     if (!document.ok()) {
@@ -95,12 +98,12 @@ Status Assistant::WriteReportFiles() {
                                     state_.PP,
                                     state_.BD,
                                     state_.RDT};
-  const std::string base = state_.ReportDest + "/" + state_.OID;
+  DV_ASSIGN_OR_RETURN(const std::string json_path, ReportJsonPath(state_.ReportDest, state_.OID));
+  DV_ASSIGN_OR_RETURN(const std::string page_path, ReportPagePath(state_.ReportDest, state_.OID));
   DV_RETURN_IF_ERROR(
       WriteFileAtomically(fs_, evidence_path, report::WriteEvidenceFile(report.panels)));
-  DV_RETURN_IF_ERROR(
-      WriteFileAtomically(fs_, base + ".json", report::WriteReportJson(header, report)));
-  return WriteFileAtomically(fs_, base + ".html", report::WriteReportPage(header, report));
+  DV_RETURN_IF_ERROR(WriteFileAtomically(fs_, json_path, report::WriteReportJson(header, report)));
+  return WriteFileAtomically(fs_, page_path, report::WriteReportPage(header, report));
 }
 
 }  // namespace dorvesta

@@ -99,11 +99,12 @@ TEST(Consolidation, FinalViewHasASecondSeparatorOrFourteenRows) {
   }
 }
 
-TEST(Consolidation, WorkbookPathsOnlyForScreenAndPanelC) {
-  EXPECT_EQ(HistoricalWorkbookPath("SURGISCREEN", "25B1"), "Historical_grid/SURGISCREEN_25B1.xls");
-  EXPECT_EQ(HistoricalWorkbookPath("PANEL C", "25B1"), "Historical_grid/PANEL C_25B1.xls");
-  EXPECT_EQ(HistoricalWorkbookPath("PANEL A", "25B1"), "");
-  EXPECT_EQ(HistoricalWorkbookPath("panel c", "25B1"), "");
+TEST(Consolidation, WorkbooksOnlyForScreenAndPanelC) {
+  EXPECT_TRUE(KeepsHistoricalWorkbook("SURGISCREEN"));
+  EXPECT_TRUE(KeepsHistoricalWorkbook("PANEL C"));
+  EXPECT_FALSE(KeepsHistoricalWorkbook("PANEL A"));
+  EXPECT_FALSE(KeepsHistoricalWorkbook("panel c"));
+  EXPECT_FALSE(KeepsHistoricalWorkbook(""));
 }
 
 }  // namespace

@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files/output_names.h"
+
 namespace dorvesta {
 namespace {
 
 TEST(ResultImages, NamesJoinSampleSubtypeTypeAndDate) {
-  EXPECT_EQ(ImageFileName("123", "A ", "PANEL C", "20240131101500"),
+  EXPECT_EQ(PictureFileName("123", "A ", "PANEL C", "20240131101500"),
             "123_A PANEL C_20240131101500.JPG");
-  EXPECT_EQ(ImageFileName("123", "", "", "20240131101500"), "123__20240131101500.JPG");
-  EXPECT_EQ(UnderscoreImageFileName("123", "20240131101500"), "123__20240131101500.JPG");
+  EXPECT_EQ(PictureFileName("123", "", "", "20240131101500"), "123__20240131101500.JPG");
+  EXPECT_EQ(BlankTypePictureFileName("123", "20240131101500"), "123__20240131101500.JPG");
 }
 
 TEST(ResultImages, AutoresDecidesWhichPicturesAreWritten) {
