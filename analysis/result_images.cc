@@ -19,6 +19,20 @@ bool AutoresAllows(ImagePoint point, std::string_view Autores) {
   return false;
 }
 
+std::string_view PictureFolderSetting(ImagePoint point) {
+  switch (point) {
+    case ImagePoint::kGridInLoop:
+    case ImagePoint::kGridLast:
+    case ImagePoint::kConsolidated:
+      return "GridDest";
+    case ImagePoint::kResolutionInLoop:
+    case ImagePoint::kResolutionLast:
+    case ImagePoint::kFinal:
+      return "ResolvDest";
+  }
+  return "ResolvDest";
+}
+
 bool PointNotifiesLis(ImagePoint point) { return point != ImagePoint::kResolutionInLoop; }
 
 Result<std::string> SaveResultImage(FileSystem& fs, std::string_view folder,

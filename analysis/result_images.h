@@ -31,6 +31,10 @@ enum class ImagePoint {
 // included) writes no picture.
 bool AutoresAllows(ImagePoint point, std::string_view Autores);
 
+// The setting of the folder the picture of `point` goes into: "GridDest"
+// for the grid and consolidated images, "ResolvDest" for the others.
+std::string_view PictureFolderSetting(ImagePoint point);
+
 // Whether writing the picture of `point` hands its name to the LIS upload:
 // every point except the resolution image of a panel closed inside the loop.
 bool PointNotifiesLis(ImagePoint point);

@@ -47,48 +47,18 @@ void Assistant::WriteReport() {
 }
 
 Status Assistant::WriteReportFiles() {
-  std::optional<int> cells = report::ReadCellsPerCandidate(state_.ReportCells);
-  if (!cells) {
-    ReportOnce("config.ini, setting ReportCells: \"" + state_.ReportCells +
-               "\" is not a whole number from 0 to " +
-               std::to_string(report::kMaxCellsPerCandidate) + ": " +
-               std::to_string(report::kDefaultCellsPerCandidate) +
-               " cells per candidate are suggested");
-    cells = report::kDefaultCellsPerCandidate;
-  }
+  const int cells = ReportCellsPerCandidate();
   DV_ASSIGN_OR_RETURN(const std::string evidence_path,
                       EvidenceFilePath(state_.ReportDest, state_.OID));
-  std::vector<report::EvidencePanel> carried;
-  if (report_carry_.value_or(false)) {
-    // Without the file (the folder was set later, or the file was lost) the
-    // report explains the earlier exclusions as carried.
-    Result<std::string> text = fs_.ReadFile(evidence_path);
-    if (text.ok()) {
-      carried = report::ReadEvidenceFile(*text);
-    } else if (text.status().code() != StatusCode::kNotFound) {
-      return text.status();
-    }
-  }
-
+  DV_ASSIGN_OR_RETURN(std::vector<report::EvidencePanel> carried,
+                      ReadCarriedEvidence(evidence_path));
   report::ReportInput input;
   input.panels = report::CarryOver(std::move(carried), state_.SR_Name, report_panels_);
   input.conso_chain = state_.conso_chain;
   input.reference = report::ReadReference(state_.table_antigènes);
-  DV_ASSIGN_OR_RETURN(const std::vector<DirEntry> documents, fs_.List(state_.GridSource, "*.xml"));
-  for (const DirEntry& entry : documents) {
-    if (!entry.is_regular()) continue;
-    const std::string path = JoinPath(state_.GridSource, entry.name);
-    DV_ASSIGN_OR_RETURN(const std::string bytes, fs_.ReadFile(path));
-    const Result<PanelDocument> document = ReadPanelDocument(DecodeFileText(bytes));
-    if (!document.ok()) {
-      ReportOnce("identification report: the panel document " + path + " cannot be read (" +
-                 document.status().message() + "): no cell of it is suggested");
-      continue;
-    }
-    input.library.push_back(report::LibraryLotOf(*document));
-  }
+  DV_ASSIGN_OR_RETURN(input.library, ReadReportLibrary());
   input.analysis_date = state_.RDT;
-  input.cells_per_candidate = *cells;
+  input.cells_per_candidate = cells;
   const report::Report report = report::BuildReport(std::move(input));
 
   const report::ReportHeader header{FormatTimestamp(clock_.Now()),
@@ -104,6 +74,45 @@ Status Assistant::WriteReportFiles() {
       WriteFileAtomically(fs_, evidence_path, report::WriteEvidenceFile(report.panels)));
   DV_RETURN_IF_ERROR(WriteFileAtomically(fs_, json_path, report::WriteReportJson(header, report)));
   return WriteFileAtomically(fs_, page_path, report::WriteReportPage(header, report));
+}
+
+int Assistant::ReportCellsPerCandidate() {
+  if (const std::optional<int> cells = report::ReadCellsPerCandidate(state_.ReportCells)) {
+    return *cells;
+  }
+  ReportOnce("config.ini, setting ReportCells: \"" + state_.ReportCells +
+             "\" is not a whole number from 0 to " + std::to_string(report::kMaxCellsPerCandidate) +
+             ": " + std::to_string(report::kDefaultCellsPerCandidate) +
+             " cells per candidate are suggested");
+  return report::kDefaultCellsPerCandidate;
+}
+
+Result<std::vector<report::EvidencePanel>> Assistant::ReadCarriedEvidence(const std::string& path) {
+  if (!report_carry_.value_or(false)) return std::vector<report::EvidencePanel>();
+  // Without the file (the folder was set later, or the file was lost) the
+  // report explains the earlier exclusions as carried.
+  Result<std::string> text = fs_.ReadFile(path);
+  if (text.ok()) return report::ReadEvidenceFile(*text);
+  if (text.status().code() == StatusCode::kNotFound) return std::vector<report::EvidencePanel>();
+  return text.status();
+}
+
+Result<std::vector<report::LibraryLot>> Assistant::ReadReportLibrary() {
+  DV_ASSIGN_OR_RETURN(const std::vector<DirEntry> documents, fs_.List(state_.GridSource, "*.xml"));
+  std::vector<report::LibraryLot> library;
+  for (const DirEntry& entry : documents) {
+    if (!entry.is_regular()) continue;
+    const std::string path = JoinPath(state_.GridSource, entry.name);
+    DV_ASSIGN_OR_RETURN(const std::string bytes, fs_.ReadFile(path));
+    const Result<PanelDocument> document = ReadPanelDocument(DecodeFileText(bytes));
+    if (!document.ok()) {
+      ReportOnce("identification report: the panel document " + path + " cannot be read (" +
+                 document.status().message() + "): no cell of it is suggested");
+      continue;
+    }
+    library.push_back(report::LibraryLotOf(*document));
+  }
+  return library;
 }
 
 }  // namespace dorvesta
