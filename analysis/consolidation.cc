@@ -18,9 +18,8 @@ void CopyRow(StringGrid& grid, int from, int to) {
 
 }  // namespace
 
-std::string HistoricalWorkbookPath(std::string_view Typec, std::string_view OID) {
-  if (Typec != "SURGISCREEN" && Typec != "PANEL C") return "";
-  return "Historical_grid/" + std::string(Typec) + "_" + std::string(OID) + ".xls";
+bool KeepsHistoricalWorkbook(std::string_view Typec) {
+  return Typec == "SURGISCREEN" || Typec == "PANEL C";
 }
 
 void ImportKeepingSize(StringGrid& grid, const StringGrid& workbook) {

@@ -16,10 +16,10 @@ inline constexpr const char kFourteenDonors[] = "14 donors";
 inline constexpr int kConsolidatedGridHeight = 378;
 inline constexpr int kConsolidatedWindowHeight = 511;
 
-// Historical workbook of a sample for a panel type: "Historical_grid/<type>_<OID>.xls"
-// for "SURGISCREEN" and "PANEL C" (exact, case-sensitive), else empty (no
-// workbook is kept for other panel types).
-std::string HistoricalWorkbookPath(std::string_view Typec, std::string_view OID);
+// Whether a historical workbook of the sample is kept for a panel type
+// (HistoricalWorkbookPath): only for "SURGISCREEN" and "PANEL C" (exact,
+// case-sensitive).
+bool KeepsHistoricalWorkbook(std::string_view Typec);
 
 // Puts a workbook's cells into `grid` from its top-left cell, keeping the
 // grid's size, column widths and row heights. Every cell of the grid is

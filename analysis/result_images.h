@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files/file_system.h"
 #include "platform/base/status.h"
+#include "platform/files/file_system.h"
 
 namespace dorvesta {
 
@@ -25,28 +25,25 @@ enum class ImagePoint {
   kFinal,             // final image after the file is closed -> ResolvDest
 };
 
-// `OID` "_" `SubType` `Typec` "_" `RDT` ".JPG": subtype and type follow each
-// other without separator.
-std::string ImageFileName(std::string_view OID, std::string_view SubType, std::string_view Typec,
-                          std::string_view RDT);
-
-// `OID` "__" `RDT` ".JPG": the name a picture gets when the subtype and the
-// type are both empty; it is deleted before each write.
-std::string UnderscoreImageFileName(std::string_view OID, std::string_view RDT);
-
 // Whether the Autores setting lets the picture of `point` be written:
 // grid images with "NO" or "BOTH"; resolution, consolidated and final images
 // with "YES" or "BOTH". The comparison is exact: any other text (lower case
 // included) writes no picture.
 bool AutoresAllows(ImagePoint point, std::string_view Autores);
 
+// The setting of the folder the picture of `point` goes into: "GridDest"
+// for the grid and consolidated images, "ResolvDest" for the others.
+std::string_view PictureFolderSetting(ImagePoint point);
+
 // Whether writing the picture of `point` hands its name to the LIS upload:
 // every point except the resolution image of a panel closed inside the loop.
 bool PointNotifiesLis(ImagePoint point);
 
-// Deletes folder "/" underscore_name (a failure is ignored: usually there is
-// no such file), then writes `jpeg` whole as folder "/" file_name, replacing
-// a file of that name. Returns the bare file name, the text handed to the
+// Deletes the picture `underscore_name` of `folder` (PicturePath; the name a
+// picture of the sample gets without subtype and type, BlankTypePictureFileName;
+// a failure is ignored: usually there is no such file), then writes `jpeg`
+// whole as the picture `file_name` (PictureFileName), replacing a file of
+// that name. Returns the bare file name, the text handed to the
 // LIS upload. Fails with kInvalid, before touching the folder, when a name
 // could leave the folder or is not a Windows file name (CheckFileNamePart),
 // and with the file system's error when the picture cannot be written;

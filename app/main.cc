@@ -121,41 +121,27 @@ int RunHeadless(dorvesta::Assistant& assistant, dorvesta::HeadlessUserInterface&
   return 0;
 }
 
-// The window mode: the result view in a window, drawn by the same renderer
-// as the pictures; ticks run between the window's events, and the boxes it
-// shows never stop them.
-int RunWindow(dorvesta::Env& system, dorvesta::Assistant::Environment env, bool once) {
-  const auto area = system.PrimaryWorkArea();
-  if (area) env.work_area = {area->width, area->height};
-  // The window opens where start-up will place it (a window system without
-  // a window manager may ignore a later move).
+// The window of the result view, hidden until start-up has placed it: it
+// opens where start-up will place it (a window system without a window
+// manager may ignore a later move).
+dorvesta::Result<std::unique_ptr<dorvesta::Window>> OpenViewWindow(
+    dorvesta::Env& system, const dorvesta::Assistant::Environment& env) {
   const dorvesta::WindowPlacement place = dorvesta::PlaceWindow(env.executable_path, env.work_area);
-  dorvesta::Result<std::unique_ptr<dorvesta::Window>> opened =
-      system.OpenWindow("dorvesta ver ", place.left, place.top, 1078, 669, /*shown=*/false);
-  if (!opened.ok()) {
-    std::fprintf(stderr, "dorvesta: error: %s\n", opened.status().message().c_str());
-    return 1;
-  }
-  dorvesta::Window& window = **opened;
+  DV_ASSIGN_OR_RETURN(
+      std::unique_ptr<dorvesta::Window> window,
+      system.OpenWindow("dorvesta ver ", place.left, place.top, 1078, 669, /*shown=*/false));
   // The outer size stays between 344 x 79 and 1086 x 700.
-  window.SetClientSizeLimits(dorvesta::kViewMinWidth - dorvesta::kViewFrameWidth,
-                             dorvesta::kViewMinHeight - dorvesta::kViewFrameHeight,
-                             dorvesta::kViewMaxWidth - dorvesta::kViewFrameWidth,
-                             dorvesta::kViewMaxHeight - dorvesta::kViewFrameHeight);
-  dorvesta::WindowUserInterface ui(window);
-  env.ui = &ui;
-  dorvesta::Assistant assistant(env);
-  ui.Attach(&assistant.view(), [&assistant] { return assistant.visible; });
+  window->SetClientSizeLimits(dorvesta::kViewMinWidth - dorvesta::kViewFrameWidth,
+                              dorvesta::kViewMinHeight - dorvesta::kViewFrameHeight,
+                              dorvesta::kViewMaxWidth - dorvesta::kViewFrameWidth,
+                              dorvesta::kViewMaxHeight - dorvesta::kViewFrameHeight);
+  return window;
+}
 
-  assistant.FormCreate();
-  window.SetPosition(assistant.placement.left, assistant.placement.top);
-  ui.Repaint();  // shows the window, unless it is to stay hidden
-  if (std::getenv("DORVESTA_PRINT_WINDOW_ID") != nullptr) {
-    std::printf("window %lu at %d,%d\n", window.NativeId(), assistant.placement.left,
-                assistant.placement.top);
-    std::fflush(stdout);
-  }
-
+// The window's event loop: ticks when the timer is due, between the window's
+// events, until the window is closed (or after one tick with `once`).
+void RunWindowLoop(dorvesta::Assistant& assistant, dorvesta::Window& window,
+                   dorvesta::WindowUserInterface& ui, bool once) {
   dorvesta::TickTimer timer;
   if (assistant.timer_enabled()) timer.Enable(MonotonicMs(), assistant.timer_interval_ms());
   while (!ui.StopRequested()) {
@@ -170,8 +156,52 @@ int RunWindow(dorvesta::Env& system, dorvesta::Assistant::Environment env, bool 
     if (auto event = window.WaitEvent(timeout)) ui.Handle(*event);
     if (once && !assistant.timer_enabled()) break;
   }
+}
+
+// The window mode: the result view in a window, drawn by the same renderer
+// as the pictures; ticks run between the window's events, and the boxes it
+// shows never stop them.
+int RunWindow(dorvesta::Env& system, dorvesta::Assistant::Environment env, bool once) {
+  const auto area = system.PrimaryWorkArea();
+  if (area) env.work_area = {area->width, area->height};
+  dorvesta::Result<std::unique_ptr<dorvesta::Window>> opened = OpenViewWindow(system, env);
+  if (!opened.ok()) {
+    std::fprintf(stderr, "dorvesta: error: %s\n", opened.status().message().c_str());
+    return 1;
+  }
+  dorvesta::Window& window = **opened;
+  dorvesta::WindowUserInterface ui(window);
+  env.ui = &ui;
+  dorvesta::Assistant assistant(env);
+  ui.Attach(&assistant.view(), [&assistant] { return assistant.visible; });
+
+  assistant.FormCreate();
+  window.SetPosition(assistant.placement.left, assistant.placement.top);
+  ui.Repaint();  // shows the window, unless it is to stay hidden
+  if (std::getenv("DORVESTA_PRINT_WINDOW_ID") != nullptr) {
+    std::printf("window %lu at %d,%d\n", window.NativeId(), assistant.placement.left,
+                assistant.placement.top);
+    std::fflush(stdout);
+  }
+
+  RunWindowLoop(assistant, window, ui, once);
   if (once) return ui.errors_shown() == 0 ? 0 : 1;
   return 0;
+}
+
+// What the assistant is given of the system: its files, its clock, the
+// program's own path, the settings file named on the command line, and the
+// output workers.
+dorvesta::Assistant::Environment SystemEnvironment(dorvesta::Env& system, const Options& options,
+                                                   const char* argv0) {
+  dorvesta::Assistant::Environment env;
+  env.fs = &system.Files();
+  env.clock = &system.LocalClock();
+  const std::string executable = system.ExecutablePath();
+  env.executable_path = executable.empty() ? argv0 : executable;
+  env.config_path = options.config_path;
+  env.output_threads = OutputThreads(system);
+  return env;
 }
 
 }  // namespace
@@ -197,13 +227,7 @@ int main(int argc, char** argv) {
   system.KeepLargeBuffersForReuse();
   dorvesta::SetFontLocator([&system] { return system.LocateFonts(); });
 
-  dorvesta::Assistant::Environment env;
-  env.fs = &system.Files();
-  env.clock = &system.LocalClock();
-  const std::string executable = system.ExecutablePath();
-  env.executable_path = executable.empty() ? argv[0] : executable;
-  env.config_path = options.config_path;
-  env.output_threads = OutputThreads(system);
+  dorvesta::Assistant::Environment env = SystemEnvironment(system, options, argv[0]);
   if (!options.headless) {
     if (system.DisplayAvailable()) return RunWindow(system, env, options.once);
     std::fprintf(stderr, "dorvesta: no display is available: running headless\n");

@@ -6,6 +6,7 @@
 #include "core/cycle.h"
 #include "panel/antigram_converter.h"
 #include "platform/base/abandon.h"
+#include "platform/files/output_names.h"
 #include "platform/files/paths.h"
 #include "platform/text/codepage.h"
 #include "platform/text/ini_file.h"
@@ -14,10 +15,10 @@ namespace dorvesta {
 namespace {
 
 // The working folders, relative to the working directory, in creation order.
-constexpr const char* kWorkingFolders[] = {"Consolidated", "Dat_Source", "GridSource",
-                                           "Historical_grid", "log"};
+constexpr std::string_view kWorkingFolders[] = {"Consolidated", "Dat_Source", "GridSource",
+                                                kHistoricalGridFolder, "log"};
 
-void CreateFolderIfMissing(FileSystem& fs, const std::string& path) {
+void CreateFolderIfMissing(FileSystem& fs, std::string_view path) {
   if (!fs.DirectoryExists(path)) IgnoreFailure(fs.CreateDirectory(path));
 }
 
@@ -94,36 +95,13 @@ bool Assistant::RunStartupStep(const std::function<void()>& step) {
 
 void Assistant::FormCreate() {
   const std::function<void()> steps[] = {
-      [&] { CreateFolderIfMissing(fs_, ExecutableFolder() + "/Historical_grid"); },
+      [&] { CreateFolderIfMissing(fs_, JoinPath(ExecutableFolder(), kHistoricalGridFolder)); },
       [&] {
-        for (const char* folder : kWorkingFolders) CreateFolderIfMissing(fs_, folder);
+        for (const std::string_view folder : kWorkingFolders) CreateFolderIfMissing(fs_, folder);
       },
-      [&] {
-        // The log is not an output of the analysis: not journaled.
-        if (!env_.fs->FileExists(kLogFile)) IgnoreFailure(env_.fs->WriteFile(kLogFile, ""));
-        Note("start-up of Dorvesta " + GetAppVersionStr());
-      },
+      [&] { StartLog(); },
       [&] { view_.Caption = std::string(kCaptionPrefix) + GetAppVersionStr(); },
-      [&] {
-        const bool named = !env_.config_path.empty();
-        const std::string path = named ? env_.config_path : ExecutableFolder() + "/config.ini";
-        // Without config.ini beside the program the defaults apply; a file
-        // named on the command line must be there. One that exists but
-        // cannot be read must never give the defaults: they could delete the
-        // laboratory's files.
-        IniFile ini;
-        Result<std::string> bytes = fs_.ReadFile(path);
-        if (bytes.ok()) {
-          ini = IniFile::Parse(DecodeFileText(*bytes));
-          Note("settings read from " + path);
-        } else if (bytes.status().code() != StatusCode::kNotFound || named) {
-          Require(bytes.status().Prefixed("the settings file " + Quoted(path)));
-        } else {
-          Note("no settings file " + path + ": the defaults apply");
-        }
-        Require(ReadConfig(ini, state_));
-        Require(CheckSettings(state_));
-      },
+      [&] { ReadSettings(); },
       [&] { Require(ConvertInstrumentCount(state_)); },
       [&] { state_.Memo10 = BuildFolderList(state_); },
       [&] { state_.ColorPlus.fill(""); },
@@ -141,6 +119,21 @@ void Assistant::FormCreate() {
   }
   Note(DescribeFolders(state_, state_.Memo10));
   startup_completed_ = true;
+}
+
+void Assistant::StartLog() {
+  // The log is not an output of the analysis: not journaled.
+  if (!env_.fs->FileExists(kLogFile)) IgnoreFailure(env_.fs->WriteFile(kLogFile, ""));
+  Note("start-up of Dorvesta " + GetAppVersionStr());
+}
+
+void Assistant::ReadSettings() {
+  const bool named = !env_.config_path.empty();
+  const std::string path = SettingsPath(env_.config_path, ExecutableFolder());
+  const SettingsText settings = Require(ChooseSettings(fs_.ReadFile(path), path, named));
+  Note(settings.note);
+  Require(ReadConfig(settings.ini, state_));
+  Require(CheckSettings(state_));
 }
 
 // ---------------------------------------------------------------------------
@@ -273,7 +266,7 @@ void Assistant::Purge() {
     }
   };
   purge_folder(state_.Consolidated, "*.txt");
-  purge_folder("Historical_grid", "*.xls");
+  purge_folder(std::string(kHistoricalGridFolder), "*.xls");
 }
 
 bool Assistant::InputReady(const std::string& path, const DirEntry& entry) {
@@ -333,26 +326,28 @@ void Assistant::IntakeAntigramData() {
       NoteWaiting(path, "the panel folder " + Quoted(state_.Grid_Source) + " does not exist");
       continue;
     }
-    RunForFile(path, entry.info(), [&]() -> Verdict {
-      if (entry.size > kMaxInputBytes) {
-        return Verdict::Refuse("it is larger than " + std::to_string(kMaxInputBytes) +
-                               " bytes: not an antigram data file");
-      }
-      const std::optional<std::string> bytes = ReadStableInput(path, entry.info());
-      if (!bytes) return Verdict::Wait("it changed while it was read");
-      state_.OpenDialog1_FileName = path;
-      state_.Memo5 = PrepareAntigramLines(TextList::FromText(DecodeFileText(*bytes)));
-      // The conversion's checks of the data come before any file is written.
-      if (const Result<AntigramConversion> check = ConvertAntigram(state_.Memo5); !check.ok()) {
-        return Verdict::Refuse(check.status().message());
-      }
-      Note("taken: " + path);
-      Button3Click();
-      ShowImportNotice(entry.name);
-      RemoveInput(path, "converted into a panel document");
-      return Verdict::Done();
-    });
+    RunForFile(path, entry.info(), [&] { return TakeAntigramData(path, entry); });
   }
+}
+
+Assistant::Verdict Assistant::TakeAntigramData(const std::string& path, const DirEntry& entry) {
+  if (entry.size > kMaxInputBytes) {
+    return Verdict::Refuse("it is larger than " + std::to_string(kMaxInputBytes) +
+                           " bytes: not an antigram data file");
+  }
+  const std::optional<std::string> bytes = ReadStableInput(path, entry.info());
+  if (!bytes) return Verdict::Wait("it changed while it was read");
+  state_.OpenDialog1_FileName = path;
+  state_.Memo5 = PrepareAntigramLines(TextList::FromText(DecodeFileText(*bytes)));
+  // The conversion's checks of the data come before any file is written.
+  if (const Result<AntigramConversion> check = ConvertAntigram(state_.Memo5); !check.ok()) {
+    return Verdict::Refuse(check.status().message());
+  }
+  Note("taken: " + path);
+  Button3Click();
+  ShowImportNotice(entry.name);
+  RemoveInput(path, "converted into a panel document");
+  return Verdict::Done();
 }
 
 void Assistant::Button1Click() {

@@ -29,6 +29,7 @@
 #include "core/startup.h"
 #include "core/user_interface.h"
 #include "identification/report_evidence.h"
+#include "identification/report_suggestions.h"
 #include "platform/base/calendar.h"
 #include "platform/files/file_system.h"
 
@@ -159,18 +160,26 @@ class Assistant {
   // Every reaction of `rows` of TempGrid `temp` falls on a donor row of its
   // lot's document; abandons naming the first that does not.
   void CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows);
+  // The panel grid of the document of a lot as the analysis will load it;
+  // nullopt when the lot has none. Abandons when the document cannot be read.
+  std::optional<StringGrid> LoadPanelForCheck(const std::string& prefix);
   void ForgetPreviousResultFile();
   // The listing of the panel folder, made once per scan of the result
   // folders (the antigram data intake, which adds documents, comes before).
   const std::vector<std::string>& PanelFolderNames();
   FolderCheck CheckFolders();
 
+  // Start-up steps: the log, and the settings (config.ini).
+  void StartLog();
+  void ReadSettings();
   void LoadCodeTable();
   void LoadAntigenTable();
   void PrepareViewAfterStartup();
   void ShowImportNotice(const std::string& file_name);
   void Purge();
   void IntakeAntigramData();
+  // Converts one antigram data file of the intake into a panel document.
+  Verdict TakeAntigramData(const std::string& path, const DirEntry& entry);
   void ScanFolder(const std::string& folder, bool sort);
   void TakeResultFile(const std::string& path, const DirEntry& entry, bool sort);
   void Maximize();
@@ -195,6 +204,9 @@ class Assistant {
   // writes it into `folder` and hands its name to the LIS upload when the
   // point says so.
   void SaveImage(ImagePoint point, const std::string& folder);
+  // Hands the picture of the view, as drawn now, to the output pipeline,
+  // which encodes it and writes it as `name` into `folder`.
+  void SubmitPicture(const std::string& folder, const std::string& name);
 
   // The identification report (core/assistant_report.cc), when ReportDest
   // is set. StartReport forgets the previous file's panels; CaptureReportPanel
@@ -205,6 +217,10 @@ class Assistant {
   void CaptureReportPanel();
   void WriteReport();
   Status WriteReportFiles();
+  // The parts of the report's input that come from files and settings.
+  int ReportCellsPerCandidate();
+  Result<std::vector<report::EvidencePanel>> ReadCarriedEvidence(const std::string& path);
+  Result<report::Library> ReadReportLibrary();
 
   std::string ExecutableFolder() const;
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 
+#include "analysis/analysis_readiness.h"
 #include "analysis/consolidation.h"
 #include "analysis/placement.h"
 #include "analysis/result_file_check.h"
@@ -25,6 +26,7 @@
 #include "panel/panel_loader.h"
 #include "platform/base/abandon.h"
 #include "platform/base/numbers.h"
+#include "platform/files/output_names.h"
 #include "platform/files/paths.h"
 #include "platform/graphics/jpeg.h"
 #include "platform/graphics/renderer.h"
@@ -39,12 +41,6 @@ constexpr int kWindowHeightAfterAnalysis = 696;
 
 bool Contains(const std::string& text, const char* part) {
   return text.find(part) != std::string::npos;
-}
-
-// The lines as the sorter would leave them.
-TextList SortedLines(const TextList& lines) {
-  SortOutcome outcome = SortScreenTestFirst(lines);
-  return outcome.kind == SortOutcome::Kind::kSorted ? std::move(outcome.lines) : lines;
 }
 
 }  // namespace
@@ -96,68 +92,36 @@ Assistant::Verdict Assistant::CheckBeforeAnalysis(const std::string& path, const
   if (!bytes) return Verdict::Wait("it changed while it was read");
   Result<ResultFileText> text = DecodeResultFile(*bytes);
   if (!text.ok()) return Verdict::Refuse(text.status().message());
-
-  // Checked as the parser will read it: after the sorter's reordering.
-  const TextList& lines = text->lines;
-  const TextList sorted = sort ? SortedLines(lines) : lines;
-  const ResultFileCheck check = CheckResultFile(sorted);
-  if (check.kind == ResultFileCheck::Kind::kIncomplete) {
-    if (clock_.Now().seconds - listed.last_write.seconds < kIncompleteReportSeconds) {
-      return Verdict::WaitIncomplete("incomplete: its writer has not finished it");
-    }
-    return Verdict::Refuse("it is still incomplete 10 minutes after its last write (" +
-                           check.problem.message() + ")");
-  }
-  if (check.kind == ResultFileCheck::Kind::kUnsound) {
-    return Verdict::Refuse(check.problem.message());
-  }
-
-  // The analysis's own reading, into scratch values: a number that is not
-  // one, one cell with two grades in a test, a sample identifier that cannot
-  // name files, or no reaction to place refuses the file as it is.
-  ResultFileData data;
-  StringGrid temp(kTempGridColumns, 2);
-  if (const Status parsed =
-          ParseResultFile(sorted, CodeTableLookup(state_.Grille_colonnes), data, temp);
-      !parsed.ok()) {
-    return Verdict::Refuse(parsed.message());
-  }
-  if (const Status id = CheckSampleId(data.OID); !id.ok()) return Verdict::Refuse(id.message());
-  const PlaceableRows placeable = FindPlaceableRows(temp);
-  if (placeable.rows.empty()) {
-    return Verdict::Refuse(placeable.unknown.empty()
-                               ? "the file holds no panel reaction to place (a grouping-only "
-                                 "export?)"
-                               : placeable.unknown + ": no reaction can be placed");
+  const AnalysisReadiness readiness =
+      CheckReadyForAnalysis(text->lines, sort, CodeTableLookup(state_.Grille_colonnes));
+  switch (readiness.kind) {
+    case AnalysisReadiness::Kind::kIncomplete:
+      if (clock_.Now().seconds - listed.last_write.seconds < kIncompleteReportSeconds) {
+        return Verdict::WaitIncomplete("incomplete: its writer has not finished it");
+      }
+      return Verdict::Refuse("it is still incomplete 10 minutes after its last write (" +
+                             readiness.reason + ")");
+    case AnalysisReadiness::Kind::kRefused:
+      return Verdict::Refuse(readiness.reason);
+    case AnalysisReadiness::Kind::kReady:
+      break;
   }
   // The panel documents may still be mended or delivered: a misfit is an
   // error that is tried again at each check, not a refusal of the file.
-  CheckReactionsFitPanels(temp, placeable.rows);
+  CheckReactionsFitPanels(readiness.temp, readiness.rows);
   state_.Memo1 = std::move(text->lines);
   result_file_encoding_ = text->encoding;
   return Verdict::Done();
 }
 
 void Assistant::CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows) {
-  // The document of each lot, loaded as the analysis will load it; nullopt
-  // for a lot without one (its reactions are pictured as "No XML").
+  // The document of each lot, loaded once; nullopt for a lot without one
+  // (its reactions are pictured as "No XML").
   std::map<std::string, std::optional<StringGrid>> panels;
   for (const int r : rows) {
     const std::string& prefix = temp.Text(kTempDocument, r);
-    auto [panel, added] = panels.try_emplace(prefix);
-    std::string path;
-    if (added) {
-      const std::optional<std::string> found =
-          FindPanelDocument(PanelFolderNames(), state_.GridSource, prefix);
-      if (!found) continue;
-      path = *found;
-      StringGrid grid(panel::kColumnCount, panel::kRowsBeforeLoad);
-      PanelLoad load;
-      Require(LoadPanelGrid(DecodeFileText(Require(fs_.ReadFile(path))), state_.Grille_colonnes,
-                            grid, load)
-                  .Prefixed("panel document \"" + path + "\""));
-      panel->second = std::move(grid);
-    }
+    auto panel = panels.find(prefix);
+    if (panel == panels.end()) panel = panels.emplace(prefix, LoadPanelForCheck(prefix)).first;
     if (!panel->second) continue;
     const int cell = Require(StrToInt(temp.Text(kTempCell, r)));
     const int column = Require(StrToInt(temp.Text(kTempResultColumn, r)));
@@ -168,6 +132,18 @@ void Assistant::CheckReactionsFitPanels(const StringGrid& temp, const std::vecto
                            std::to_string(CountDonorRows(*panel->second)) + " cells)"));
     }
   }
+}
+
+std::optional<StringGrid> Assistant::LoadPanelForCheck(const std::string& prefix) {
+  const std::optional<std::string> path =
+      FindPanelDocument(PanelFolderNames(), state_.GridSource, prefix);
+  if (!path) return std::nullopt;
+  StringGrid grid(panel::kColumnCount, panel::kRowsBeforeLoad);
+  PanelLoad load;
+  Require(LoadPanelGrid(DecodeFileText(Require(fs_.ReadFile(*path))), state_.Grille_colonnes, grid,
+                        load)
+              .Prefixed("panel document \"" + *path + "\""));
+  return grid;
 }
 
 // ---------------------------------------------------------------------------
@@ -241,8 +217,8 @@ void Assistant::OpenPanel(const std::string& document) {
 
 void Assistant::CloseResultFile() {
   view_.Label15.visible = false;
-  if (fs_.FileExists(HistoricalWorkbookPath("SURGISCREEN", state_.OID)) &&
-      fs_.FileExists(HistoricalWorkbookPath("PANEL C", state_.OID))) {
+  if (fs_.FileExists(Require(HistoricalWorkbookPath("SURGISCREEN", state_.OID))) &&
+      fs_.FileExists(Require(HistoricalWorkbookPath("PANEL C", state_.OID)))) {
     Consolidate();
   }
   Resolve_btClick();
@@ -332,9 +308,9 @@ void Assistant::ExportHistoricalWorkbook() {
   // A panel whose document was not found keeps no workbook: the grid still
   // holds another lot's antigram.
   if (!state_.flagNoXML.empty()) return;
-  const std::string path = HistoricalWorkbookPath(state_.Typec, state_.OID);
-  if (path.empty()) return;
-  Require(ExportWorkbook(fs_, path, view_.AdvStringGrid1.grid));
+  if (!KeepsHistoricalWorkbook(state_.Typec)) return;
+  Require(ExportWorkbook(fs_, Require(HistoricalWorkbookPath(state_.Typec, state_.OID)),
+                         view_.AdvStringGrid1.grid));
 }
 
 void Assistant::Consolidate() {
@@ -344,12 +320,13 @@ void Assistant::Consolidate() {
   view_.Conso_lb.text = kFourteenDonors;
   ui_.Repaint();
   StringGrid& grid = view_.AdvStringGrid1.grid;
-  ImportKeepingSize(
-      grid, Require(ImportWorkbook(fs_, HistoricalWorkbookPath("SURGISCREEN", state_.OID))));
+  ImportKeepingSize(grid, Require(ImportWorkbook(
+                              fs_, Require(HistoricalWorkbookPath("SURGISCREEN", state_.OID)))));
   view_.AdvStringGrid1.height = kConsolidatedGridHeight;
   ui_.Repaint();
   ui_.Pause(300);
-  state_.Panel_grid = Require(ImportWorkbook(fs_, HistoricalWorkbookPath("PANEL C", state_.OID)));
+  state_.Panel_grid =
+      Require(ImportWorkbook(fs_, Require(HistoricalWorkbookPath("PANEL C", state_.OID))));
   ui_.Pause(300);
   BuildFourteenCellView(grid, state_.Panel_grid);
   ui_.Repaint();
@@ -362,33 +339,34 @@ void Assistant::SaveImage(ImagePoint point, const std::string& folder) {
   if (folder.empty()) {
     // An empty folder would put the picture at the root of the drive.
     ReportOnce(std::string("a picture folder setting (") +
-               (point == ImagePoint::kGridInLoop || point == ImagePoint::kGridLast ||
-                        point == ImagePoint::kConsolidated
-                    ? "GridDest"
-                    : "ResolvDest") +
+               std::string(PictureFolderSetting(point)) +
                ") is empty: those pictures are not written");
     return;
   }
   ui_.Repaint();
+  const std::string name = PictureFileName(state_.OID, state_.SubType, state_.Typec, state_.RDT);
+  SubmitPicture(folder, name);
+  RequireOutputsSoFar();
+  if (PointNotifiesLis(point)) {
+    state_.tempstr = name;
+    GlimsClick();
+  }
+}
+
+void Assistant::SubmitPicture(const std::string& folder, const std::string& name) {
   // Drawn now, encoded and written beside the analysis.
   auto picture = std::make_shared<const Bitmap>(Require(RenderForm(view_.AsForm())));
   auto jpeg = std::make_shared<std::string>();
-  const std::string name = ImageFileName(state_.OID, state_.SubType, state_.Typec, state_.RDT);
   pipeline_.Submit({.prepare = [picture, jpeg]() -> Status {
                       DV_ASSIGN_OR_RETURN(*jpeg, EncodeJpeg(*picture, kJpegQuality));
                       return Status::Ok();
                     },
                     .commit =
                         [this, folder, name, jpeg,
-                         underscore = UnderscoreImageFileName(state_.OID, state_.RDT)] {
+                         underscore = BlankTypePictureFileName(state_.OID, state_.RDT)] {
                           return SaveResultImage(fs_, folder, name, underscore, *jpeg).status();
                         },
                     .group = output_group_});
-  RequireOutputsSoFar();
-  if (PointNotifiesLis(point)) {
-    state_.tempstr = name;
-    GlimsClick();
-  }
 }
 
 // ---------------------------------------------------------------------------
@@ -409,7 +387,8 @@ bool Assistant::RunExclusion() {
   if (!keep_lists) {
     ReportOnce("the setting Consolidated is empty: the candidate lists are not kept per sample");
   }
-  const std::string path = ConsolidationPath(state_.Consolidated, state_.OID);
+  const std::string path =
+      keep_lists ? Require(CandidateListPath(state_.Consolidated, state_.OID)) : "";
   std::optional<std::string> stored;
   if (keep_lists && ConsolidatesPerSample(state_.Phases) && fs_.FileExists(path)) {
     stored = Require(LoadFileToStr(fs_, path));

@@ -12,6 +12,7 @@
 #include "identification/report_cells.h"
 #include "identification/report_html.h"
 #include "identification/report_json.h"
+#include "platform/files/output_names.h"
 
 namespace dorvesta {
 
@@ -43,32 +44,57 @@ void Assistant::WriteReport() {
 }
 
 Status Assistant::WriteReportFiles() {
-  std::optional<int> cells = report::ReadCellsPerCandidate(state_.ReportCells);
-  if (!cells) {
-    ReportOnce("config.ini, setting ReportCells: \"" + state_.ReportCells +
-               "\" is not a whole number from 0 to " +
-               std::to_string(report::kMaxCellsPerCandidate) + ": " +
-               std::to_string(report::kDefaultCellsPerCandidate) +
-               " cells per candidate are suggested");
-    cells = report::kDefaultCellsPerCandidate;
-  }
-  const std::string evidence_path = report::EvidenceFilePath(state_.ReportDest, state_.OID);
-  std::vector<report::EvidencePanel> carried;
-  if (report_carry_.value_or(false)) {
-    // Without the file (the folder was set later, or the file was lost) the
-    // report explains the earlier exclusions as carried.
-    Result<std::string> text = fs_.ReadFile(evidence_path);
-    if (text.ok()) {
-      carried = report::ReadEvidenceFile(*text);
-    } else if (text.status().code() != StatusCode::kNotFound) {
-      return text.status();
-    }
-  }
-
+  const int cells = ReportCellsPerCandidate();
+  DV_ASSIGN_OR_RETURN(const std::string evidence_path,
+                      EvidenceFilePath(state_.ReportDest, state_.OID));
+  DV_ASSIGN_OR_RETURN(std::vector<report::EvidencePanel> carried,
+                      ReadCarriedEvidence(evidence_path));
   report::ReportInput input;
   input.panels = report::CarryOver(std::move(carried), state_.SR_Name, report_panels_);
   input.conso_chain = state_.conso_chain;
   input.reference = report::ReadReference(state_.table_antigènes);
+  DV_ASSIGN_OR_RETURN(input.library, ReadReportLibrary());
+  input.analysis_date = state_.RDT;
+  input.cells_per_candidate = cells;
+  const report::Report report = report::BuildReport(std::move(input));
+
+  const report::ReportHeader header{FormatTimestamp(clock_.Now()),
+                                    state_.OID,
+                                    state_.PID,
+                                    state_.NP,
+                                    state_.PP,
+                                    state_.BD,
+                                    state_.RDT};
+  DV_ASSIGN_OR_RETURN(const std::string json_path, ReportJsonPath(state_.ReportDest, state_.OID));
+  DV_ASSIGN_OR_RETURN(const std::string page_path, ReportPagePath(state_.ReportDest, state_.OID));
+  DV_RETURN_IF_ERROR(
+      WriteFileAtomically(fs_, evidence_path, report::WriteEvidenceFile(report.panels)));
+  DV_RETURN_IF_ERROR(WriteFileAtomically(fs_, json_path, report::WriteReportJson(header, report)));
+  return WriteFileAtomically(fs_, page_path, report::WriteReportPage(header, report));
+}
+
+int Assistant::ReportCellsPerCandidate() {
+  if (const std::optional<int> cells = report::ReadCellsPerCandidate(state_.ReportCells)) {
+    return *cells;
+  }
+  ReportOnce("config.ini, setting ReportCells: \"" + state_.ReportCells +
+             "\" is not a whole number from 0 to " + std::to_string(report::kMaxCellsPerCandidate) +
+             ": " + std::to_string(report::kDefaultCellsPerCandidate) +
+             " cells per candidate are suggested");
+  return report::kDefaultCellsPerCandidate;
+}
+
+Result<std::vector<report::EvidencePanel>> Assistant::ReadCarriedEvidence(const std::string& path) {
+  if (!report_carry_.value_or(false)) return std::vector<report::EvidencePanel>();
+  // Without the file (the folder was set later, or the file was lost) the
+  // report explains the earlier exclusions as carried.
+  Result<std::string> text = fs_.ReadFile(path);
+  if (text.ok()) return report::ReadEvidenceFile(*text);
+  if (text.status().code() == StatusCode::kNotFound) return std::vector<report::EvidencePanel>();
+  return text.status();
+}
+
+Result<report::Library> Assistant::ReadReportLibrary() {
   if (!report_library_) {
     // Once per scan, as the analysis lists the panel folder.
     DV_ASSIGN_OR_RETURN(PanelLibrary library,
@@ -79,24 +105,7 @@ Status Assistant::WriteReportFiles() {
     }
     report_library_ = std::move(library.lots);
   }
-  input.library = *report_library_;
-  input.analysis_date = state_.RDT;
-  input.cells_per_candidate = *cells;
-  const report::Report report = report::BuildReport(std::move(input));
-
-  const report::ReportHeader header{FormatTimestamp(clock_.Now()),
-                                    state_.OID,
-                                    state_.PID,
-                                    state_.NP,
-                                    state_.PP,
-                                    state_.BD,
-                                    state_.RDT};
-  const std::string base = state_.ReportDest + "/" + state_.OID;
-  DV_RETURN_IF_ERROR(
-      WriteFileAtomically(fs_, evidence_path, report::WriteEvidenceFile(report.panels)));
-  DV_RETURN_IF_ERROR(
-      WriteFileAtomically(fs_, base + ".json", report::WriteReportJson(header, report)));
-  return WriteFileAtomically(fs_, base + ".html", report::WriteReportPage(header, report));
+  return *report_library_;
 }
 
 }  // namespace dorvesta

@@ -1,6 +1,8 @@
 #include "core/config.h"
 
 #include "platform/base/numbers.h"
+#include "platform/files/paths.h"
+#include "platform/text/codepage.h"
 
 namespace dorvesta {
 
@@ -46,6 +48,21 @@ Status ReadConfig(const IniFile& ini, Config& c) {
   main("ReportDest", c.ReportDest);
   main("ReportCells", c.ReportCells);
   return Status::Ok();
+}
+
+std::string SettingsPath(std::string_view named_path, std::string_view program_folder) {
+  return named_path.empty() ? JoinPath(program_folder, "config.ini") : std::string(named_path);
+}
+
+Result<SettingsText> ChooseSettings(const Result<std::string>& bytes, std::string_view path,
+                                    bool named) {
+  const std::string shown(path);
+  if (bytes.ok())
+    return SettingsText{IniFile::Parse(DecodeFileText(*bytes)), "settings read from " + shown};
+  if (bytes.status().code() != StatusCode::kNotFound || named) {
+    return bytes.status().Prefixed("the settings file \"" + shown + "\"");
+  }
+  return SettingsText{IniFile(), "no settings file " + shown + ": the defaults apply"};
 }
 
 namespace {

@@ -5,9 +5,10 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
-#include "platform/text/ini_file.h"
 #include "platform/base/status.h"
+#include "platform/text/ini_file.h"
 #include "platform/text/text_list.h"
 #include "reference/antigen_table.h"
 
@@ -58,6 +59,24 @@ struct Config {
 // that is not stops the reading there with a conversion error, the keys
 // before it keeping their values.
 Status ReadConfig(const IniFile& ini, Config& config);
+
+// The settings file: the one named on the command line (`named_path`), or
+// config.ini in the program's folder.
+std::string SettingsPath(std::string_view named_path, std::string_view program_folder);
+
+// The settings as the reading of the settings file `path` gives them, and
+// the log's note of where they came from.
+struct SettingsText {
+  IniFile ini;
+  std::string note;
+};
+// `bytes` is what reading `path` gave. Without config.ini beside the program
+// the defaults apply (no key is set); a file named on the command line
+// (`named`) must be there. A file that exists but cannot be read never gives
+// the defaults, which could delete the laboratory's files: its error is
+// returned, naming the file.
+Result<SettingsText> ChooseSettings(const Result<std::string>& bytes, std::string_view path,
+                                    bool named);
 
 // The settings that could make the cycle delete or miss files, checked once
 // read: Prefix and Extension must be plain parts of a file name (not empty;

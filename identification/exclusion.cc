@@ -154,10 +154,6 @@ StartingList ChooseStartingList(std::string_view Phases,
   return start;
 }
 
-std::string ConsolidationPath(std::string_view Consolidated, std::string_view OID) {
-  return std::string(Consolidated) + "/" + std::string(OID) + ".txt";
-}
-
 Status SaveConsolidation(FileSystem& fs, std::string_view path, std::string_view conso_chain) {
   return WriteFileAtomically(fs, path, std::string(conso_chain) + "\r\n");
 }

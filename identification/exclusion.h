@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files/file_system.h"
 #include "platform/base/status.h"
+#include "platform/files/file_system.h"
 #include "platform/text/string_grid.h"
 
 namespace dorvesta {
@@ -68,9 +68,6 @@ bool ExclusionApplies(std::string_view Autores, bool no_document);
 
 // True when the candidate list is consolidated per sample (Phases holds "ABCD").
 bool ConsolidatesPerSample(std::string_view Phases);
-
-// `<Consolidated>/<OID>.txt`. REQUIRES: CheckSampleId(OID) passed.
-std::string ConsolidationPath(std::string_view Consolidated, std::string_view OID);
 
 // The consolidation file holds the list on one line followed by CR LF; it is
 // replaced whole.

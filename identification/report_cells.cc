@@ -43,10 +43,6 @@ std::vector<std::string_view> Lines(std::string_view text) {
 
 }  // namespace
 
-std::string EvidenceFilePath(std::string_view folder, std::string_view OID) {
-  return std::string(folder) + "/" + std::string(OID) + ".cells.txt";
-}
-
 std::string WriteEvidenceFile(const std::vector<EvidencePanel>& panels) {
   std::string text = std::string(kEvidenceFileFormat) + "\r\n";
   for (const EvidencePanel& panel : panels) {

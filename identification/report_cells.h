@@ -20,9 +20,6 @@ namespace dorvesta::report {
 
 inline constexpr std::string_view kEvidenceFileFormat = "identification-report-cells/1";
 
-// `<ReportDest>/<OID>.cells.txt`. REQUIRES: CheckSampleId(OID) passed.
-std::string EvidenceFilePath(std::string_view folder, std::string_view OID);
-
 // The file's text, lines ending with CR LF. A TAB, CR or LF inside a value
 // is written as a blank.
 std::string WriteEvidenceFile(const std::vector<EvidencePanel>& panels);

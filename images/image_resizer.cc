@@ -6,8 +6,9 @@
 #include <string>
 
 #include "platform/base/abandon.h"
-#include "platform/graphics/jpeg.h"
 #include "platform/base/numbers.h"
+#include "platform/files/output_names.h"
+#include "platform/graphics/jpeg.h"
 
 namespace dorvesta {
 namespace {
@@ -55,10 +56,8 @@ bool ResizingOn(std::string_view ResizeFactor, std::string_view ResizedImageDest
 Status ResizeImages(FileSystem& fs, std::string_view GridDest, std::string_view ResizedImageDest,
                     std::string_view ResizeFactor) {
   if (!ResizingOn(ResizeFactor, ResizedImageDest)) return Status::Ok();
-  // The source side is joined with "\" and the destination side with "/".
-  const std::string source_folder = std::string(GridDest) + "\\";
-  const std::string target_folder = std::string(ResizedImageDest) + "/";
-  DV_ASSIGN_OR_RETURN(const std::vector<DirEntry> entries, fs.List(source_folder, "*.jpg"));
+  DV_ASSIGN_OR_RETURN(const std::vector<DirEntry> entries,
+                      fs.List(ResizeSourceFolder(GridDest), "*.jpg"));
   std::optional<double> factor;
   for (const DirEntry& entry : entries) {
     // A folder whose name ends in ".jpg" is no picture.
@@ -67,9 +66,10 @@ Status ResizeImages(FileSystem& fs, std::string_view GridDest, std::string_view 
       DV_ASSIGN_OR_RETURN(const long long percent, ParseFactor(ResizeFactor));
       factor = static_cast<double>(percent) / 100.0;
     }
-    const std::string source = source_folder + entry.name;
-    DV_RETURN_IF_ERROR(ResizeOne(fs, source, target_folder + entry.name, *factor)
-                           .Prefixed("resizing the picture \"" + source + "\""));
+    const std::string source = ResizeSourcePath(GridDest, entry.name);
+    DV_RETURN_IF_ERROR(
+        ResizeOne(fs, source, ResizedPicturePath(ResizedImageDest, entry.name), *factor)
+            .Prefixed("resizing the picture \"" + source + "\""));
     IgnoreFailure(fs.RemoveFile(source));
   }
   return Status::Ok();

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "platform/files/file_system.h"
 #include "platform/base/status.h"
+#include "platform/files/file_system.h"
 
 namespace dorvesta {
 
@@ -16,6 +16,7 @@ bool ResizingOn(std::string_view ResizeFactor, std::string_view ResizedImageDest
 
 // Scales every "*.jpg" picture of `GridDest` (any case, in name order) by
 // `ResizeFactor` percent, writes it whole as `ResizedImageDest` "/" name
+// (ResizedPicturePath; messages name the source as ResizeSourcePath does)
 // (JPEG quality 90, replacing a file of that name) and deletes the source.
 // The scaled size is round(W x f) by round(H x f), halves to even, with
 // f = factor / 100, by nearest pixel, and at least 1 x 1.

@@ -1,7 +1,7 @@
 #include "lis/lis_upload.h"
 
+#include "platform/files/output_names.h"
 #include "platform/text/codepage.h"
-#include "platform/files/paths.h"
 #include "platform/text/text_list.h"
 
 namespace dorvesta {
@@ -60,30 +60,25 @@ std::string BuildUploadRecords(const UploadInput& in) {
   return records;
 }
 
-std::string UploadPath(const UploadInput& in, int n) {
-  std::string path = in.InfoToLis;
-  if (!path.empty() && !IsSeparator(path.back())) path += '/';
-  return path + in.InfoToLisPrefix + in.OID + "_" + std::to_string(n) + ".UPL";
-}
-
 Result<std::optional<std::string>> WriteUpload(FileSystem& fs, const UploadInput& in) {
   if (in.InfoToLis.empty() || in.tempstr.empty()) return std::optional<std::string>();
-  // The prefix is the laboratory's own setting; the sample identifier comes
-  // from the result file.
-  DV_RETURN_IF_ERROR(CheckFileNamePart(in.OID, "sample identifier"));
+  // The sample identifier comes from the result file: the first name
+  // refuses one that cannot be part of a file name, before anything is read.
+  const auto path_of = [&](int n) {
+    return UploadPath(in.InfoToLis, in.InfoToLisPrefix, in.OID, n);
+  };
+  DV_ASSIGN_OR_RETURN(std::string path, path_of(0));
 
   // Files are compared as the LIS reads them: Windows-1252 bytes.
   const std::string record = Utf8ToCp1252(BuildResultRecord(in));
   bool found = false;
-  int n = 0;
-  for (; fs.FileExists(UploadPath(in, n)); ++n) {
-    const std::string path = UploadPath(in, n);
+  for (int n = 1; fs.FileExists(path); ++n) {
     DV_ASSIGN_OR_RETURN(const std::string bytes, fs.ReadFile(path));
     if (TextList::FromText(bytes).Line(kResultRecordLine) == record) found = true;
+    DV_ASSIGN_OR_RETURN(path, path_of(n));
   }
   if (found) return std::optional<std::string>();
 
-  const std::string path = UploadPath(in, n);
   DV_RETURN_IF_ERROR(WriteFileAtomically(fs, path, Utf8ToCp1252(BuildUploadRecords(in))));
   return std::optional<std::string>(path);
 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files/file_system.h"
 #include "platform/base/status.h"
+#include "platform/files/file_system.h"
 
 namespace dorvesta {
 
@@ -42,11 +42,8 @@ std::string BuildResultRecord(const UploadInput& input);
 // The five records, each followed by CR LF (UTF-8 text).
 std::string BuildUploadRecords(const UploadInput& input);
 
-// `<InfoToLis>/<InfoToLisPrefix><OID>_<n>.UPL`.
-std::string UploadPath(const UploadInput& input, int n);
-
 // Writes the upload file of `input` unless one of the run of files 0, 1, 2...
-// of the sample already in the folder holds the same result record (its
+// of the sample (UploadPath) already in the folder holds the same result record (its
 // fourth line). The new file takes the first missing number and appears
 // whole (written under a temporary name, then renamed). Returns the path
 // written; nullopt when the folder setting or the image name is empty, or

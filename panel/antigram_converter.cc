@@ -1,5 +1,4 @@
 #include "panel/antigram_converter.h"
-#include "platform/files/text_file.h"
 
 #include <array>
 #include <cctype>
@@ -7,8 +6,10 @@
 #include "panel/antigram_check.h"
 #include "panel/panel_document.h"
 #include "panel/panel_layout.h"
-#include "platform/text/codepage.h"
+#include "platform/files/output_names.h"
 #include "platform/files/paths.h"
+#include "platform/files/text_file.h"
+#include "platform/text/codepage.h"
 
 namespace dorvesta {
 namespace {
@@ -339,18 +340,16 @@ Result<AntigramConversion> ConvertAntigram(const TextList& Memo5) {
 
 Result<AntigramConversion> ConvertAntigramFile(FileSystem& fs, const TextList& Memo5,
                                                std::string_view Grid_Source) {
-  const auto path = [&](std::string_view name) {
-    std::string joined(Grid_Source);
-    if (!joined.empty()) joined += "/";
-    return joined + std::string(name);
-  };
   // A refused file leaves the panel folder exactly as it was: its message
   // says what is wrong, and the data file itself is kept.
   DV_ASSIGN_OR_RETURN(AntigramConversion conversion, ConvertAntigram(Memo5));
-  DV_RETURN_IF_ERROR(SaveTextList(fs, path("memo4.txt"), TextList({conversion.memo4})));
-  DV_RETURN_IF_ERROR(SaveTextList(fs, path("memo7.txt"), TextList({conversion.memo7})));
+  DV_ASSIGN_OR_RETURN(const std::string document_path,
+                      PanelDocumentPath(Grid_Source, conversion.kit));
   DV_RETURN_IF_ERROR(
-      WriteFileAtomically(fs, path(conversion.kit + ".xml"), Utf8ToCp1252(conversion.document)));
+      SaveTextList(fs, JoinPath(Grid_Source, "memo4.txt"), TextList({conversion.memo4})));
+  DV_RETURN_IF_ERROR(
+      SaveTextList(fs, JoinPath(Grid_Source, "memo7.txt"), TextList({conversion.memo7})));
+  DV_RETURN_IF_ERROR(WriteFileAtomically(fs, document_path, Utf8ToCp1252(conversion.document)));
   return conversion;
 }
 

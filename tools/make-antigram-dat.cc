@@ -8,13 +8,14 @@
 #include <string>
 
 #include "panel/antigram_converter.h"
-#include "testing/antigram_data_writer.h"
 #include "panel/panel_document.h"
-#include "platform/text/codepage.h"
 #include "platform/files/file_system.h"
-#include "platform/os/env.h"
+#include "platform/files/output_names.h"
 #include "platform/files/text_file.h"
+#include "platform/os/env.h"
+#include "platform/text/codepage.h"
 #include "platform/text/text_list.h"
+#include "testing/antigram_data_writer.h"
 
 namespace dorvesta {
 namespace {
@@ -74,8 +75,8 @@ Status Run(const std::string& description_path, const std::string& dat_path,
   DV_ASSIGN_OR_RETURN(const PanelDocument document, ReadPanelDocument(conversion.document));
   DV_RETURN_IF_ERROR(Check(lot, document).Prefixed("the data does not convert back"));
   if (!panel_folder.empty()) {
-    DV_RETURN_IF_ERROR(WriteFileAtomically(fs, panel_folder + "/" + conversion.kit + ".xml",
-                                           Utf8ToCp1252(conversion.document)));
+    DV_ASSIGN_OR_RETURN(const std::string path, PanelDocumentPath(panel_folder, conversion.kit));
+    DV_RETURN_IF_ERROR(WriteFileAtomically(fs, path, Utf8ToCp1252(conversion.document)));
   }
   std::printf("%s: kit %s, %zu cells, type \"%s\"\n", dat_path.c_str(), conversion.kit.c_str(),
               document.cells.size(), conversion.type.c_str());

@@ -7,11 +7,12 @@
 #include <cstdio>
 #include <string>
 
-#include "testing/result_file_writer.h"
 #include "panel/panel_document.h"
-#include "platform/text/codepage.h"
 #include "platform/files/file_system.h"
+#include "platform/files/output_names.h"
 #include "platform/os/env.h"
+#include "platform/text/codepage.h"
+#include "testing/result_file_writer.h"
 
 namespace dorvesta {
 namespace {
@@ -24,7 +25,7 @@ Status Run(const std::string& description_path, const std::string& output_path,
     if (panel_folder.empty()) {
       return InvalidError("the test of panel " + kit + " needs a panel folder");
     }
-    const std::string path = panel_folder + "/" + kit + ".xml";
+    DV_ASSIGN_OR_RETURN(const std::string path, PanelDocumentPath(panel_folder, kit));
     DV_ASSIGN_OR_RETURN(const std::string bytes, fs.ReadFile(path));
     Result<PanelDocument> document = ReadPanelDocument(DecodeFileText(bytes));
     if (!document.ok()) return document.status().Prefixed(path);

@@ -49,9 +49,9 @@ std::string NormalizeSeparators(std::string_view path) {
   return out;
 }
 
-std::string JoinPath(std::string_view folder, std::string_view name) {
+std::string JoinPath(std::string_view folder, std::string_view name, char separator) {
   std::string path(folder);
-  if (!path.empty() && !IsSeparator(path.back())) path += '/';
+  if (!path.empty() && !IsSeparator(path.back())) path += separator;
   return path + std::string(name);
 }
 

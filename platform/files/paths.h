@@ -16,9 +16,11 @@ inline bool IsSeparator(char ch) { return ch == '/' || ch == '\\'; }
 // takes here.
 std::string NormalizeSeparators(std::string_view path);
 
-// `name` inside `folder`: the two joined by "/" (which stands for "\" too);
-// just `name` when the folder is empty (the working directory).
-std::string JoinPath(std::string_view folder, std::string_view name);
+// `name` inside `folder`: the two joined by `separator` ("/", which stands
+// for "\" too, unless a message must show the path in the laboratory's own
+// form); no separator is added after a folder that ends with one, and the
+// result is just `name` when the folder is empty (the working directory).
+std::string JoinPath(std::string_view folder, std::string_view name, char separator = '/');
 
 // The last component of a path (after the last "\" or "/").
 std::string_view BaseName(std::string_view path);

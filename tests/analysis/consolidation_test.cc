@@ -89,7 +89,7 @@ TEST(Consolidation, FinalViewHasASecondSeparatorOrFourteenRows) {
     int rows;          // a panel's grid: 2 heading rows, donor rows, footer
     std::string last;  // what its last row then holds
   };
-  for (const Case c : {Case{14, "12"}, Case{17, "12"}, Case{6, ""}, Case{3, ""}}) {
+  for (const Case& c : {Case{14, "12"}, Case{17, "12"}, Case{6, ""}, Case{3, ""}}) {
     StringGrid grid(40, c.rows);
     for (int row = 2; row < c.rows; ++row) grid.SetText(0, row, std::to_string(row - 1));
     FinishFinalView(grid, false);
@@ -99,11 +99,12 @@ TEST(Consolidation, FinalViewHasASecondSeparatorOrFourteenRows) {
   }
 }
 
-TEST(Consolidation, WorkbookPathsOnlyForScreenAndPanelC) {
-  EXPECT_EQ(HistoricalWorkbookPath("SURGISCREEN", "25B1"), "Historical_grid/SURGISCREEN_25B1.xls");
-  EXPECT_EQ(HistoricalWorkbookPath("PANEL C", "25B1"), "Historical_grid/PANEL C_25B1.xls");
-  EXPECT_EQ(HistoricalWorkbookPath("PANEL A", "25B1"), "");
-  EXPECT_EQ(HistoricalWorkbookPath("panel c", "25B1"), "");
+TEST(Consolidation, WorkbooksOnlyForScreenAndPanelC) {
+  EXPECT_TRUE(KeepsHistoricalWorkbook("SURGISCREEN"));
+  EXPECT_TRUE(KeepsHistoricalWorkbook("PANEL C"));
+  EXPECT_FALSE(KeepsHistoricalWorkbook("PANEL A"));
+  EXPECT_FALSE(KeepsHistoricalWorkbook("panel c"));
+  EXPECT_FALSE(KeepsHistoricalWorkbook(""));
 }
 
 }  // namespace

@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files/output_names.h"
+
 namespace dorvesta {
 namespace {
 
 TEST(ResultImages, NamesJoinSampleSubtypeTypeAndDate) {
-  EXPECT_EQ(ImageFileName("123", "A ", "PANEL C", "20240131101500"),
+  EXPECT_EQ(PictureFileName("123", "A ", "PANEL C", "20240131101500"),
             "123_A PANEL C_20240131101500.JPG");
-  EXPECT_EQ(ImageFileName("123", "", "", "20240131101500"), "123__20240131101500.JPG");
-  EXPECT_EQ(UnderscoreImageFileName("123", "20240131101500"), "123__20240131101500.JPG");
+  EXPECT_EQ(PictureFileName("123", "", "", "20240131101500"), "123__20240131101500.JPG");
+  EXPECT_EQ(BlankTypePictureFileName("123", "20240131101500"), "123__20240131101500.JPG");
 }
 
 TEST(ResultImages, AutoresDecidesWhichPicturesAreWritten) {
@@ -17,14 +19,19 @@ TEST(ResultImages, AutoresDecidesWhichPicturesAreWritten) {
   struct Case {
     P point;
     bool no, yes, both;
+    const char* folder_setting;
   };
   const Case cases[] = {
-      {P::kGridInLoop, true, false, true},   {P::kResolutionInLoop, false, true, true},
-      {P::kGridLast, true, false, true},     {P::kResolutionLast, false, true, true},
-      {P::kConsolidated, false, true, true}, {P::kFinal, false, true, true},
+      {P::kGridInLoop, true, false, true, "GridDest"},
+      {P::kResolutionInLoop, false, true, true, "ResolvDest"},
+      {P::kGridLast, true, false, true, "GridDest"},
+      {P::kResolutionLast, false, true, true, "ResolvDest"},
+      {P::kConsolidated, false, true, true, "GridDest"},
+      {P::kFinal, false, true, true, "ResolvDest"},
   };
   for (const Case& c : cases) {
     const int point = static_cast<int>(c.point);
+    EXPECT_EQ(PictureFolderSetting(c.point), c.folder_setting) << point;
     EXPECT_EQ(AutoresAllows(c.point, "NO"), c.no) << point;
     EXPECT_EQ(AutoresAllows(c.point, "YES"), c.yes) << point;
     EXPECT_EQ(AutoresAllows(c.point, "BOTH"), c.both) << point;

@@ -14,10 +14,11 @@
 #include "analysis/consolidation.h"
 #include "core/assistant.h"
 #include "platform/base/abandon.h"
-#include "platform/text/codepage.h"
 #include "platform/base/color.h"
 #include "platform/files/file_system.h"
+#include "platform/files/output_names.h"
 #include "platform/graphics/jpeg.h"
+#include "platform/text/codepage.h"
 #include "platform/xls/workbook.h"
 #include "tests/analysis/example_result_files.h"
 #include "tests/core/assistant_on_memory.h"
@@ -169,7 +170,7 @@ class AnalysisEndToEnd : public ::testing::Test {
   }
 
   StringGrid Workbook(const std::string& type, const std::string& sample = kSample) {
-    Result<StringGrid> grid = ImportWorkbook(memory_, HistoricalWorkbookPath(type, sample));
+    Result<StringGrid> grid = ImportWorkbook(memory_, HistoricalWorkbookPath(type, sample).value());
     EXPECT_TRUE(grid.ok()) << grid.status().message();
     return grid.value_or(StringGrid());
   }
@@ -316,8 +317,8 @@ TEST_F(AnalysisEndToEnd, FollowsASampleFromItsScreenToItsPanelInALaterFile) {
   PutResultFile("RE1.tra", Patient() + Screen("antibodies: Fya"));
   Tick();
   ASSERT_TRUE(ui_.errors.empty()) << ui_.errors[0];
-  EXPECT_TRUE(Has(HistoricalWorkbookPath("SURGISCREEN", kSample)));
-  EXPECT_FALSE(Has(HistoricalWorkbookPath("PANEL C", kSample)));
+  EXPECT_TRUE(Has(HistoricalWorkbookPath("SURGISCREEN", kSample).value()));
+  EXPECT_FALSE(Has(HistoricalWorkbookPath("PANEL C", kSample).value()));
   const std::string after_screen =
       *memory_.ReadFile("Consolidated/" + std::string(kSample) + ".txt");
   EXPECT_EQ(Pictures().at("Pictures/Resolution/" + Picture("SURGISCREEN", screen_date)),
@@ -445,7 +446,7 @@ TEST_F(AnalysisEndToEnd, BadResultFilesAreReportedAndHandledAsFarAsTheyAllow) {
     for (int cell = 1; cell <= 3; ++cell) {
       EXPECT_EQ(screen.Text(33, cell + 1), c.screen_grades[cell - 1]) << cell;
     }
-    EXPECT_FALSE(Has(HistoricalWorkbookPath("PANEL C", kSample)));
+    EXPECT_FALSE(Has(HistoricalWorkbookPath("PANEL C", kSample).value()));
   }
 }
 
@@ -476,8 +477,8 @@ TEST_F(AnalysisEndToEnd, LotWithoutPanelDocumentLeavesANoXmlPictureOfThisPatient
     EXPECT_EQ(size.first, kWidth) << path;
   }
   EXPECT_EQ(pictures, 2);  // a grid picture and a resolution picture
-  EXPECT_FALSE(Has(HistoricalWorkbookPath("PANEL C", sample)));
-  EXPECT_FALSE(Has(HistoricalWorkbookPath("SURGISCREEN", sample)));
+  EXPECT_FALSE(Has(HistoricalWorkbookPath("PANEL C", sample).value()));
+  EXPECT_FALSE(Has(HistoricalWorkbookPath("SURGISCREEN", sample).value()));
   ASSERT_FALSE(Uploads(sample).empty());
   EXPECT_THAT(Uploads(sample)[0][1],
               ::testing::StartsWith("P|1|P7706234|||PETIT^LUCAS||20010903000000|"));

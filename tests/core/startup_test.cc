@@ -98,6 +98,42 @@ TEST(Startup, FailingStepStopsTheRestAndTheTimerNeverStarts) {
   }
 }
 
+TEST(Settings, ComeFromTheFileOrTheDefaultsOrStopTheStartUp) {
+  EXPECT_EQ(SettingsPath("", "/opt/lab"), "/opt/lab/config.ini");
+  EXPECT_EQ(SettingsPath("site.ini", "/opt/lab"), "site.ini");
+  struct Case {
+    const char* name;
+    Result<std::string> bytes;
+    bool named;
+    const char* outcome;  // the note, or "error: " and the message's start
+    const char* source;   // the value of Source read, when there is one
+  };
+  const Case cases[] = {
+      {"read", std::string("[Main]\r\nSource=in\r\n"), false, "settings read from lab.ini", "in"},
+      {"named and read", std::string("[Main]\nSource=x\n"), true, "settings read from lab.ini",
+       "x"},
+      {"missing beside the program", NotFoundError("no file"), false,
+       "no settings file lab.ini: the defaults apply", ""},
+      {"named but missing", NotFoundError("no file"), true, "error: the settings file \"lab.ini\"",
+       nullptr},
+      {"there but unreadable", IoError("permission denied"), false,
+       "error: the settings file \"lab.ini\"", nullptr},
+  };
+  for (const Case& c : cases) {
+    const Result<SettingsText> settings = ChooseSettings(c.bytes, "lab.ini", c.named);
+    if (c.source == nullptr) {
+      ASSERT_FALSE(settings.ok()) << c.name;
+      EXPECT_THAT("error: " + settings.status().message(), ::testing::StartsWith(c.outcome))
+          << c.name;
+      EXPECT_EQ(settings.status().code(), c.bytes.status().code()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(settings.ok()) << c.name << ": " << settings.status().message();
+    EXPECT_EQ(settings->note, c.outcome) << c.name;
+    EXPECT_EQ(settings->ini.ReadString("Main", "Source", ""), c.source) << c.name;
+  }
+}
+
 TEST(Startup, HiddenOnlyForExactlyNO) {
   EXPECT_FALSE(StartedAssistant("[Main]\nVisible=NO\n").assistant->visible);
   EXPECT_TRUE(StartedAssistant("[Main]\nVisible=No\n").assistant->visible);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/color.h"
+#include "platform/files/output_names.h"
 
 namespace dorvesta {
 namespace {
@@ -245,7 +246,7 @@ TEST(StartingList, FollowsPhasesAndTheConsolidationFile) {
 
 TEST(ConsolidationFile, HoldsTheListOnOneLine) {
   MemoryFileSystem fs;
-  const std::string path = ConsolidationPath("Consolidated", "25B0012345");
+  const std::string path = CandidateListPath("Consolidated", "25B0012345").value();
   EXPECT_EQ(path, "Consolidated/25B0012345.txt");
   ASSERT_TRUE(SaveConsolidation(fs, path, ",D,K,").ok());
   EXPECT_EQ(fs.ReadFile(path).value(), ",D,K,\r\n");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/output_names.h"
 #include "tests/identification/report_fixtures.h"
 
 namespace dorvesta::report {
@@ -80,7 +81,7 @@ TEST(EvidenceFile, CarriesTheEarlierRunsBeforeThisAnalysis) {
   EXPECT_EQ(panels[0], earlier[0]);
   EXPECT_EQ(panels[1], earlier[1]);
   EXPECT_EQ(panels[2], now[0]);
-  EXPECT_EQ(EvidenceFilePath("Reports", "25B0012448"), "Reports/25B0012448.cells.txt");
+  EXPECT_EQ(EvidenceFilePath("Reports", "25B0012448").value(), "Reports/25B0012448.cells.txt");
 }
 
 }  // namespace

@@ -145,7 +145,9 @@ TEST(ExampleReports, AntiFyaPanelWhoseScreenEvidenceWasLost) {
   EXPECT_TRUE(e.excluded);
   EXPECT_TRUE(e.carried);  // by the screen of the earlier file
   for (const AuditEntry& entry : report.audit) {
-    if (entry.antigen != *AntigenIndex("E")) EXPECT_FALSE(entry.carried) << entry.antigen;
+    if (entry.antigen != *AntigenIndex("E")) {
+      EXPECT_FALSE(entry.carried) << entry.antigen;
+    }
   }
   const CandidateStatistics& fya = Of(report, "Fya");
   EXPECT_EQ(fya.a, 6);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/output_names.h"
+
 namespace dorvesta {
 namespace {
 
@@ -105,7 +107,8 @@ TEST(UploadFile, TakesTheFirstMissingNumberOfTheRun) {
   for (const Case& c : cases) {
     MemoryFileSystem fs;
     for (const auto& [n, text] : c.existing)
-      ASSERT_TRUE(fs.WriteFile(UploadPath(in, n), text).ok());
+      ASSERT_TRUE(
+          fs.WriteFile(UploadPath(in.InfoToLis, in.InfoToLisPrefix, in.OID, n).value(), text).ok());
     const Result<std::optional<std::string>> written = WriteUpload(fs, in);
     ASSERT_TRUE(written.ok()) << c.name << ": " << written.status().message();
     EXPECT_EQ(*written, c.written) << c.name;
@@ -168,7 +171,10 @@ TEST(UploadFile, ReportsFailuresAndLeavesNoPartialFile) {
   EXPECT_TRUE(memory.Files().empty());
 
   fs.ClearFaults();
-  ASSERT_TRUE(memory.WriteFile(UploadPath(in, 0), OtherUpload(in)).ok());
+  ASSERT_TRUE(memory
+                  .WriteFile(UploadPath(in.InfoToLis, in.InfoToLisPrefix, in.OID, 0).value(),
+                             OtherUpload(in))
+                  .ok());
   fs.FailWhen(FaultyFileSystem::Op::kRead, "_0.UPL");
   EXPECT_FALSE(WriteUpload(fs, in).ok());
   EXPECT_EQ(memory.Files().size(), 1u);

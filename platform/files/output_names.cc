@@ -1,0 +1,82 @@
+#include "platform/files/output_names.h"
+
+#include "platform/files/paths.h"
+
+namespace dorvesta {
+namespace {
+
+constexpr std::string_view kSampleIdentifier = "sample identifier";
+
+// `folder` joined with `OID` + `suffix`, once the identifier is checked.
+Result<std::string> SamplePath(std::string_view folder, std::string_view OID,
+                               std::string_view suffix) {
+  DV_RETURN_IF_ERROR(CheckFileNamePart(OID, kSampleIdentifier));
+  return JoinPath(folder, std::string(OID) + std::string(suffix));
+}
+
+}  // namespace
+
+Result<std::string> CandidateListPath(std::string_view Consolidated, std::string_view OID) {
+  return SamplePath(Consolidated, OID, ".txt");
+}
+
+Result<std::string> EvidenceFilePath(std::string_view ReportDest, std::string_view OID) {
+  return SamplePath(ReportDest, OID, ".cells.txt");
+}
+
+Result<std::string> ReportPagePath(std::string_view ReportDest, std::string_view OID) {
+  return SamplePath(ReportDest, OID, ".html");
+}
+
+Result<std::string> ReportJsonPath(std::string_view ReportDest, std::string_view OID) {
+  return SamplePath(ReportDest, OID, ".json");
+}
+
+Result<std::string> UploadPath(std::string_view InfoToLis, std::string_view InfoToLisPrefix,
+                               std::string_view OID, int n) {
+  DV_RETURN_IF_ERROR(CheckFileNamePart(OID, kSampleIdentifier));
+  std::string name(InfoToLisPrefix);
+  name.append(OID).append("_").append(std::to_string(n)).append(".UPL");
+  return JoinPath(InfoToLis, name);
+}
+
+std::string PictureFileName(std::string_view OID, std::string_view SubType, std::string_view Typec,
+                            std::string_view RDT) {
+  std::string name;
+  name.append(OID).append("_").append(SubType).append(Typec).append("_").append(RDT);
+  return name + ".JPG";
+}
+
+std::string BlankTypePictureFileName(std::string_view OID, std::string_view RDT) {
+  return PictureFileName(OID, "", "", RDT);
+}
+
+Result<std::string> PicturePath(std::string_view folder, std::string_view file_name) {
+  // The sample identifier in the name is at most kMaxNamePartCharacters
+  // long; the whole name may be as long as Windows allows.
+  DV_RETURN_IF_ERROR(CheckFileNamePart(file_name, "picture file name", kMaxFileNameCharacters));
+  return JoinPath(folder, file_name);
+}
+
+std::string ResizeSourceFolder(std::string_view GridDest) { return ResizeSourcePath(GridDest, ""); }
+
+std::string ResizeSourcePath(std::string_view GridDest, std::string_view name) {
+  return JoinPath(GridDest, name, '\\');
+}
+
+std::string ResizedPicturePath(std::string_view ResizedImageDest, std::string_view name) {
+  return JoinPath(ResizedImageDest, name);
+}
+
+Result<std::string> HistoricalWorkbookPath(std::string_view Typec, std::string_view OID) {
+  DV_RETURN_IF_ERROR(CheckFileNamePart(Typec, "panel type"));
+  DV_RETURN_IF_ERROR(CheckFileNamePart(OID, kSampleIdentifier));
+  return JoinPath(kHistoricalGridFolder, std::string(Typec) + "_" + std::string(OID) + ".xls");
+}
+
+Result<std::string> PanelDocumentPath(std::string_view folder, std::string_view kit) {
+  DV_RETURN_IF_ERROR(CheckFileNamePart(kit, "kit identifier"));
+  return JoinPath(folder, std::string(kit) + ".xml");
+}
+
+}  // namespace dorvesta
