@@ -14,6 +14,7 @@
 
 #include "platform/base/byte_reader.h"
 #include "platform/xls/biff_records.h"
+#include "platform/xls/biff_stream.h"
 #include "platform/xls/compound_file.h"
 #include "platform/xls/workbook.h"
 #include "platform/xls/workbook_format.h"
