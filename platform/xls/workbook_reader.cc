@@ -101,7 +101,7 @@ template <typename Decoded>
 Status WorkbookReader::AddRecord(const Record& record, Result<Decoded> decoded) {
   if (!decoded.ok()) return decoded.status();
   const Status status =
-      std::visit([this](auto&& value) { return Add(std::move(value)); }, std::move(*decoded));
+      std::visit([this](auto&& value) { return this->Add(std::move(value)); }, std::move(*decoded));
   return status.Prefixed(biff::Describe(record));
 }
 
