@@ -1,4 +1,4 @@
-// The records of an Excel 97-2003 workbook that the worksheet reader needs,
+// The records of a ".xls" (BIFF) workbook that the worksheet reader needs,
 // decoded into plain values. What the values mean for a sheet is the
 // reader's business (workbook_reader.cc); this layer only knows the bytes.
 //

@@ -1,4 +1,4 @@
-// The record stream of an Excel 97-2003 workbook: records cut from the
+// The record stream of a ".xls" (BIFF) workbook: records cut from the
 // stream, CONTINUE records joined to the record they go on, the strings of
 // cells and of the shared string table, and RecordReader, through which each
 // record's fields are read.

@@ -1,5 +1,5 @@
-// Constants of the compound file container that holds an Excel 97-2003
-// workbook, shared by its reader and writer: the header's fields, the
+// Constants of the compound file container that holds a ".xls" workbook,
+// shared by its reader and writer: the header's fields, the
 // special sector numbers of the allocation tables, and the layout of a
 // directory entry. doc/formats/compound-file.md describes the container.
 #ifndef DORVESTA_PLATFORM_XLS_COMPOUND_FILE_FORMAT_H_
