@@ -3,24 +3,21 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/base/abandon.h"
 #include "platform/base/byte_reader.h"
 #include "platform/text/codepage.h"
+#include "platform/xls/compound_file_format.h"
 
 namespace dorvesta {
 namespace {
 
-constexpr std::uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-constexpr std::size_t kHeaderSize = 512;
-constexpr std::size_t kHeaderDifatEntries = 109;
-constexpr std::size_t kDirEntrySize = 128;
-constexpr std::uint32_t kMaxRegularSector = 0xFFFFFFFA;
-constexpr std::uint32_t kFatSector = 0xFFFFFFFD;
-constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
-constexpr std::uint32_t kFreeSector = 0xFFFFFFFF;
-constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
-constexpr std::uint8_t kTypeStream = 2;
-constexpr std::uint8_t kTypeRoot = 5;
-constexpr std::size_t kMiniStreamCutoff = 4096;
+using Bytes = std::span<const std::uint8_t>;
+
+// A cursor at `offset` of `bytes`, for a field of a fixed layout; its reads
+// fail past the end.
+ByteReader At(Bytes bytes, std::size_t offset) {
+  return ByteReader(bytes.subspan(std::min(offset, bytes.size())));
+}
 
 std::string Hex(std::uint32_t value) {
   static const char kDigits[] = "0123456789ABCDEF";
@@ -32,8 +29,8 @@ std::string Hex(std::uint32_t value) {
 struct DirEntry {
   std::string name;  // UTF-8
   std::uint8_t type = 0;
-  std::uint32_t left = kNoStream, right = kNoStream, child = kNoStream;
-  std::uint32_t start = kEndOfChain;
+  std::uint32_t left = cfb::kNoStream, right = cfb::kNoStream, child = cfb::kNoStream;
+  std::uint32_t start = cfb::kEndOfChain;
   std::uint64_t size = 0;
 };
 
@@ -55,9 +52,9 @@ class Container {
 
  private:
   std::size_t SectorCount() const {
-    return file_.size() <= kHeaderSize
+    return file_.size() <= cfb::kHeaderSize
                ? 0
-               : (file_.size() - kHeaderSize + sector_size_ - 1) / sector_size_;
+               : (file_.size() - cfb::kHeaderSize + sector_size_ - 1) / sector_size_;
   }
   // The bytes of a regular sector; a short last sector gives what is there.
   Result<std::span<const std::uint8_t>> Sector(std::uint32_t id) const;
@@ -68,16 +65,16 @@ class Container {
   // The bytes of a chain of regular sectors, cut to `size`.
   Result<std::vector<std::uint8_t>> ReadChain(std::uint32_t start, std::uint64_t size,
                                               std::string_view what) const;
-  Status ReadFat(ByteReader header);
+  Status ReadFat(Bytes header);
   Status ReadDirectory(std::uint32_t first_sector);
-  Status ReadDirEntry(ByteReader entry);
+  Status ReadDirEntry(Bytes entry);
   Result<const DirEntry*> FindStream(std::string_view name) const;
   Result<std::vector<std::uint8_t>> ReadMiniStream(const DirEntry& entry);
 
   std::span<const std::uint8_t> file_;
   std::size_t sector_size_ = 512;
   bool version4_ = false;
-  std::uint32_t mini_fat_start_ = kEndOfChain;
+  std::uint32_t mini_fat_start_ = cfb::kEndOfChain;
   std::uint32_t mini_fat_count_ = 0;
   std::vector<std::uint32_t> fat_;
   std::vector<DirEntry> entries_;
@@ -87,7 +84,7 @@ Result<std::span<const std::uint8_t>> Container::Sector(std::uint32_t id) const 
   if (id >= SectorCount()) {
     return CorruptError("sector " + std::to_string(id) + " lies past the end of the file");
   }
-  const std::size_t offset = kHeaderSize + std::size_t{id} * sector_size_;
+  const std::size_t offset = cfb::kHeaderSize + std::size_t{id} * sector_size_;
   return file_.subspan(offset, std::min(sector_size_, file_.size() - offset));
 }
 
@@ -97,11 +94,11 @@ Result<std::vector<std::uint32_t>> Container::Chain(std::uint32_t start,
   std::vector<std::uint32_t> chain;
   std::vector<bool> seen(table.size());
   // Each sector can be visited once, so the walk ends after table.size() steps.
-  for (std::uint32_t id = start; id != kEndOfChain; id = table[id]) {
+  for (std::uint32_t id = start; id != cfb::kEndOfChain; id = table[id]) {
     if (id >= table.size()) {
       return CorruptError(
           std::string(what) + ": sector chain reaches " +
-          (id > kMaxRegularSector ? "the marker " + Hex(id) : "sector " + std::to_string(id)) +
+          (id > cfb::kMaxRegularSector ? "the marker " + Hex(id) : "sector " + std::to_string(id)) +
           ", outside the allocation table");
     }
     if (seen[id]) {
@@ -138,38 +135,46 @@ Result<std::vector<std::uint8_t>> Container::ReadChain(std::uint32_t start, std:
 }
 
 Status Container::Open() {
-  if (file_.size() < std::size(kSignature) ||
-      !std::equal(std::begin(kSignature), std::end(kSignature), file_.begin())) {
+  if (file_.size() < cfb::kSignature.size() ||
+      !std::equal(cfb::kSignature.begin(), cfb::kSignature.end(), file_.begin())) {
     return CorruptError("not an Excel 97-2003 workbook (no compound file signature)");
   }
-  ByteReader header(file_);
-  DV_RETURN_IF_ERROR(header.Skip(std::size(kSignature)));
-  if (file_.size() < kHeaderSize) return CorruptError("file is truncated inside its header");
-  DV_RETURN_IF_ERROR(header.Skip(16 + 2));  // class id, minor version
-  DV_ASSIGN_OR_RETURN(const std::uint16_t major, header.ReadU16LE());
-  DV_ASSIGN_OR_RETURN(const std::uint16_t byte_order, header.ReadU16LE());
-  DV_ASSIGN_OR_RETURN(const std::uint16_t sector_shift, header.ReadU16LE());
-  DV_ASSIGN_OR_RETURN(const std::uint16_t mini_shift, header.ReadU16LE());
-  if (byte_order != 0xFFFE) return CorruptError("compound file header has a bad byte order mark");
-  if (!((major == 3 && sector_shift == 9) || (major == 4 && sector_shift == 12))) {
+  if (file_.size() < cfb::kHeaderSize) return CorruptError("file is truncated inside its header");
+  const Bytes header = file_.first(cfb::kHeaderSize);
+  DV_ASSIGN_OR_RETURN(const std::uint16_t major, At(header, cfb::kMajorVersionOffset).ReadU16LE());
+  DV_ASSIGN_OR_RETURN(const std::uint16_t byte_order,
+                      At(header, cfb::kByteOrderOffset).ReadU16LE());
+  DV_ASSIGN_OR_RETURN(const std::uint16_t sector_shift,
+                      At(header, cfb::kSectorShiftOffset).ReadU16LE());
+  DV_ASSIGN_OR_RETURN(const std::uint16_t mini_shift,
+                      At(header, cfb::kMiniSectorShiftOffset).ReadU16LE());
+  if (byte_order != cfb::kByteOrderMark) {
+    return CorruptError("compound file header has a bad byte order mark");
+  }
+  if (!((major == cfb::kVersion3 && sector_shift == cfb::kVersion3SectorShift) ||
+        (major == cfb::kVersion4 && sector_shift == cfb::kVersion4SectorShift))) {
     return CorruptError("compound file version " + std::to_string(major) + " with sector shift " +
                         std::to_string(sector_shift) + " is not supported");
   }
-  if (mini_shift != 6) return CorruptError("compound file has a mini sector shift other than 6");
+  if (mini_shift != cfb::kMiniSectorShift) {
+    return CorruptError("compound file has a mini sector shift other than 6");
+  }
   sector_size_ = std::size_t{1} << sector_shift;
-  version4_ = major == 4;
+  version4_ = major == cfb::kVersion4;
   return ReadFat(header);
 }
 
-Status Container::ReadFat(ByteReader header) {
-  DV_RETURN_IF_ERROR(header.Skip(6 + 4));  // reserved, directory sector count
-  DV_ASSIGN_OR_RETURN(const std::uint32_t fat_count, header.ReadU32LE());
-  DV_ASSIGN_OR_RETURN(const std::uint32_t dir_start, header.ReadU32LE());
-  DV_RETURN_IF_ERROR(header.Skip(4 + 4));  // transaction signature, mini stream cutoff
-  DV_ASSIGN_OR_RETURN(mini_fat_start_, header.ReadU32LE());
-  DV_ASSIGN_OR_RETURN(mini_fat_count_, header.ReadU32LE());
-  DV_ASSIGN_OR_RETURN(std::uint32_t difat_sector, header.ReadU32LE());
-  DV_ASSIGN_OR_RETURN(const std::uint32_t difat_count, header.ReadU32LE());
+Status Container::ReadFat(Bytes header) {
+  DV_ASSIGN_OR_RETURN(const std::uint32_t fat_count,
+                      At(header, cfb::kFatSectorCountOffset).ReadU32LE());
+  DV_ASSIGN_OR_RETURN(const std::uint32_t dir_start,
+                      At(header, cfb::kFirstDirSectorOffset).ReadU32LE());
+  DV_ASSIGN_OR_RETURN(mini_fat_start_, At(header, cfb::kFirstMiniFatSectorOffset).ReadU32LE());
+  DV_ASSIGN_OR_RETURN(mini_fat_count_, At(header, cfb::kMiniFatSectorCountOffset).ReadU32LE());
+  DV_ASSIGN_OR_RETURN(std::uint32_t difat_sector,
+                      At(header, cfb::kFirstDifatSectorOffset).ReadU32LE());
+  DV_ASSIGN_OR_RETURN(const std::uint32_t difat_count,
+                      At(header, cfb::kDifatSectorCountOffset).ReadU32LE());
   if (fat_count > SectorCount()) {
     return CorruptError("header announces " + std::to_string(fat_count) +
                         " FAT sectors, more than the file holds");
@@ -177,8 +182,9 @@ Status Container::ReadFat(ByteReader header) {
   // The sector numbers of the FAT: 109 in the header, the rest in a chain of
   // DIFAT sectors whose last entry points to the next one.
   std::vector<std::uint32_t> fat_sectors;
-  for (std::size_t i = 0; i < kHeaderDifatEntries; ++i) {
-    DV_ASSIGN_OR_RETURN(const std::uint32_t id, header.ReadU32LE());
+  ByteReader header_difat = At(header, cfb::kHeaderDifatOffset);
+  for (std::size_t i = 0; i < cfb::kHeaderDifatEntries; ++i) {
+    DV_ASSIGN_OR_RETURN(const std::uint32_t id, header_difat.ReadU32LE());
     if (fat_sectors.size() < fat_count) fat_sectors.push_back(id);
   }
   std::vector<bool> seen(SectorCount());
@@ -193,18 +199,24 @@ Status Container::ReadFat(ByteReader header) {
     seen[difat_sector] = true;
     DV_ASSIGN_OR_RETURN(const auto bytes, Sector(difat_sector));
     ByteReader difat(bytes);
-    for (std::size_t i = 0; i + 1 < sector_size_ / 4 && fat_sectors.size() < fat_count; ++i) {
+    // The last entry of a DIFAT sector is the number of the next one.
+    const std::size_t entries = sector_size_ / cfb::kSectorNumberSize - 1;
+    for (std::size_t i = 0; i < entries && fat_sectors.size() < fat_count; ++i) {
       DV_ASSIGN_OR_RETURN(const std::uint32_t id, difat.ReadU32LE());
       fat_sectors.push_back(id);
     }
-    DV_RETURN_IF_ERROR(difat.Skip(difat.remaining() - std::min<std::size_t>(4, difat.remaining())));
+    DV_RETURN_IF_ERROR(difat.Skip(
+        difat.remaining() - std::min<std::size_t>(cfb::kSectorNumberSize, difat.remaining())));
     DV_ASSIGN_OR_RETURN(difat_sector, difat.ReadU32LE());
   }
   for (std::uint32_t id : fat_sectors) {
     auto bytes = Sector(id);
     if (!bytes.ok()) return bytes.status().Prefixed("FAT");
     ByteReader fat(*bytes);
-    while (fat.remaining() >= 4) fat_.push_back(fat.ReadU32LE().value());
+    while (fat.remaining() >= cfb::kSectorNumberSize) {
+      DV_ASSIGN_OR_RETURN(const std::uint32_t entry, fat.ReadU32LE());
+      fat_.push_back(entry);
+    }
   }
   return ReadDirectory(dir_start);
 }
@@ -216,32 +228,34 @@ Status Container::ReadDirectory(std::uint32_t first_sector) {
     auto bytes = Sector(id);
     if (!bytes.ok()) return bytes.status().Prefixed("directory");
     ByteReader sector(*bytes);
-    while (sector.remaining() >= kDirEntrySize) {
-      DV_RETURN_IF_ERROR(ReadDirEntry(sector.Take(kDirEntrySize).value()));
+    while (sector.remaining() >= cfb::kDirEntrySize) {
+      DV_ASSIGN_OR_RETURN(const Bytes entry, sector.ReadBytes(cfb::kDirEntrySize));
+      DV_RETURN_IF_ERROR(ReadDirEntry(entry));
     }
   }
-  if (entries_.empty() || entries_[0].type != kTypeRoot) {
+  if (entries_.empty() || entries_[0].type != cfb::kTypeRoot) {
     return CorruptError("directory has no root entry");
   }
   return Status::Ok();
 }
 
-Status Container::ReadDirEntry(ByteReader entry) {
+Status Container::ReadDirEntry(Bytes entry) {
   DirEntry e;
-  DV_ASSIGN_OR_RETURN(const auto raw_name, entry.ReadBytes(64));
-  DV_ASSIGN_OR_RETURN(const std::uint16_t name_bytes, entry.ReadU16LE());
+  DV_ASSIGN_OR_RETURN(const Bytes raw_name,
+                      At(entry, cfb::kEntryNameOffset).ReadBytes(cfb::kEntryNameSize));
+  DV_ASSIGN_OR_RETURN(const std::uint16_t name_bytes,
+                      At(entry, cfb::kEntryNameLengthOffset).ReadU16LE());
   // The length counts the terminating zero; a bad length gives no name.
-  const std::size_t used = name_bytes >= 2 && name_bytes <= 64 ? name_bytes - 2u : 0u;
+  const std::size_t used =
+      name_bytes >= 2 && name_bytes <= cfb::kEntryNameSize ? name_bytes - 2u : 0u;
   e.name = Utf16ToUtf8(std::string_view(reinterpret_cast<const char*>(raw_name.data()), used),
                        Utf16Order::kLittleEndian);
-  DV_ASSIGN_OR_RETURN(e.type, entry.ReadU8());
-  DV_RETURN_IF_ERROR(entry.Skip(1));  // red or black
-  DV_ASSIGN_OR_RETURN(e.left, entry.ReadU32LE());
-  DV_ASSIGN_OR_RETURN(e.right, entry.ReadU32LE());
-  DV_ASSIGN_OR_RETURN(e.child, entry.ReadU32LE());
-  DV_RETURN_IF_ERROR(entry.Skip(16 + 4 + 8 + 8));  // class id, state, times
-  DV_ASSIGN_OR_RETURN(e.start, entry.ReadU32LE());
-  DV_ASSIGN_OR_RETURN(e.size, entry.ReadU64LE());
+  DV_ASSIGN_OR_RETURN(e.type, At(entry, cfb::kEntryTypeOffset).ReadU8());
+  DV_ASSIGN_OR_RETURN(e.left, At(entry, cfb::kEntryLeftOffset).ReadU32LE());
+  DV_ASSIGN_OR_RETURN(e.right, At(entry, cfb::kEntryRightOffset).ReadU32LE());
+  DV_ASSIGN_OR_RETURN(e.child, At(entry, cfb::kEntryChildOffset).ReadU32LE());
+  DV_ASSIGN_OR_RETURN(e.start, At(entry, cfb::kEntryStartOffset).ReadU32LE());
+  DV_ASSIGN_OR_RETURN(e.size, At(entry, cfb::kEntrySizeOffset).ReadU64LE());
   // Version 3 files may leave garbage in the high half of the size.
   if (!version4_) e.size &= 0xFFFFFFFF;
   entries_.push_back(std::move(e));
@@ -256,7 +270,7 @@ Result<const DirEntry*> Container::FindStream(std::string_view name) const {
   while (!pending.empty()) {
     const std::uint32_t id = pending.back();
     pending.pop_back();
-    if (id == kNoStream) continue;
+    if (id == cfb::kNoStream) continue;
     if (id >= entries_.size()) {
       return CorruptError("directory points to entry " + std::to_string(id) + " of " +
                           std::to_string(entries_.size()));
@@ -264,7 +278,7 @@ Result<const DirEntry*> Container::FindStream(std::string_view name) const {
     if (seen[id]) return CorruptError("directory tree loops back to entry " + std::to_string(id));
     seen[id] = true;
     const DirEntry& entry = entries_[id];
-    if (entry.type == kTypeStream && SameNameIgnoringCase(entry.name, name)) return &entry;
+    if (entry.type == cfb::kTypeStream && SameNameIgnoringCase(entry.name, name)) return &entry;
     pending.push_back(entry.left);
     pending.push_back(entry.right);
   }
@@ -281,20 +295,22 @@ Result<std::vector<std::uint8_t>> Container::ReadMiniStream(const DirEntry& entr
       ReadChain(mini_fat_start_, std::uint64_t{mini_fat_count_} * sector_size_, "mini FAT"));
   std::vector<std::uint32_t> mini_fat;
   ByteReader reader(mini_fat_bytes);
-  while (reader.remaining() >= 4) mini_fat.push_back(reader.ReadU32LE().value());
+  while (reader.remaining() >= cfb::kSectorNumberSize) {
+    DV_ASSIGN_OR_RETURN(const std::uint32_t entry, reader.ReadU32LE());
+    mini_fat.push_back(entry);
+  }
 
   const std::string what = "stream \"" + entry.name + "\"";
   DV_ASSIGN_OR_RETURN(const std::vector<std::uint32_t> chain, Chain(entry.start, mini_fat, what));
-  constexpr std::size_t kMiniSector = 64;
-  if (entry.size > chain.size() * kMiniSector) {
+  if (entry.size > chain.size() * cfb::kMiniSectorSize) {
     return CorruptError(what + ": " + std::to_string(entry.size) +
                         " bytes do not fit in its mini sector chain");
   }
   std::vector<std::uint8_t> bytes;
   for (std::uint32_t id : chain) {
     if (bytes.size() >= entry.size) break;
-    const std::size_t offset = std::size_t{id} * kMiniSector;
-    const std::size_t n = std::min<std::uint64_t>(kMiniSector, entry.size - bytes.size());
+    const std::size_t offset = std::size_t{id} * cfb::kMiniSectorSize;
+    const std::size_t n = std::min<std::uint64_t>(cfb::kMiniSectorSize, entry.size - bytes.size());
     if (offset + n > mini_stream.size()) {
       return CorruptError(what + ": mini sector " + std::to_string(id) +
                           " lies past the end of the mini stream");
@@ -306,24 +322,27 @@ Result<std::vector<std::uint8_t>> Container::ReadMiniStream(const DirEntry& entr
 
 Result<std::vector<std::uint8_t>> Container::ReadStream(std::string_view name) {
   DV_ASSIGN_OR_RETURN(const DirEntry* entry, FindStream(name));
-  if (entry->size < kMiniStreamCutoff) return ReadMiniStream(*entry);
+  if (entry->size < cfb::kMiniStreamCutoff) return ReadMiniStream(*entry);
   return ReadChain(entry->start, entry->size, "stream \"" + entry->name + "\"");
 }
 
+// A directory entry without siblings, in the layout of compound_file_format.h.
 void WriteDirEntry(ByteWriter& out, std::string_view name, std::uint8_t type, std::uint32_t child,
                    std::uint32_t start, std::uint32_t size) {
+  const std::size_t begin = out.size();
   const std::string utf16 = Utf8ToUtf16Le(name);
   out.WriteBytes(utf16);
-  out.WriteZeros(64 - utf16.size());
+  out.WriteZeros(cfb::kEntryNameSize - utf16.size());
   out.WriteU16LE(name.empty() ? 0 : static_cast<std::uint16_t>(utf16.size() + 2));
   out.WriteU8(type);
-  out.WriteU8(1);  // black
-  out.WriteU32LE(kNoStream);
-  out.WriteU32LE(kNoStream);
+  out.WriteU8(1);                  // black
+  out.WriteU32LE(cfb::kNoStream);  // left
+  out.WriteU32LE(cfb::kNoStream);  // right
   out.WriteU32LE(child);
-  out.WriteZeros(16 + 4 + 8 + 8);
+  out.WriteZeros(cfb::kEntryStartOffset - cfb::kEntryClassIdOffset);  // class id, state, times
   out.WriteU32LE(start);
   out.WriteU64LE(size);
+  CHECK(out.size() - begin == cfb::kDirEntrySize);
 }
 
 }  // namespace
@@ -336,53 +355,63 @@ Result<std::vector<std::uint8_t>> ReadCompoundStream(std::span<const std::uint8_
 }
 
 Result<std::string> WriteCompoundFile(std::string_view name, std::string_view content) {
-  constexpr std::size_t kSector = 512;
-  constexpr std::size_t kEntriesPerFatSector = kSector / 4;
-  if (Utf8Length(name) > 31) return InvalidError("stream name longer than 31 characters");
+  constexpr std::size_t kSector = cfb::kVersion3SectorSize;
+  constexpr std::size_t kEntriesPerFatSector = kSector / cfb::kSectorNumberSize;
+  if (Utf8Length(name) > cfb::kMaxNameChars) {
+    return InvalidError("stream name longer than 31 characters");
+  }
   std::string data(content);
-  if (data.size() < kMiniStreamCutoff) data.resize(kMiniStreamCutoff, '\0');
+  if (data.size() < cfb::kMiniStreamCutoff) data.resize(cfb::kMiniStreamCutoff, '\0');
 
   // Sectors in file order: the stream, the directory, then the FAT.
   const std::size_t data_sectors = (data.size() + kSector - 1) / kSector;
   std::size_t fat_sectors = 1;
   while (fat_sectors * kEntriesPerFatSector < data_sectors + 1 + fat_sectors) ++fat_sectors;
-  if (fat_sectors > kHeaderDifatEntries) return InvalidError("workbook too large to write");
+  if (fat_sectors > cfb::kHeaderDifatEntries) return InvalidError("workbook too large to write");
   const auto dir_sector = static_cast<std::uint32_t>(data_sectors);
   const auto first_fat = static_cast<std::uint32_t>(data_sectors + 1);
 
+  // The header, its fields in the order of their offsets.
   ByteWriter out;
-  out.WriteBytes(std::string_view(reinterpret_cast<const char*>(kSignature), 8));
-  out.WriteZeros(16);
-  out.WriteU16LE(0x003E);  // minor version
-  out.WriteU16LE(3);       // major version: 512-byte sectors
-  out.WriteU16LE(0xFFFE);  // byte order
-  out.WriteU16LE(9);       // sector shift
-  out.WriteU16LE(6);       // mini sector shift
-  out.WriteZeros(6 + 4);   // reserved, directory sector count (0 in version 3)
+  out.WriteBytes(std::string_view(reinterpret_cast<const char*>(cfb::kSignature.data()),
+                                  cfb::kSignature.size()));
+  out.WriteZeros(16);  // class id
+  out.WriteU16LE(cfb::kMinorVersion);
+  out.WriteU16LE(cfb::kVersion3);
+  out.WriteU16LE(cfb::kByteOrderMark);
+  out.WriteU16LE(cfb::kVersion3SectorShift);
+  out.WriteU16LE(cfb::kMiniSectorShift);
+  out.WriteZeros(6 + 4);  // reserved, directory sector count (0 in version 3)
   out.WriteU32LE(static_cast<std::uint32_t>(fat_sectors));
   out.WriteU32LE(dir_sector);
   out.WriteU32LE(0);  // transaction signature
-  out.WriteU32LE(kMiniStreamCutoff);
-  out.WriteU32LE(kEndOfChain);  // no mini FAT
+  out.WriteU32LE(cfb::kMiniStreamCutoff);
+  out.WriteU32LE(cfb::kEndOfChain);  // no mini FAT
   out.WriteU32LE(0);
-  out.WriteU32LE(kEndOfChain);  // no DIFAT sectors
+  out.WriteU32LE(cfb::kEndOfChain);  // no DIFAT sectors
   out.WriteU32LE(0);
-  for (std::size_t i = 0; i < kHeaderDifatEntries; ++i) {
-    out.WriteU32LE(i < fat_sectors ? static_cast<std::uint32_t>(first_fat + i) : kFreeSector);
+  for (std::size_t i = 0; i < cfb::kHeaderDifatEntries; ++i) {
+    out.WriteU32LE(i < fat_sectors ? static_cast<std::uint32_t>(first_fat + i) : cfb::kFreeSector);
   }
+  CHECK(out.size() == cfb::kHeaderSize);
 
   out.WriteBytes(data);
   out.WriteZeros(data_sectors * kSector - data.size());
 
-  WriteDirEntry(out, "Root Entry", kTypeRoot, 1, kEndOfChain, 0);
-  WriteDirEntry(out, name, kTypeStream, kNoStream, 0, static_cast<std::uint32_t>(data.size()));
-  for (int unused = 0; unused < 2; ++unused) WriteDirEntry(out, "", 0, kNoStream, kFreeSector, 0);
+  // The directory: the root, the stream, and two unused entries that fill
+  // its sector.
+  WriteDirEntry(out, "Root Entry", cfb::kTypeRoot, 1, cfb::kEndOfChain, 0);
+  WriteDirEntry(out, name, cfb::kTypeStream, cfb::kNoStream, 0,
+                static_cast<std::uint32_t>(data.size()));
+  for (int unused = 0; unused < 2; ++unused) {
+    WriteDirEntry(out, "", cfb::kTypeUnused, cfb::kNoStream, cfb::kFreeSector, 0);
+  }
 
-  std::vector<std::uint32_t> fat(fat_sectors * kEntriesPerFatSector, kFreeSector);
+  std::vector<std::uint32_t> fat(fat_sectors * kEntriesPerFatSector, cfb::kFreeSector);
   for (std::size_t i = 0; i + 1 < data_sectors; ++i) fat[i] = static_cast<std::uint32_t>(i + 1);
-  fat[data_sectors - 1] = kEndOfChain;
-  fat[dir_sector] = kEndOfChain;
-  for (std::size_t i = 0; i < fat_sectors; ++i) fat[first_fat + i] = kFatSector;
+  fat[data_sectors - 1] = cfb::kEndOfChain;
+  fat[dir_sector] = cfb::kEndOfChain;
+  for (std::size_t i = 0; i < fat_sectors; ++i) fat[first_fat + i] = cfb::kFatSector;
   for (std::uint32_t entry : fat) out.WriteU32LE(entry);
   return out.Release();
 }

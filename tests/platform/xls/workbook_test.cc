@@ -347,6 +347,47 @@ TEST(Workbook, MergeOverSeveralRowsMergesEachRow) {
   EXPECT_EQ(grid->At(1, 3).merge_span, 1);
 }
 
+TEST(Workbook, MeasuresRecordsAgainstTheMinimumOfTheirVersion) {
+  // A cell format (XF) of 16 bytes is whole in BIFF5 and cut short in BIFF8;
+  // so is a used range (DIMENSIONS) of 8 bytes. Here the format fills its
+  // cell red, and the used range makes the sheet 3 columns by 5 rows.
+  // Font, number format and protection, alignment and its neighbour, a
+  // solid fill of colour 2 (red), borders.
+  const std::string xf =
+      SheetRecord(biff::kXf, U16(0) + U32(0) + std::string(2, '\0') + U32(1 << 16 | 2) + U32(0));
+  const std::string dimensions = SheetRecord(biff::kDimensions, U16(0) + U16(5) + U16(0) + U16(3));
+  const std::string cell = SheetRecord(biff::kBlank, CellHead(0, 0));
+  struct Case {
+    std::string name;
+    std::uint16_t version;
+    std::string sheet, globals;
+    std::string error;  // empty when the workbook reads
+  };
+  const Case cases[] = {
+      {"BIFF5 cell format", biff::kBiff5, cell, xf, ""},
+      {"BIFF5 used range", biff::kBiff5, dimensions + cell, "", ""},
+      {"BIFF8 cell format", biff::kBiff8, cell, xf, "is shorter than 20 bytes"},
+      {"BIFF8 used range", biff::kBiff8, dimensions + cell, "", "is shorter than 12 bytes"},
+  };
+  for (const Case& c : cases) {
+    const Result<StringGrid> grid = ReadWorkbook(AsBytes(Workbook(c.version, c.sheet, c.globals)));
+    if (!c.error.empty()) {
+      ASSERT_FALSE(grid.ok()) << c.name;
+      EXPECT_EQ(grid.status().code(), StatusCode::kCorrupt) << c.name;
+      EXPECT_NE(grid.status().message().find(c.error), std::string::npos)
+          << c.name << ": " << grid.status().message();
+      continue;
+    }
+    ASSERT_TRUE(grid.ok()) << c.name << ": " << grid.status().message();
+    if (!c.globals.empty()) {
+      EXPECT_EQ(ToHex(grid->EffectiveBackground(0, 0)), ToHex(Rgb{255, 0, 0})) << c.name;
+    } else {
+      EXPECT_EQ(grid->ColCount(), 3) << c.name;
+      EXPECT_EQ(grid->RowCount(), 5) << c.name;
+    }
+  }
+}
+
 // --- Damaged files.
 
 std::uint32_t GetU32(const std::string& bytes, std::size_t offset) {
@@ -412,6 +453,18 @@ TEST(Workbook, DamagedFilesGiveAnErrorSayingWhatIsWrong) {
                    "shorter than 14 bytes"});
   cases.push_back(
       {"encrypted", Workbook(biff::kBiff8, "", SheetRecord(biff::kFilePass, U16(1))), "password"});
+  // What follows the fixed fields is counted by the record and checked.
+  cases.push_back({"merges past the end of their record",
+                   Workbook(biff::kBiff8, SheetRecord(biff::kMergedCells,
+                                                      U16(2) + U16(0) + U16(1) + U16(0) + U16(1))),
+                   "record 0x00E5 at offset"});
+  cases.push_back({"palette past the end of its record",
+                   Workbook(biff::kBiff8, "", SheetRecord(biff::kPalette, U16(3) + U32(0))),
+                   "record 0x0092 at offset"});
+  cases.push_back({"label past the end of its record",
+                   Workbook(biff::kBiff8, SheetRecord(biff::kLabel, CellHead(0, 0) + U16(5) +
+                                                                        std::string("\0ab", 3))),
+                   "string runs past the end of its record"});
   std::mt19937 random(7);
   std::string noise(4096, '\0');
   for (char& byte : noise) byte = static_cast<char>(random());
