@@ -51,10 +51,10 @@ class Container {
   Result<std::vector<std::uint8_t>> ReadStream(std::string_view name);
 
  private:
+  // The header fills the first sector (padded to 4096 bytes in version 4),
+  // so sector n starts at (n + 1) sector sizes.
   std::size_t SectorCount() const {
-    return file_.size() <= cfb::kHeaderSize
-               ? 0
-               : (file_.size() - cfb::kHeaderSize + sector_size_ - 1) / sector_size_;
+    return file_.size() <= sector_size_ ? 0 : (file_.size() - 1) / sector_size_;
   }
   // The bytes of a regular sector; a short last sector gives what is there.
   Result<std::span<const std::uint8_t>> Sector(std::uint32_t id) const;
@@ -84,7 +84,7 @@ Result<std::span<const std::uint8_t>> Container::Sector(std::uint32_t id) const 
   if (id >= SectorCount()) {
     return CorruptError("sector " + std::to_string(id) + " lies past the end of the file");
   }
-  const std::size_t offset = cfb::kHeaderSize + std::size_t{id} * sector_size_;
+  const std::size_t offset = (std::size_t{id} + 1) * sector_size_;
   return file_.subspan(offset, std::min(sector_size_, file_.size() - offset));
 }
 
