@@ -7,6 +7,7 @@
 
 #include "analysis/result_file_format.h"
 #include "platform/text/codepage.h"
+#include "platform/text/text_cursor.h"
 
 namespace dorvesta {
 namespace {
@@ -41,15 +42,12 @@ constexpr std::array<std::string_view, 8> kPlainMarkers = {kPatientId,  kFamilyN
                                                            kPanelClass, kPanelLot};
 constexpr std::array<std::string_view, 4> kGroupingMarkers = {kAbo, kRh, kKell, kPheno};
 
-constexpr std::string_view kBlanks = " \t";
-
 std::string LinePlace(int index) { return "line " + std::to_string(index + 1); }
 
-std::string_view TrimBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
+// The value of the control-test line and of the grouping lines starts where
+// these texts end: the distances the parser cuts at.
+static_assert(kAutoTestSkip == kAutoTest.size() + kAutoTestValueStart.size());
+static_assert(kAnalysisResultSkip == kAutoTestValueStart.size() - 1);
 
 bool IsNameCharacter(char ch) {
   return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
@@ -59,14 +57,11 @@ bool IsNameCharacter(char ch) {
 // The name of the element that a line opens ("<VisionExport ..." gives
 // "VisionExport"); empty for a declaration, a comment, a closing tag or text.
 std::string_view OpenedElement(std::string_view line) {
-  const std::string_view text = TrimBlanks(line);
-  if (text.size() < 2 || text[0] != '<' || !IsNameCharacter(text[1]) || text[1] == '-' ||
-      text[1] == '.') {
-    return {};
-  }
-  std::size_t end = 1;
-  while (end < text.size() && IsNameCharacter(text[end])) ++end;
-  return text.substr(1, end - 1);
+  TextCursor cursor(TrimBlanks(line));
+  if (!cursor.Expect("<")) return {};
+  const std::string_view name = cursor.TakeWhile(IsNameCharacter);
+  if (name.empty() || name.front() == '-' || name.front() == '.') return {};
+  return name;
 }
 
 // Characters shown before a control character in a message.
@@ -107,20 +102,19 @@ std::optional<ResultFileCheck> CheckComplete(const TextList& lines) {
                     "\", not " + closing);
 }
 
-// The value the parser cuts from byte `start` of the line up to the next
-// double quote: the quote must be on the line, and the value not too long.
-Status CheckValue(std::string_view line, std::size_t start, std::string_view marker, int index) {
-  const std::string_view rest = start <= line.size() ? line.substr(start) : std::string_view();
-  const std::size_t quote = rest.find('"');
-  if (quote == std::string_view::npos) {
+// The value the parser cuts from the cursor up to the next double quote:
+// the quote must be on the line, and the value not too long.
+Status CheckValue(const TextCursor& value_start, std::string_view marker, int index) {
+  const std::optional<std::string_view> value = value_start.UpTo("\"");
+  if (!value) {
     return CorruptError(LinePlace(index) + ": the value after " + std::string(marker) +
-                        " has no closing quote on its line (\"" + ShowValue(rest) + "\")");
+                        " has no closing quote on its line (\"" + ShowValue(value_start.rest()) +
+                        "\")");
   }
-  const std::string_view value = rest.substr(0, quote);
-  if (Utf8Length(value) > kMaxResultValueCharacters) {
+  if (Utf8Length(*value) > kMaxResultValueCharacters) {
     return CorruptError(LinePlace(index) + ": the value after " + std::string(marker) +
                         " is longer than " + std::to_string(kMaxResultValueCharacters) +
-                        " characters (\"" + ShowValue(value) + "\")");
+                        " characters (\"" + ShowValue(*value) + "\")");
   }
   return Status::Ok();
 }
@@ -128,12 +122,12 @@ Status CheckValue(std::string_view line, std::size_t start, std::string_view mar
 // The value after `marker`; the marker must be on the line.
 Status CheckMarkedValue(std::string_view line, std::string_view marker, int index,
                         std::string_view what) {
-  const std::size_t at = line.find(marker);
-  if (at == std::string_view::npos) {
+  TextCursor cursor(line);
+  if (!cursor.SkipPast(marker)) {
     return CorruptError(LinePlace(index) + ": " + std::string(what) + " has no " +
                         std::string(marker));
   }
-  return CheckValue(line, at + marker.size(), marker, index);
+  return CheckValue(cursor, marker, index);
 }
 
 Status CheckLine(std::string_view line, int index) {
@@ -151,32 +145,28 @@ Status CheckLine(std::string_view line, int index) {
     return line.find(marker) != std::string_view::npos;
   };
   for (const std::string_view marker : kPlainMarkers) {
-    const std::size_t at = line.find(marker);
-    if (at != std::string_view::npos) {
-      DV_RETURN_IF_ERROR(CheckValue(line, at + marker.size(), marker, index));
-    }
+    TextCursor cursor(line);
+    if (cursor.SkipPast(marker)) DV_RETURN_IF_ERROR(CheckValue(cursor, marker, index));
   }
-  if (holds(kAutoTest)) {
+  if (TextCursor cursor(line); cursor.SkipPast(kAutoTest)) {
     // The value is cut at a fixed distance from the marker.
-    const std::size_t at = line.find(kAutoTest) + kAutoTest.size();
-    if (line.substr(at, kAutoTestValueStart.size()) != kAutoTestValueStart) {
+    if (!cursor.Expect(kAutoTestValueStart)) {
       return CorruptError(LinePlace(index) + ": the control-test line does not go on with " +
                           std::string(kAutoTestValueStart) + " after " + std::string(kAutoTest));
     }
-    DV_RETURN_IF_ERROR(CheckValue(line, at - kAutoTest.size() + kAutoTestSkip,
-                                  kAutoTestValueStart.substr(1), index));
+    DV_RETURN_IF_ERROR(CheckValue(cursor, kAutoTestValueStart.substr(1), index));
   }
   for (const std::string_view marker : kGroupingMarkers) {
     if (!holds(marker)) continue;
     // The value is cut after the first "AnalysisResult", with its "=" and
     // opening quote.
-    const std::size_t at = line.find(kAnalysisResult);
     const std::string_view value_start = kAutoTestValueStart.substr(1);
-    if (at == std::string_view::npos || !line.substr(at).starts_with(value_start)) {
+    TextCursor cursor(line);
+    if (!cursor.SkipTo(kAnalysisResult) || !cursor.Expect(value_start)) {
       return CorruptError(LinePlace(index) + ": the grouping line " + std::string(marker) +
                           " has no " + std::string(value_start));
     }
-    DV_RETURN_IF_ERROR(CheckValue(line, at + kAnalysisResultSkip, value_start, index));
+    DV_RETURN_IF_ERROR(CheckValue(cursor, value_start, index));
   }
   if (holds(kPanelLot)) {
     DV_RETURN_IF_ERROR(CheckMarkedValue(line, kExpiry, index, "the lot line"));

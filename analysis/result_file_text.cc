@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/text/codepage.h"
+#include "platform/text/text_cursor.h"
 
 namespace dorvesta {
 namespace {
@@ -47,37 +48,31 @@ std::string LinePlace(int line) { return "line " + std::to_string(line); }
 // declaration with an encoding (or, being written, no whole one yet).
 Result<std::optional<ResultFileEncoding>> DeclaredEncodingOf(std::string_view bytes) {
   if (!bytes.starts_with(kDeclarationStart)) return std::optional<ResultFileEncoding>();
-  const std::size_t line_end = bytes.find_first_of("\r\n");
-  const std::string_view first_line = bytes.substr(0, line_end);
-  const std::size_t end = first_line.find(kDeclarationEnd);
-  if (end == std::string_view::npos) {
-    if (line_end == std::string_view::npos) return std::optional<ResultFileEncoding>();
+  TextCursor lines(bytes);
+  TextCursor first_line(lines.TakeLineText());
+  const std::optional<std::string_view> declaration_text = first_line.UpTo(kDeclarationEnd);
+  if (!declaration_text) {
+    if (lines.AtEnd()) return std::optional<ResultFileEncoding>();
     return CorruptError(LinePlace(1) + ": the XML declaration does not end on its line");
   }
-  std::string_view declaration = first_line.substr(0, end);
-  const std::size_t name = declaration.find("encoding");
-  if (name == std::string_view::npos) return std::optional<ResultFileEncoding>();
-  declaration.remove_prefix(name + std::string_view("encoding").size());
-  const std::size_t equals = declaration.find_first_not_of(" \t");
-  if (equals == std::string_view::npos || declaration[equals] != '=') {
+  TextCursor declaration(*declaration_text);
+  if (!declaration.SkipPast("encoding")) return std::optional<ResultFileEncoding>();
+  declaration.SkipBlanks();
+  if (!declaration.Expect("=")) {
     return CorruptError(LinePlace(1) + ": the encoding of the XML declaration has no value");
   }
-  declaration.remove_prefix(equals + 1);
-  const std::size_t open = declaration.find_first_not_of(" \t");
-  const char quote = open == std::string_view::npos ? '\0' : declaration[open];
-  const std::size_t close =
-      quote == '"' || quote == '\'' ? declaration.find(quote, open + 1) : std::string_view::npos;
-  if (close == std::string_view::npos) {
+  declaration.SkipBlanks();
+  const Result<std::string_view> value = declaration.TakeQuoted();
+  if (!value.ok()) {
     return CorruptError(LinePlace(1) + ": the encoding of the XML declaration is not quoted");
   }
-  const std::string_view value = declaration.substr(open + 1, close - open - 1);
   for (const DeclaredEncoding& known : kDeclaredEncodings) {
-    if (EqualsIgnoringCase(value, known.name)) {
+    if (EqualsIgnoringCase(*value, known.name)) {
       return std::optional<ResultFileEncoding>(known.encoding);
     }
   }
   return CorruptError(LinePlace(1) + ": the XML declaration names the encoding \"" +
-                      ShowValue(Cp1252ToUtf8(value)) +
+                      ShowValue(Cp1252ToUtf8(*value)) +
                       "\"; result files are read in ISO-8859-1, Windows-1252 or UTF-8");
 }
 
@@ -100,13 +95,10 @@ Result<std::string> CheckedUtf8(std::string_view bytes) {
   const std::size_t invalid = FirstInvalidUtf8(bytes);
   if (invalid == std::string_view::npos) return std::string(bytes);
   if (IsCutSequence(bytes.substr(invalid))) return std::string(bytes.substr(0, invalid));
-  const TextList before = TextList::FromText(bytes.substr(0, invalid));
-  const bool at_line_start =
-      invalid == 0 || bytes[invalid - 1] == '\r' || bytes[invalid - 1] == '\n';
-  const int line = std::max(1, before.Count() + (at_line_start ? 1 : 0));
-  const std::size_t character = at_line_start ? 1 : Utf8Length(before.Line(before.Count() - 1)) + 1;
-  return CorruptError(LinePlace(line) + ", character " + std::to_string(character) +
-                      ": the byte \"" + ShowValue(bytes.substr(invalid, 1)) +
+  TextCursor cursor(bytes);
+  cursor.Skip(invalid);
+  return CorruptError(cursor.Position().Describe() + ": the byte \"" +
+                      ShowValue(bytes.substr(invalid, 1)) +
                       "\" is not UTF-8, the encoding of the file");
 }
 

@@ -8,6 +8,7 @@
 #include "platform/base/numbers.h"
 #include "platform/files/paths.h"
 #include "platform/text/codepage.h"
+#include "platform/text/text_cursor.h"
 
 namespace dorvesta {
 namespace {
@@ -36,28 +37,17 @@ using result_file::kScreenClass;
 using result_file::kTestProgram;
 using result_file::kValue;
 
-// The 1-based position of the first `marker` in the single-byte line, 0 when
-// the line does not hold it.
-std::size_t Pos(std::string_view marker, std::string_view line) {
-  const std::size_t offset = line.find(marker);
-  return offset == std::string_view::npos ? 0 : offset + 1;
-}
-
-// The one place where 1-based positions become offsets: the bytes from
-// character `position` of the single-byte line up to, not including, the next
-// double quote; empty when no quote follows or the line is shorter.
+// The bytes from character `position` (1-based) of the single-byte line up
+// to, not including, the next double quote; empty when no quote follows or
+// the line is shorter.
 std::string_view CutBytes(std::string_view line, std::size_t position) {
-  const std::size_t offset = position == 0 ? 0 : position - 1;
-  if (offset >= line.size()) return {};
-  const std::string_view rest = line.substr(offset);
-  const std::size_t quote = rest.find('"');
-  return quote == std::string_view::npos ? std::string_view() : rest.substr(0, quote);
+  return TextCursor::AtPosition(line, position).UpTo("\"").value_or(std::string_view());
 }
 
 // The value after `marker` (position of the marker, or 0, plus `skip`), as
 // UTF-8.
 std::string Cut(std::string_view line, std::string_view marker, std::size_t skip) {
-  return Cp1252ToUtf8(CutBytes(line, Pos(marker, line) + skip));
+  return Cp1252ToUtf8(CutBytes(line, PositionOf(marker, line) + skip));
 }
 
 bool Holds(std::string_view line, std::string_view marker) {
@@ -171,13 +161,14 @@ Status ReadResultLine(std::string_view S, int line_number, ResultFileData& data,
   int& next_row = reading.next_row;
   DV_ASSIGN_OR_RETURN(
       const std::string cell,
-      CellNumber(std::string(CutBytes(S, Pos(kClassName, S) + kClassName.size())), line_number));
+      CellNumber(std::string(CutBytes(S, PositionOf(kClassName, S) + kClassName.size())),
+                 line_number));
   data.colstr = Cp1252ToUtf8(cell);
   data.col = ParseInteger(cell).value_or(0);  // always an integer by construction
   const std::string hole = Cut(S, kResultHole, kResultHole.size());
   data.tempstr = hole;
 
-  std::string value(CutBytes(S, Pos(kValue, S) + kValue.size()));
+  std::string value(CutBytes(S, PositionOf(kValue, S) + kValue.size()));
   if (value.empty()) value = "0";
   if (value == "05") value = "5";
   data.tempstr = Cp1252ToUtf8(value);

@@ -1,6 +1,7 @@
 #include "identification/report_cells.h"
 
 #include "platform/base/numbers.h"
+#include "platform/text/text_cursor.h"
 
 namespace dorvesta::report {
 namespace {
@@ -17,27 +18,18 @@ std::string Field(std::string_view value) {
 
 std::vector<std::string_view> Split(std::string_view line, char separator) {
   std::vector<std::string_view> fields;
-  for (std::size_t at = line.find(separator); at != std::string_view::npos;
-       at = line.find(separator)) {
-    fields.push_back(line.substr(0, at));
-    line.remove_prefix(at + 1);
+  TextCursor cursor(line);
+  while (const std::optional<std::string_view> field = cursor.TakeField(separator)) {
+    fields.push_back(*field);
   }
-  fields.push_back(line);
+  fields.push_back(cursor.TakeRest());
   return fields;
 }
 
 std::vector<std::string_view> Lines(std::string_view text) {
   std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find_first_of("\r\n");
-    if (end == std::string_view::npos) {
-      lines.push_back(text);
-      break;
-    }
-    lines.push_back(text.substr(0, end));
-    const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
-    text.remove_prefix(end + (crlf ? 2 : 1));
-  }
+  TextCursor cursor(text);
+  while (const std::optional<std::string_view> line = cursor.NextLine()) lines.push_back(*line);
   return lines;
 }
 

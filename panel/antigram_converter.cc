@@ -10,6 +10,7 @@
 #include "platform/files/paths.h"
 #include "platform/files/text_file.h"
 #include "platform/text/codepage.h"
+#include "platform/text/text_cursor.h"
 
 namespace dorvesta {
 namespace {
@@ -28,6 +29,8 @@ constexpr std::size_t kShortestRest = 14;
 // A piece of this length or less is not a cell record.
 constexpr std::size_t kShortestRecord = 25;
 constexpr std::size_t kExpiryLength = 10;
+// A cell record ends with its special typing's closing quote and a comma.
+constexpr std::string_view kRecordEnd = "\",";
 
 struct MarkerRule {
   std::string_view from;
@@ -103,13 +106,12 @@ std::string EndMarker(std::string_view gathered) {
 // including the record's closing `",`; the one character after it belongs
 // to the next record.
 std::vector<std::string_view> RecordFields(std::string_view piece) {
-  const std::size_t end = piece.find("\",");
-  std::string_view record = end == std::string_view::npos ? piece : piece.substr(0, end + 2);
   std::vector<std::string_view> fields;
-  for (std::size_t comma = record.find(','); comma != std::string_view::npos;
-       comma = record.find(',')) {
-    fields.push_back(record.substr(0, comma));
-    record.remove_prefix(comma + 1);
+  TextCursor cursor(piece);
+  while (const std::optional<std::string_view> field = cursor.TakeField(',')) {
+    fields.push_back(*field);
+    // The first field that ends with a quote is followed by the first `",`.
+    if (field->ends_with('"')) break;
   }
   return fields;
 }
@@ -200,16 +202,14 @@ Status CheckReadsBack(std::string_view text, const PanelDocument& expected) {
 // whose fields or closing quote were damaged, and refuses the data (the
 // cutting alone would drop it, and with it a cell).
 Result<std::vector<std::string>> CutRecords(std::string_view panel_part) {
-  std::string_view rest = panel_part;
+  TextCursor header(panel_part);
   for (int i = 0; i < kHeaderFields; ++i) {
-    const std::size_t comma = rest.find(',');
-    if (comma == std::string_view::npos) break;
-    rest.remove_prefix(comma + 1);
+    if (!header.TakeField(',')) break;
   }
   // The special typing "@, HLA+" holds a comma that would end its field.
   // Rewriting once is the same as rewriting before each cut: the rewritten
   // text holds neither form any more, and cutting cannot make one.
-  std::string rewritten = ReplaceAllIgnoringCase(rest, "@, HLA+", "@ & HLA+");
+  std::string rewritten = ReplaceAllIgnoringCase(header.rest(), "@, HLA+", "@ & HLA+");
   rewritten = ReplaceAllIgnoringCase(rewritten, "HLA+ @", "HLA+ & @");
   std::vector<std::string> records;
   const auto not_a_record = [&](std::string_view text) {
@@ -217,16 +217,17 @@ Result<std::vector<std::string>> CutRecords(std::string_view panel_part) {
                         "\" after cell record " + std::to_string(records.size()) +
                         " is no cell record (a record has 31 or 32 fields and ends with \"\",)");
   };
-  std::string_view remaining = rewritten;
-  while (remaining.size() >= kShortestRest) {
-    const std::size_t end = remaining.find("\",");
-    if (end == std::string_view::npos) break;
-    const std::string_view piece = remaining.substr(0, end + 3);
+  TextCursor cursor(rewritten);
+  while (cursor.rest().size() >= kShortestRest) {
+    const std::optional<std::string_view> body = cursor.UpTo(kRecordEnd);
+    if (!body) break;
+    // The piece keeps one character after the record's end.
+    const std::string_view piece = cursor.Peek(body->size() + kRecordEnd.size() + 1);
     if (piece.size() <= kShortestRecord) return not_a_record(piece);
     records.emplace_back(piece);
-    remaining.remove_prefix(end + 2);
+    cursor.Skip(body->size() + kRecordEnd.size());
   }
-  if (!remaining.empty()) return not_a_record(remaining);
+  if (!cursor.AtEnd()) return not_a_record(cursor.rest());
   if (records.empty()) return CorruptError("antigram data: the panel's part holds no cell record");
   return records;
 }
@@ -271,13 +272,9 @@ TextList PrepareAntigramLines(const TextList& file_lines) {
   lines.Delete(0);
   if (lines.Count() == 0) return lines;
   // Characters, not bytes: the line is UTF-8 here.
-  const std::string& second = lines.Line(0);
-  std::size_t cut = 0;
-  for (std::size_t chars = 0; cut < second.size() && chars < kSecondLineHead; ++chars) {
-    ++cut;
-    while (cut < second.size() && (static_cast<unsigned char>(second[cut]) & 0xC0) == 0x80) ++cut;
-  }
-  lines.Set(0, second.substr(cut));
+  TextCursor second(lines.Line(0));
+  second.SkipCharacters(kSecondLineHead);
+  lines.Set(0, std::string(second.rest()));
   return lines;
 }
 
@@ -301,21 +298,22 @@ Result<AntigramConversion> ConvertAntigram(const TextList& Memo5) {
   }
   // The two characters before the marker are dropped with it.
   const std::string panel_part = gathered.substr(0, q - 1);
-  if (const std::size_t at = panel_part.find_first_of("\r\n"); at != std::string::npos) {
+  TextCursor part(panel_part);
+  const std::string_view first_line = part.TakeLineText();
+  if (!part.AtEnd()) {
     return CorruptError("antigram data: the panel's part holds a line break at character " +
-                        std::to_string(at + 1));
+                        std::to_string(first_line.size() + 1));
   }
 
   AntigramConversion out;
   out.memo4 = Cp1252ToUtf8(gathered);
   out.memo7 = Cp1252ToUtf8(panel_part);
-  const std::size_t comma = panel_part.find(',');
-  const std::string_view kit = comma == std::string::npos
-                                   ? std::string_view()
-                                   : std::string_view(panel_part).substr(0, comma);
+  // Without a comma the kit is empty, and the expiry is read from the start.
+  TextCursor fields(panel_part);
+  const std::string_view kit = fields.TakeField(',').value_or(std::string_view());
   out.kit = Cp1252ToUtf8(kit);
   DV_RETURN_IF_ERROR(CheckFileNamePart(out.kit, "kit identifier").Prefixed("antigram data"));
-  out.expiry = Cp1252ToUtf8(panel_part.substr(comma + 1, kExpiryLength));
+  out.expiry = Cp1252ToUtf8(fields.Peek(kExpiryLength));
   // An unknown kit gets an empty type and subtype, never those of the lot
   // converted before: a wrong type would file its grids under another panel.
   for (const KitRule& rule : kKitRules) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/base/status.h"
+#include "platform/text/text_cursor.h"
 
 namespace dorvesta {
 
@@ -87,7 +88,7 @@ std::string WritePanelDocument(const PanelDocument& document);
 // The text must outlive the reader.
 class PanelDocumentReader {
  public:
-  explicit PanelDocumentReader(std::string_view text) : rest_(text) {}
+  explicit PanelDocumentReader(std::string_view text) : cursor_(text) {}
 
   // REQUIRES: called once, before NextCell().
   Result<PanelHeader> ReadHeader();
@@ -99,7 +100,7 @@ class PanelDocumentReader {
  private:
   Result<PanelCell> ReadCell();
 
-  std::string_view rest_;
+  TextCursor cursor_;
   int cells_read_ = 0;
   bool spent_ = false;
 };

@@ -1,5 +1,4 @@
 #include "reference/antigen_table.h"
-#include "platform/files/text_file.h"
 
 #include <map>
 #include <optional>
@@ -8,7 +7,9 @@
 
 #include "panel/panel_layout.h"
 #include "platform/crypto/ag_cipher.h"
+#include "platform/files/text_file.h"
 #include "platform/text/codepage.h"
+#include "platform/text/text_cursor.h"
 
 namespace dorvesta {
 namespace {
@@ -103,30 +104,26 @@ Result<std::optional<CipherVariant>> DecideVariant(const std::string& line, int 
 }  // namespace
 
 void SplitRecord(std::string_view record, int row, StringGrid& table) {
-  std::string_view rest = record;
+  TextCursor cursor(record);
   int col = 0;
   const auto set_cell = [&](std::string_view text) {
     if (table.Contains(col, row)) table.SetText(col, row, std::string(text));
   };
   while (true) {
     // A separator where a field should begin: an empty field is skipped.
-    if (!rest.empty() && rest.front() == kSeparator) {
-      rest.remove_prefix(1);
-      ++col;
-    }
-    const std::size_t separator = rest.find(kSeparator);
-    if (separator == std::string_view::npos) {
+    if (cursor.Expect(kSeparator)) ++col;
+    const std::optional<std::string_view> field = cursor.TakeField(kSeparator);
+    if (!field) {
       // Text after the last separator is not a field; the cell of a field
       // that never came is emptied, and the record ends here (a remainder of
       // two characters or more without a separator would never shrink).
       set_cell("");
       return;
     }
-    set_cell(rest.substr(0, separator));
-    rest.remove_prefix(separator + 1);
+    set_cell(*field);
     ++col;
     // Nothing more can be stored once past the last column.
-    if (ShorterThanTwoCharacters(rest) || col >= table.ColCount()) return;
+    if (ShorterThanTwoCharacters(cursor.rest()) || col >= table.ColCount()) return;
   }
 }
 

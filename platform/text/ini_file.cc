@@ -3,17 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/text/text_list.h"
+#include "platform/text/text_cursor.h"
 
 namespace dorvesta {
 namespace {
-
-std::string_view Trim(std::string_view text) {
-  const auto blank = [](char ch) { return ch == ' ' || ch == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -27,25 +20,23 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 IniFile IniFile::Parse(std::string_view text) {
   IniFile ini;
   std::string section;
-  const TextList lines = TextList::FromText(text);
-  for (const std::string& raw : lines.lines()) {
-    const std::string_view line = Trim(raw);
-    if (line.empty() || line.front() == ';') continue;
-    if (line.front() == '[') {
-      const auto close = line.find(']');
-      section = std::string(
-          Trim(line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1)));
+  TextCursor lines(text);
+  while (const std::optional<std::string_view> raw = lines.NextLine()) {
+    TextCursor line(TrimBlanks(*raw));
+    if (line.AtEnd() || line.LooksAt(";")) continue;
+    if (line.Expect("[")) {
+      const std::optional<std::string_view> name = line.TakeUntil("]");
+      section = std::string(TrimBlanks(name ? *name : line.rest()));
       continue;
     }
-    const auto equals = line.find('=');
-    if (equals == std::string_view::npos) continue;
-    std::string_view value = Trim(line.substr(equals + 1));
+    const std::optional<std::string_view> key = line.TakeField('=');
+    if (!key) continue;
+    std::string_view value = TrimBlanks(line.TakeRest());
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front()) {
       value = value.substr(1, value.size() - 2);
     }
-    ini.entries_.push_back(
-        {section, std::string(Trim(line.substr(0, equals))), std::string(value)});
+    ini.entries_.push_back({section, std::string(TrimBlanks(*key)), std::string(value)});
   }
   return ini;
 }

@@ -1,25 +1,16 @@
 #include "platform/text/text_list.h"
 
 #include "platform/base/abandon.h"
-#include "platform/text/codepage.h"
+#include "platform/text/text_cursor.h"
 
 namespace dorvesta {
 
 TextList TextList::FromText(std::string_view text) {
   TextList list;
-  std::size_t start = 0;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    const char ch = text[pos];
-    if (ch == '\r' || ch == '\n') {
-      list.lines_.emplace_back(text.substr(start, pos - start));
-      pos += (ch == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
-      start = pos;
-    } else {
-      ++pos;
-    }
+  TextCursor cursor(text);
+  while (const std::optional<std::string_view> line = cursor.NextLine()) {
+    list.lines_.emplace_back(*line);
   }
-  if (start < text.size()) list.lines_.emplace_back(text.substr(start));
   return list;
 }
 

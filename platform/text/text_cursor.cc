@@ -1,0 +1,137 @@
+#include "platform/text/text_cursor.h"
+
+#include <algorithm>
+
+#include "platform/text/codepage.h"
+
+namespace dorvesta {
+namespace {
+
+bool IsBlank(char ch) { return ch == ' ' || ch == '\t'; }
+bool IsLineEnd(char ch) { return ch == '\r' || ch == '\n'; }
+bool IsContinuationByte(char ch) { return (static_cast<unsigned char>(ch) & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::string TextPosition::Describe() const {
+  return "line " + std::to_string(line) + ", character " + std::to_string(character);
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::size_t PositionOf(std::string_view marker, std::string_view text) {
+  const std::size_t offset = text.find(marker);
+  return offset == std::string_view::npos ? 0 : offset + 1;
+}
+
+TextCursor TextCursor::AtPosition(std::string_view text, std::size_t position) {
+  TextCursor cursor(text);
+  cursor.Skip(position == 0 ? 0 : position - 1);
+  return cursor;
+}
+
+TextPosition TextCursor::Position() const {
+  TextPosition position;
+  std::size_t line_start = 0;
+  for (std::size_t i = 0; i < offset_; ++i) {
+    if (!IsLineEnd(text_[i])) continue;
+    // CR LF is one line end, unless the cursor stands between the two.
+    if (text_[i] == '\r' && i + 1 < offset_ && text_[i + 1] == '\n') ++i;
+    ++position.line;
+    line_start = i + 1;
+  }
+  position.character = Utf8Length(text_.substr(line_start, offset_ - line_start)) + 1;
+  return position;
+}
+
+std::optional<std::string_view> TextCursor::UpTo(std::string_view delimiter) const {
+  const std::string_view text = rest();
+  const std::size_t at = text.find(delimiter);
+  if (at == std::string_view::npos) return std::nullopt;
+  return text.substr(0, at);
+}
+
+void TextCursor::Skip(std::size_t bytes) { offset_ += std::min(bytes, text_.size() - offset_); }
+
+void TextCursor::SkipCharacters(std::size_t characters) {
+  for (std::size_t i = 0; i < characters && !AtEnd(); ++i) {
+    ++offset_;
+    while (!AtEnd() && IsContinuationByte(text_[offset_])) ++offset_;
+  }
+}
+
+void TextCursor::SkipBlanks() { TakeWhile(IsBlank); }
+
+bool TextCursor::Expect(std::string_view literal) {
+  if (!LooksAt(literal)) return false;
+  offset_ += literal.size();
+  return true;
+}
+
+bool TextCursor::SkipTo(std::string_view marker) {
+  const std::optional<std::string_view> before = UpTo(marker);
+  if (!before) return false;
+  offset_ += before->size();
+  return true;
+}
+
+bool TextCursor::SkipPast(std::string_view marker) {
+  if (!SkipTo(marker)) return false;
+  offset_ += marker.size();
+  return true;
+}
+
+std::optional<std::string_view> TextCursor::TakeUntil(std::string_view delimiter) {
+  const std::optional<std::string_view> taken = UpTo(delimiter);
+  if (taken) offset_ += taken->size();
+  return taken;
+}
+
+std::optional<std::string_view> TextCursor::TakeField(char separator) {
+  const std::optional<std::string_view> field = TakeUntil(std::string_view(&separator, 1));
+  if (field) ++offset_;
+  return field;
+}
+
+std::string_view TextCursor::TakeWhile(bool (*accept)(char)) {
+  const std::size_t start = offset_;
+  while (!AtEnd() && accept(text_[offset_])) ++offset_;
+  return text_.substr(start, offset_ - start);
+}
+
+std::string_view TextCursor::TakeRest() {
+  const std::string_view text = rest();
+  offset_ = text_.size();
+  return text;
+}
+
+Result<std::string_view> TextCursor::TakeQuoted(std::string_view quotes) {
+  if (AtEnd() || quotes.find(text_[offset_]) == std::string_view::npos) {
+    return CorruptError(Position().Describe() + ": a quoted value was expected");
+  }
+  TextCursor inside(text_);
+  inside.offset_ = offset_ + 1;
+  const std::optional<std::string_view> value = inside.TakeUntil(text_.substr(offset_, 1));
+  if (!value) return CorruptError(Position().Describe() + ": the quote is not closed");
+  offset_ = inside.offset_ + 1;
+  return *value;
+}
+
+std::optional<std::string_view> TextCursor::NextLine() {
+  if (AtEnd()) return std::nullopt;
+  const std::string_view line = TakeLineText();
+  SkipLineEnd();
+  return line;
+}
+
+std::string_view TextCursor::TakeLineText() {
+  return TakeWhile([](char ch) { return !IsLineEnd(ch); });
+}
+
+bool TextCursor::SkipLineEnd() { return Expect("\r\n") || Expect("\r") || Expect("\n"); }
+
+}  // namespace dorvesta
