@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/config.h"
-#include "platform/files/file_system.h"
 #include "platform/base/calendar.h"
+#include "platform/files/file_system.h"
 #include "platform/text/text_list.h"
 
 namespace dorvesta {

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/files/file_system.h"
 #include "platform/base/calendar.h"
+#include "platform/files/file_system.h"
 
 namespace dorvesta {
 

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/files/file_system.h"
 #include "platform/base/calendar.h"
+#include "platform/files/file_system.h"
 
 namespace dorvesta {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "platform/base/numbers.h"
-#include "platform/files/paths.h"
 #include "platform/base/version.h"
+#include "platform/files/paths.h"
 
 namespace dorvesta {
 

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files/file_system.h"
 #include "platform/base/status.h"
+#include "platform/files/file_system.h"
 #include "platform/text/text_list.h"
 
 namespace dorvesta {

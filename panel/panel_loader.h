@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files/file_system.h"
 #include "platform/base/status.h"
+#include "platform/files/file_system.h"
 #include "platform/text/string_grid.h"
 
 namespace dorvesta {

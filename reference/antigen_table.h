@@ -11,8 +11,8 @@
 
 #include <string_view>
 
-#include "platform/files/file_system.h"
 #include "platform/base/status.h"
+#include "platform/files/file_system.h"
 #include "platform/text/string_grid.h"
 #include "platform/text/text_list.h"
 

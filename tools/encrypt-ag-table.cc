@@ -18,10 +18,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/status.h"
 #include "platform/crypto/ag_cipher.h"
 #include "platform/files/file_system.h"
 #include "platform/os/env.h"
-#include "platform/base/status.h"
 #include "platform/text/text_list.h"
 #include "reference/antigen_table.h"
 

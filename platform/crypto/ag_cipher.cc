@@ -7,8 +7,8 @@
 
 #include "platform/base/abandon.h"
 #include "platform/crypto/base64.h"
-#include "platform/text/codepage.h"
 #include "platform/crypto/crypto.h"
+#include "platform/text/codepage.h"
 
 namespace dorvesta {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/graphics/bitmap.h"
 #include "platform/base/status.h"
+#include "platform/graphics/bitmap.h"
 
 namespace dorvesta {
 

@@ -18,11 +18,11 @@
 #include <variant>
 #include <vector>
 
-#include "platform/graphics/bitmap.h"
 #include "platform/base/color.h"
+#include "platform/base/status.h"
+#include "platform/graphics/bitmap.h"
 #include "platform/graphics/font.h"
 #include "platform/graphics/form.h"
-#include "platform/base/status.h"
 
 namespace dorvesta {
 

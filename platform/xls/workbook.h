@@ -23,8 +23,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/files/file_system.h"
 #include "platform/base/status.h"
+#include "platform/files/file_system.h"
 #include "platform/text/string_grid.h"
 
 namespace dorvesta {

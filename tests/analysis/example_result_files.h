@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "testing/result_file_writer.h"
 #include "panel/panel_document.h"
-#include "platform/text/codepage.h"
 #include "platform/files/file_system.h"
 #include "platform/os/env.h"
+#include "platform/text/codepage.h"
+#include "testing/result_file_writer.h"
 
 namespace dorvesta {
 

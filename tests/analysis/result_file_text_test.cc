@@ -1,4 +1,3 @@
-#include "core/code_table_lookup.h"
 #include "analysis/result_file_text.h"
 
 #include <gmock/gmock.h>
@@ -9,6 +8,7 @@
 
 #include "analysis/result_file_check.h"
 #include "analysis/result_parser.h"
+#include "core/code_table_lookup.h"
 #include "platform/text/codepage.h"
 
 namespace dorvesta {

@@ -1,5 +1,3 @@
-#include "core/code_table_lookup.h"
-#include "platform/files/text_file.h"
 #include "analysis/result_parser.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/codepage.h"
+#include "core/code_table_lookup.h"
 #include "platform/files/file_system.h"
+#include "platform/files/text_file.h"
 #include "platform/os/env.h"
+#include "platform/text/codepage.h"
 
 namespace dorvesta {
 namespace {
@@ -41,7 +41,8 @@ struct Parsed {
 Parsed Parse(const Lines& lines, const StringGrid& codes = kCodes, ResultFileData data = {}) {
   Parsed parsed;
   parsed.data = std::move(data);
-  parsed.status = ParseResultFile(TextList(lines), CodeTableLookup(codes), parsed.data, parsed.temp);
+  parsed.status =
+      ParseResultFile(TextList(lines), CodeTableLookup(codes), parsed.data, parsed.temp);
   return parsed;
 }
 
@@ -348,8 +349,9 @@ TEST(ResultFileParser, RebuildsTempGridForEachFile) {
                   CodeTableLookup(kCodes), data, temp)
                   .ok());
   ASSERT_EQ(temp.RowCount(), 4);
-  ASSERT_TRUE(
-      ParseResultFile(TextList({ResultLine("Panel C cell 9", "20")}), CodeTableLookup(kCodes), data, temp).ok());
+  ASSERT_TRUE(ParseResultFile(TextList({ResultLine("Panel C cell 9", "20")}),
+                              CodeTableLookup(kCodes), data, temp)
+                  .ok());
   EXPECT_EQ(temp.RowCount(), 2);
   EXPECT_EQ(temp.Text(kTempCell, 1), "9");
   EXPECT_EQ(temp.Text(kTempCell, 2), "");

@@ -1,5 +1,4 @@
 #include "analysis/result_sorter.h"
-#include "platform/files/text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +6,7 @@
 #include <vector>
 
 #include "platform/files/file_system.h"
+#include "platform/files/text_file.h"
 #include "platform/os/env.h"
 
 namespace dorvesta {

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/code_table_lookup.h"
 #include "analysis/result_file_check.h"
 #include "analysis/result_file_text.h"
 #include "analysis/result_parser.h"
 #include "analysis/result_sorter.h"
+#include "core/code_table_lookup.h"
 #include "identification/conclusion.h"
 #include "platform/text/codepage.h"
 #include "platform/text/text_list.h"
@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   code_table.SetText(2, 1, "1");
   ResultFileData values;
   StringGrid temp(kTempGridColumns, 2);
-  if (ParseResultFile(lines, CodeTableLookup(code_table), values, temp).ok()) (void)CheckSampleId(values.OID);
+  if (ParseResultFile(lines, CodeTableLookup(code_table), values, temp).ok())
+    (void)CheckSampleId(values.OID);
 
   StringGrid table(17, 30);
   StringGrid comments = MakeCommentGrid();

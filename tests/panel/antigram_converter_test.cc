@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "panel/antigram_check.h"
-#include "testing/antigram_data_writer.h"
 #include "panel/panel_document.h"
-#include "platform/text/codepage.h"
 #include "platform/os/env.h"
+#include "platform/text/codepage.h"
+#include "testing/antigram_data_writer.h"
 
 namespace dorvesta {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "panel/panel_document.h"
 #include "panel/panel_layout.h"
-#include "platform/text/codepage.h"
 #include "platform/os/env.h"
+#include "platform/text/codepage.h"
 
 namespace dorvesta {
 namespace {

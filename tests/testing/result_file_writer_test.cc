@@ -1,4 +1,3 @@
-#include "core/code_table_lookup.h"
 #include "testing/result_file_writer.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 
 #include "analysis/result_parser.h"
 #include "analysis/result_sorter.h"
+#include "core/code_table_lookup.h"
 #include "platform/files/file_system.h"
 #include "platform/os/env.h"
 #include "reference/code_table.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/files/file_system.h"
 #include "platform/base/numbers.h"
+#include "platform/files/file_system.h"
 
 namespace dorvesta {
 namespace {

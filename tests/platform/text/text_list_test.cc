@@ -1,8 +1,8 @@
-#include "platform/files/text_file.h"
 #include "platform/text/text_list.h"
 
 #include <gtest/gtest.h>
 
+#include "platform/files/text_file.h"
 #include "platform/text/codepage.h"
 
 namespace dorvesta {
