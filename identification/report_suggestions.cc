@@ -35,16 +35,26 @@ struct Candidate {
 
 }  // namespace
 
+LibraryCell LibraryCellOf(int cell, std::string donor, const Typings& typing) {
+  LibraryCell out{cell, std::move(donor), {}, {}};
+  for (int antigen = 0; antigen < kAntigens; ++antigen) {
+    out.typing[antigen] = TypingOf(typing, antigen);
+    out.zygosity[antigen] = ZygosityOf(typing, antigen);
+  }
+  return out;
+}
+
 LibraryLot LibraryLotOf(const PanelDocument& document) {
   LibraryLot lot{document.header.name, document.header.expiry, {}};
   for (const PanelCell& record : document.cells) {
-    LibraryCell cell{panel::CellNumberOfIndex(record.index), record.donor, {}};
+    Typings typing;
     for (const PanelItem& item : record.items) {
       if (item.kind != PanelItem::Kind::kAntigen) continue;
       const std::optional<int> antigen = AntigenIndex(item.name);
-      if (antigen) cell.typing[*antigen] = item.value;
+      if (antigen) typing[*antigen] = item.value;
     }
-    lot.cells.push_back(std::move(cell));
+    lot.cells.push_back(
+        LibraryCellOf(panel::CellNumberOfIndex(record.index), record.donor, typing));
   }
   return lot;
 }
@@ -87,16 +97,15 @@ Suggestions SuggestCells(const Library& documents, const std::vector<EvidencePan
     for (const LibraryLot* lot : usable) {
       for (const LibraryCell& cell : lot->cells) {
         if (!cell.donor.empty() && tested_donors.contains(cell.donor)) continue;
-        if (TypingOf(cell.typing, antigen) != Typing::kPresent) continue;
-        if (!std::all_of(suggestion.avoid.begin(), suggestion.avoid.end(), [&](int other) {
-              return TypingOf(cell.typing, other) == Typing::kAbsent;
-            })) {
+        if (cell.typing[antigen] != Typing::kPresent) continue;
+        if (!std::all_of(suggestion.avoid.begin(), suggestion.avoid.end(),
+                         [&](int other) { return cell.typing[other] == Typing::kAbsent; })) {
           continue;
         }
-        Candidate candidate{lot, &cell, ZygosityOf(cell.typing, antigen), {}};
+        Candidate candidate{lot, &cell, cell.zygosity[antigen], {}};
         for (const int other : remaining) {
           if (other != antigen && !Contains(suggestion.avoid, other) &&
-              TypingOf(cell.typing, other) == Typing::kPresent) {
+              cell.typing[other] == Typing::kPresent) {
             candidate.confounders.push_back(other);
           }
         }

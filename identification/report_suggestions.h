@@ -14,6 +14,7 @@
 #ifndef DORVESTA_IDENTIFICATION_REPORT_SUGGESTIONS_H_
 #define DORVESTA_IDENTIFICATION_REPORT_SUGGESTIONS_H_
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,11 +26,17 @@
 
 namespace dorvesta::report {
 
+// A cell of another lot, as the suggestions need it: each antigen's typing
+// and zygosity, read once. (A panel folder may hold a thousand lots: their
+// typing texts would take ten times the memory.)
 struct LibraryCell {
   int cell = 0;
   std::string donor;
-  Typings typing;
+  std::array<Typing, kAntigens> typing{};
+  std::array<Zygosity, kAntigens> zygosity{};
 };
+
+LibraryCell LibraryCellOf(int cell, std::string donor, const Typings& typing);
 
 // The panel document of one lot.
 struct LibraryLot {

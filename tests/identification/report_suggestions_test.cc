@@ -15,7 +15,8 @@ std::shared_ptr<const LibraryLot> Lot(
     const std::vector<std::pair<std::string, std::string>>& cells) {
   LibraryLot lot{name, expiry, {}};
   for (const auto& [donor, typing] : cells) {
-    lot.cells.push_back({static_cast<int>(lot.cells.size()) + 1, donor, Typed(typing)});
+    lot.cells.push_back(
+        LibraryCellOf(static_cast<int>(lot.cells.size()) + 1, donor, Typed(typing)));
   }
   return std::make_shared<const LibraryLot>(std::move(lot));
 }
