@@ -7,7 +7,6 @@
 #include <optional>
 #include <set>
 
-#include "core/code_table_lookup.h"
 #include "analysis/consolidation.h"
 #include "analysis/placement.h"
 #include "analysis/result_file_check.h"
@@ -16,6 +15,7 @@
 #include "analysis/result_parser.h"
 #include "analysis/result_sorter.h"
 #include "core/assistant.h"
+#include "core/code_table_lookup.h"
 #include "core/result_labels.h"
 #include "identification/conclusion.h"
 #include "identification/exclusion.h"
@@ -24,11 +24,11 @@
 #include "panel/panel_layout.h"
 #include "panel/panel_loader.h"
 #include "platform/base/abandon.h"
-#include "platform/text/codepage.h"
-#include "platform/graphics/jpeg.h"
 #include "platform/base/numbers.h"
 #include "platform/files/paths.h"
+#include "platform/graphics/jpeg.h"
 #include "platform/graphics/renderer.h"
+#include "platform/text/codepage.h"
 #include "platform/xls/workbook.h"
 #include "reference/antigen_table.h"
 
@@ -92,8 +92,8 @@ Assistant::Verdict Assistant::CheckBeforeAnalysis(const std::string& path, const
     return Verdict::Refuse("it is larger than " + std::to_string(kMaxInputBytes) +
                            " bytes: not a result file");
   }
-  const std::optional<std::string> bytes = ReadStableInput(path, listed);
-  if (!bytes) return Verdict::Wait("it changed while it was read");
+  const Result<std::string> bytes = ReadStableInput(path, listed);
+  if (!bytes.ok()) return Verdict::Wait(bytes.status().message());
   Result<ResultFileText> text = DecodeResultFile(*bytes);
   if (!text.ok()) return Verdict::Refuse(text.status().message());
 
@@ -117,7 +117,8 @@ Assistant::Verdict Assistant::CheckBeforeAnalysis(const std::string& path, const
   // name files, or no reaction to place refuses the file as it is.
   ResultFileData data;
   StringGrid temp(kTempGridColumns, 2);
-  if (const Status parsed = ParseResultFile(sorted, CodeTableLookup(state_.Grille_colonnes), data, temp);
+  if (const Status parsed =
+          ParseResultFile(sorted, CodeTableLookup(state_.Grille_colonnes), data, temp);
       !parsed.ok()) {
     return Verdict::Refuse(parsed.message());
   }
@@ -195,7 +196,8 @@ PlaceableRows Assistant::ReadResultFile() {
   // previous file may show on this one's pictures, workbooks or uploads:
   // every value a result file provides starts empty.
   ForgetPreviousResultFile();
-  Require(ParseResultFile(state_.Memo1, CodeTableLookup(state_.Grille_colonnes), state_, state_.TempGrid));
+  Require(ParseResultFile(state_.Memo1, CodeTableLookup(state_.Grille_colonnes), state_,
+                          state_.TempGrid));
   view_.AUTO_Test_lb.text = state_.AUTO_Test_lb;
   exclusion_ran_ = false;
   StartReport();
