@@ -301,12 +301,15 @@ bool Assistant::InputReady(const std::string& path, const DirEntry& entry) {
   return true;
 }
 
-std::optional<std::string> Assistant::ReadStableInput(const std::string& path,
-                                                      const FileInfo& listed) {
-  std::string bytes = Require(fs_.ReadFile(path));
+Result<std::string> Assistant::ReadStableInput(const std::string& path, const FileInfo& listed) {
+  Result<std::string> read = fs_.ReadFile(path);
+  if (read.status().code() == StatusCode::kBusy) {
+    return BusyError("it is still open in the program that writes it");
+  }
+  std::string bytes = Require(std::move(read));
   const Result<FileInfo> after = fs_.Stat(path);
   if (!after.ok() || *after != listed || static_cast<std::int64_t>(bytes.size()) != listed.size) {
-    return std::nullopt;
+    return BusyError("it changed while it was read");
   }
   return bytes;
 }
@@ -335,8 +338,8 @@ Assistant::Verdict Assistant::TakeAntigramData(const std::string& path, const Di
     return Verdict::Refuse("it is larger than " + std::to_string(kMaxInputBytes) +
                            " bytes: not an antigram data file");
   }
-  const std::optional<std::string> bytes = ReadStableInput(path, entry.info());
-  if (!bytes) return Verdict::Wait("it changed while it was read");
+  const Result<std::string> bytes = ReadStableInput(path, entry.info());
+  if (!bytes.ok()) return Verdict::Wait(bytes.status().message());
   state_.OpenDialog1_FileName = path;
   state_.Memo5 = PrepareAntigramLines(TextList::FromText(DecodeFileText(*bytes)));
   // The conversion's checks of the data come before any file is written.

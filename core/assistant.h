@@ -150,9 +150,10 @@ class Assistant {
   // in this version, and no longer being written. Records what it saw for
   // the next tick.
   bool InputReady(const std::string& path, const DirEntry& entry);
-  // Reads an input file whose listing said `listed`; nullopt when it changed
-  // meanwhile (its writer is still at work).
-  std::optional<std::string> ReadStableInput(const std::string& path, const FileInfo& listed);
+  // Reads an input file whose listing said `listed`. kBusy, with the reason
+  // to wait, when its writer is still at work: the file changed meanwhile, or
+  // its writer holds it open (Windows tells).
+  Result<std::string> ReadStableInput(const std::string& path, const FileInfo& listed);
   // The checks of a result file that can fail for its content or for the
   // panel documents it needs, before anything is written for it. On kDone,
   // Memo1 holds the file's lines as read.

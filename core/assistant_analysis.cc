@@ -88,8 +88,8 @@ Assistant::Verdict Assistant::CheckBeforeAnalysis(const std::string& path, const
     return Verdict::Refuse("it is larger than " + std::to_string(kMaxInputBytes) +
                            " bytes: not a result file");
   }
-  const std::optional<std::string> bytes = ReadStableInput(path, listed);
-  if (!bytes) return Verdict::Wait("it changed while it was read");
+  const Result<std::string> bytes = ReadStableInput(path, listed);
+  if (!bytes.ok()) return Verdict::Wait(bytes.status().message());
   Result<ResultFileText> text = DecodeResultFile(*bytes);
   if (!text.ok()) return Verdict::Refuse(text.status().message());
   const AnalysisReadiness readiness =

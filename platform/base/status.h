@@ -15,6 +15,7 @@ enum class StatusCode {
   kOk = 0,
   kNotFound,    // a file or folder that is not there
   kIoError,     // the operating system refused a read, write, rename...
+  kBusy,        // a file that another program holds open for writing (Windows)
   kCorrupt,     // outside input that does not follow its format
   kInvalid,     // a value that is not allowed (a setting, a file name)
   kConversion,  // a text that is not a number where a number is read
@@ -45,6 +46,7 @@ class [[nodiscard]] Status {
 
 inline Status NotFoundError(std::string m) { return {StatusCode::kNotFound, std::move(m)}; }
 inline Status IoError(std::string m) { return {StatusCode::kIoError, std::move(m)}; }
+inline Status BusyError(std::string m) { return {StatusCode::kBusy, std::move(m)}; }
 inline Status CorruptError(std::string m) { return {StatusCode::kCorrupt, std::move(m)}; }
 inline Status InvalidError(std::string m) { return {StatusCode::kInvalid, std::move(m)}; }
 inline Status ConversionError(std::string m) { return {StatusCode::kConversion, std::move(m)}; }

@@ -30,12 +30,13 @@ MemoryFileSystem& MemoryFileSystem::operator=(MemoryFileSystem&& other) {
   if (this == &other) return *this;
   std::scoped_lock lock(mutex_, other.mutex_);
   clock_ = other.clock_;
+  names_ = other.names_;
   files_ = std::move(other.files_);
   dirs_ = std::move(other.dirs_);
   return *this;
 }
 
-std::string MemoryFileSystem::Key(std::string_view path) {
+std::string MemoryFileSystem::Normalize(std::string_view path) {
   const std::string normal = NormalizeSeparators(path);
   std::string out = !normal.empty() && normal[0] == '/' ? "/" : "";
   std::size_t pos = 0;
@@ -52,10 +53,16 @@ std::string MemoryFileSystem::Key(std::string_view path) {
   return out;
 }
 
-void MemoryFileSystem::AddParents(const std::string& key) {
-  std::string_view dir = DirName(key);
+std::string MemoryFileSystem::Key(std::string_view path) const {
+  std::string key = Normalize(path);
+  if (names_ == NameCase::kIgnored) key = FoldNameCase(key);
+  return key;
+}
+
+void MemoryFileSystem::AddParents(const std::string& spelled) {
+  std::string_view dir = DirName(spelled);
   while (!dir.empty()) {
-    dirs_[std::string(dir)] = true;
+    dirs_.emplace(Key(dir), std::string(dir));  // an existing folder keeps its spelling
     dir = DirName(dir);
   }
 }
@@ -75,8 +82,13 @@ Status MemoryFileSystem::WriteFile(std::string_view path, std::string_view bytes
   const std::string key = Key(path);
   if (dirs_.count(key))
     return IoError("cannot create \"" + std::string(path) + "\": it is a folder");
-  AddParents(key);
-  files_[key] = {std::string(bytes), Stamp()};
+  const std::string spelled = Normalize(path);
+  AddParents(spelled);
+  File& file = files_[key];
+  if (file.spelled.empty()) file.spelled = spelled;  // a replaced file keeps its name
+  file.bytes = std::string(bytes);
+  file.last_write = Stamp();
+  file.special = false;
   return Status::Ok();
 }
 
@@ -84,8 +96,10 @@ Status MemoryFileSystem::AppendFile(std::string_view path, std::string_view byte
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string key = Key(path);
   if (dirs_.count(key)) return IoError("cannot open \"" + std::string(path) + "\": it is a folder");
-  AddParents(key);
+  const std::string spelled = Normalize(path);
+  AddParents(spelled);
   File& file = files_[key];
+  if (file.spelled.empty()) file.spelled = spelled;
   file.bytes.append(bytes);
   file.last_write = Stamp();
   return Status::Ok();
@@ -98,9 +112,9 @@ Status MemoryFileSystem::Rename(std::string_view from, std::string_view to) {
     return NotFoundError("cannot rename \"" + std::string(from) + "\": no such file");
   File file = std::move(it->second);
   files_.erase(it);
-  const std::string key = Key(to);
-  AddParents(key);
-  files_[key] = std::move(file);
+  file.spelled = Normalize(to);  // a rename names the file anew
+  AddParents(file.spelled);
+  files_[Key(to)] = std::move(file);
   return Status::Ok();
 }
 
@@ -116,8 +130,9 @@ Status MemoryFileSystem::CreateDirectory(std::string_view path) {
   const std::string key = Key(path);
   if (dirs_.count(key) || files_.count(key))
     return IoError("cannot create folder \"" + std::string(path) + "\": it exists");
-  AddParents(key);
-  dirs_[key] = true;
+  const std::string spelled = Normalize(path);
+  AddParents(spelled);
+  dirs_[key] = spelled;
   return Status::Ok();
 }
 
@@ -148,27 +163,29 @@ Result<std::vector<DirEntry>> MemoryFileSystem::List(std::string_view dir,
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string base = Key(dir);
   std::vector<DirEntry> entries;
-  const auto consider = [&](const std::string& key, const FileInfo& info) {
-    if (std::string(DirName(key)) != base) return;
-    const std::string_view name = BaseName(key);
+  const auto consider = [&](const std::string& key, const std::string& spelled,
+                            const FileInfo& info) {
+    if (DirName(key) != base) return;
+    const std::string_view name = BaseName(spelled);
     if (WildcardMatch(pattern, name)) {
       entries.push_back({std::string(name), info.last_write, info.kind, info.size});
     }
   };
   for (const auto& [key, file] : files_) {
-    consider(key, {file.special ? FileKind::kOther : FileKind::kRegular,
-                   static_cast<std::int64_t>(file.bytes.size()), file.last_write});
+    consider(key, file.spelled,
+             {file.special ? FileKind::kOther : FileKind::kRegular,
+              static_cast<std::int64_t>(file.bytes.size()), file.last_write});
   }
-  for (const auto& [key, unused] : dirs_) consider(key, {FileKind::kDirectory, 0, {}});
+  for (const auto& [key, spelled] : dirs_) consider(key, spelled, {FileKind::kDirectory, 0, {}});
   SortByName(entries);
   return entries;
 }
 
 void MemoryFileSystem::AddSpecialEntry(std::string_view path, LocalTime time) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const std::string key = Key(path);
-  AddParents(key);
-  files_[key] = {"", time, /*special=*/true};
+  const std::string spelled = Normalize(path);
+  AddParents(spelled);
+  files_[Key(path)] = {"", time, /*special=*/true, spelled};
 }
 
 Result<std::vector<std::string>> MemoryFileSystem::ListFileNames(std::string_view dir,
@@ -190,7 +207,7 @@ void MemoryFileSystem::SetLastWrite(std::string_view path, LocalTime time) {
 std::vector<std::string> MemoryFileSystem::Files() const {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<std::string> names;
-  for (const auto& [key, unused] : files_) names.push_back(key);
+  for (const auto& [key, file] : files_) names.push_back(file.spelled);
   return names;
 }
 

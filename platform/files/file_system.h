@@ -49,7 +49,9 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   // The whole content of a regular file, as bytes. Anything else (a folder,
-  // a FIFO, a device) is refused without blocking.
+  // a FIFO, a device) is refused without blocking. kBusy when another
+  // program holds the file open for writing, where the system can tell
+  // (Windows): its content is not final yet.
   virtual Result<std::string> ReadFile(std::string_view path) = 0;
   // Creates or replaces a file with `bytes`, in place. Files that someone
   // else reads are written through WriteFileAtomically() instead.
@@ -116,13 +118,19 @@ class FileSystemWrapper : public FileSystem {
   FileSystem& base_;
 };
 
+// How a file system compares names: exactly (Linux), or ignoring the case
+// of letters as Windows does ("case.txt" and "Case.txt" are one file, which
+// keeps the spelling it was created with until a rename gives it another).
+enum class NameCase { kExact, kIgnored };
+
 // A file system in memory, for tests. Paths are normalised ("\" to "/",
-// "./" and duplicate separators dropped) and compared exactly. Writing a file
-// creates its folders. Time stamps come from the clock given, else 0. Safe
-// to use from several threads, as the real one is.
+// "./" and duplicate separators dropped) and compared as `names` says.
+// Writing a file creates its folders. Time stamps come from the clock given,
+// else 0. Safe to use from several threads, as the real one is.
 class MemoryFileSystem final : public FileSystem {
  public:
-  explicit MemoryFileSystem(const Clock* clock = nullptr) : clock_(clock) {}
+  explicit MemoryFileSystem(const Clock* clock = nullptr, NameCase names = NameCase::kExact)
+      : clock_(clock), names_(names) {}
   // Replacing a whole file system (tests start over): the contents move, the
   // lock stays.
   MemoryFileSystem& operator=(MemoryFileSystem&& other);
@@ -144,7 +152,7 @@ class MemoryFileSystem final : public FileSystem {
   // Adds an entry that is neither a file nor a folder (a FIFO, a device):
   // it is listed, and reading it fails.
   void AddSpecialEntry(std::string_view path, LocalTime time = {});
-  // Every file, by normalised path.
+  // Every file, by normalised path as spelled.
   std::vector<std::string> Files() const;
 
  private:
@@ -152,15 +160,21 @@ class MemoryFileSystem final : public FileSystem {
     std::string bytes;
     LocalTime last_write;
     bool special = false;
+    std::string spelled;  // the normalised path as the file was named
   };
-  static std::string Key(std::string_view path);
+  // The normalised path, as written.
+  static std::string Normalize(std::string_view path);
+  // What the maps are keyed by: the normalised path, folded when names
+  // ignore case.
+  std::string Key(std::string_view path) const;
   LocalTime Stamp() const { return clock_ ? clock_->Now() : LocalTime{}; }
-  void AddParents(const std::string& key);
+  void AddParents(const std::string& spelled);
 
   const Clock* clock_;
+  NameCase names_;
   mutable std::mutex mutex_;
   std::map<std::string, File> files_;
-  std::map<std::string, bool> dirs_;
+  std::map<std::string, std::string> dirs_;  // key to spelled path
 };
 
 // Wraps another file system and makes chosen operations fail, for tests.

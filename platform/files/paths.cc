@@ -97,6 +97,21 @@ bool NameLess(std::string_view a, std::string_view b) {
   return a < b;  // names differing only in case: a stable, repeatable order
 }
 
+std::string FoldNameCase(std::string_view name) {
+  std::string folded(name);
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    folded[i] = Fold(folded[i]);
+    // U+00C0 to U+00DE but U+00D7 (the multiplication sign) are the upper
+    // case of U+00E0 to U+00FE: in UTF-8, C3 80..9E against C3 A0..BE.
+    const auto next = i + 1 < folded.size() ? static_cast<std::uint8_t>(folded[i + 1]) : 0;
+    if (static_cast<std::uint8_t>(folded[i]) == 0xC3 && next >= 0x80 && next <= 0x9E &&
+        next != 0x97) {
+      folded[++i] = static_cast<char>(next + 0x20);
+    }
+  }
+  return folded;
+}
+
 Status CheckFileNamePart(std::string_view value, std::string_view what,
                          std::size_t max_characters) {
   const auto refuse = [&](std::string_view why) {

@@ -35,6 +35,11 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 // Case-insensitive name order, as the laboratory's file system lists a folder.
 bool NameLess(std::string_view a, std::string_view b);
 
+// A name (UTF-8) with its letters folded to lower case, as the laboratory's
+// file system compares names: "Case.txt" and "case.txt" fold alike, and so
+// do "É" and "é" (the Latin-1 letters). Other characters stay as they are.
+std::string FoldNameCase(std::string_view name);
+
 // The longest outside value (a sample identifier, a kit identifier) that may
 // become part of a file name, in characters.
 inline constexpr std::size_t kMaxNamePartCharacters = 100;

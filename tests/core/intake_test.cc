@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "core/assistant.h"
@@ -52,12 +53,16 @@ TEST(JudgeReadiness, WaitsForTheWriterAndForFutureDatesToHold) {
   }
 }
 
-// Counts the reads of each file, and can change a file while it is read.
+// Counts the reads of each file, can change a file while it is read, and
+// can say that a file's writer holds it open, as Windows does.
 class ReadCounter final : public FileSystemWrapper {
  public:
   explicit ReadCounter(MemoryFileSystem& base) : FileSystemWrapper(base), memory_(base) {}
   Result<std::string> ReadFile(std::string_view path) override {
     ++reads[std::string(path)];
+    if (held_open.count(std::string(path))) {
+      return BusyError("cannot open \"" + std::string(path) + "\": held by its writer");
+    }
     Result<std::string> bytes = FileSystemWrapper::ReadFile(path);
     if (append_while_read && path.ends_with(".tra")) {
       IgnoreFailure(memory_.AppendFile(path, " "));
@@ -66,6 +71,7 @@ class ReadCounter final : public FileSystemWrapper {
   }
   std::map<std::string, int> reads;
   bool append_while_read = false;
+  std::set<std::string> held_open;
 
  private:
   MemoryFileSystem& memory_;
@@ -147,6 +153,24 @@ TEST_F(IntakeTest, AFileThatChangesWhileReadWaitsWithoutAnError) {
   EXPECT_FALSE(Analysed());
   EXPECT_TRUE(ui_.errors.empty()) << ui_.errors[0];
   EXPECT_THAT(Log(), HasSubstr("waiting: Results/RE1.tra: it changed while it was read"));
+}
+
+TEST_F(IntakeTest, AFileItsWriterHoldsOpenWaitsAndIsNeverDeleted) {
+  Start();
+  Put("RE1.tra");
+  fs_.held_open.insert("Results/RE1.tra");
+  Tick();
+  Tick();
+  EXPECT_TRUE(Has("Results/RE1.tra"));
+  EXPECT_FALSE(Analysed());
+  EXPECT_TRUE(ui_.errors.empty()) << ui_.errors[0];
+  EXPECT_THAT(
+      Log(), HasSubstr("waiting: Results/RE1.tra: it is still open in the program that writes it"));
+
+  fs_.held_open.clear();  // the writer closed it
+  Tick();
+  EXPECT_FALSE(Has("Results/RE1.tra"));
+  EXPECT_TRUE(Analysed());
 }
 
 TEST_F(IntakeTest, AFutureDatedFileIsReportedOnceAndTakenOnceItHolds) {

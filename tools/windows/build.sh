@@ -11,7 +11,12 @@
 #    per Debian source version into build/windows/deps/NAME-VERSION; a later
 #    run finds it there and builds nothing of it.
 # 3. Creates the Wine prefix build/windows/wine once.
-# 4. Configures and builds the program into build/windows/dorvesta.
+# 4. Configures and builds the program, its tools and its test programs into
+#    build/windows/dorvesta; `ctest --test-dir build/windows/dorvesta` runs
+#    the tests under Wine. When the Linux build is there (build/dorvesta),
+#    the test Windows.example compares the outputs of both.
+# 5. Makes the package build/windows/dorvesta-VERSION-win64.zip
+#    (tools/windows/package.sh).
 #
 # --deps-only (or DORVESTA_WINDOWS_DEPS_ONLY=1) stops after step 3.
 set -euo pipefail
@@ -36,7 +41,9 @@ now() { date +%s; }
 # --- 1. Tools ----------------------------------------------------------------
 
 # dpkg-dev unpacks the source packages and applies their patches.
-tools=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 nasm cmake ninja-build dpkg-dev)
+# zip and fonts-wine (the faces that ship with the program) make the package.
+tools=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 nasm cmake ninja-build dpkg-dev
+  zip fonts-wine)
 
 apt_get() {
   DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
@@ -200,5 +207,10 @@ cmake -S . -B "$out/dorvesta" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDORVESTA_WINDOWS_DEPS="$deps_list" \
+  -DDORVESTA_LINUX_PROGRAM="$([ -x "$root/build/dorvesta" ] && echo "$root/build/dorvesta")" \
   -DDORVESTA_BENCH=OFF >/dev/null
 cmake --build "$out/dorvesta" -j"$jobs"
+
+# --- 5. The package ------------------------------------------------------------
+
+tools/windows/package.sh "$out/dorvesta"

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include <cstdint>
 #include <cstring>
 
 namespace dorvesta {
@@ -116,9 +117,16 @@ class SdlWindow final : public Window {
   unsigned long NativeId() const override {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
-      return static_cast<unsigned long>(info.info.x11.window);
+    if (!SDL_GetWindowWMInfo(window_, &info)) return 0;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11) return static_cast<unsigned long>(info.info.x11.window);
+#endif
+#if defined(SDL_VIDEO_DRIVER_WINDOWS)
+    // A window handle's significant bits fit in 32, for 64-bit programs too.
+    if (info.subsystem == SDL_SYSWM_WINDOWS) {
+      return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(info.info.win.window));
     }
+#endif
     return 0;
   }
 

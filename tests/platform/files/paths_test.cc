@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "platform/base/numbers.h"
 #include "platform/files/file_system.h"
@@ -42,6 +43,17 @@ TEST(Wildcard, MatchesWholeNamesIgnoringCase) {
   for (const Case& c : cases) {
     EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
   }
+}
+
+TEST(FoldNameCase, FoldsTheLettersWindowsNamesIgnoreTheCaseOf) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Case.TXT", "case.txt"},
+      {"R\xC3\x89SULTATS/\xC3\x80 faire", "r\xC3\xA9sultats/\xC3\xA0 faire"},  // É, À
+      {"\xC3\x97\xC3\x9F", "\xC3\x97\xC3\x9F"},  // × and ß have no other case
+      {"\xC3", "\xC3"},                          // a cut sequence stays
+      {"\xE2\x82\xAC 1-9_[]", "\xE2\x82\xAC 1-9_[]"},
+  };
+  for (const auto& [name, folded] : cases) EXPECT_EQ(FoldNameCase(name), folded) << name;
 }
 
 TEST(FileNamePart, RefusesWhatIsNoFileNameOnEverySystem) {

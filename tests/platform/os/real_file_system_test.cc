@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -81,6 +82,40 @@ TEST_F(RealFileSystemTest, ReadsBytesAsTheyAreAndAppends) {
   ASSERT_TRUE(info.ok());
   EXPECT_EQ(info->kind, FileKind::kRegular);
   EXPECT_EQ(info->size, static_cast<std::int64_t>(bytes.size() + 4));
+}
+
+TEST_F(RealFileSystemTest, KeepsNamesBeyondAscii) {
+  // "Résultats €.txt" in UTF-8, as every name is held in the program.
+  const std::string name = "R\xC3\xA9sultats \xE2\x82\xAC.txt";
+  ASSERT_TRUE(fs_.CreateDirectory(At("\xC3\x89t\xC3\xA9")).ok());
+  ASSERT_TRUE(fs_.WriteFile(At("\xC3\x89t\xC3\xA9/" + name), "x").ok());
+  ASSERT_TRUE(WriteFileAtomically(fs_, At("\xC3\x89t\xC3\xA9/" + name), "y").ok());
+  EXPECT_EQ(*fs_.ListFileNames(At("\xC3\x89t\xC3\xA9"), "*.TXT"), (std::vector<std::string>{name}));
+  EXPECT_EQ(*fs_.ReadFile(At("\xC3\x89t\xC3\xA9/" + name)), "y");
+#ifdef _WIN32
+  // The same names spelled in Windows-1252 (a command line's code page),
+  // and in another case: the same files.
+  EXPECT_EQ(*fs_.ReadFile(At("\xC9t\xE9/r\xE9sultats \x80.TXT")), "y");
+  ASSERT_TRUE(fs_.WriteFile(At("case.txt"), "first").ok());
+  ASSERT_TRUE(fs_.WriteFile(At("Case.txt"), "second").ok());
+  EXPECT_EQ(*fs_.ListFileNames(folder_, "case.txt"), (std::vector<std::string>{"case.txt"}));
+  EXPECT_EQ(*fs_.ReadFile(At("CASE.TXT")), "second");
+#endif
+}
+
+TEST_F(RealFileSystemTest, AFileItsWriterHoldsOpenIsNotReadOnWindows) {
+  std::ofstream writer(At("RE1.tra"), std::ios::binary);
+  writer << "<?xml" << std::flush;
+  const Result<std::string> read = fs_.ReadFile(At("RE1.tra"));
+#ifdef _WIN32
+  // Windows knows who holds a file: its content is not final yet.
+  EXPECT_EQ(read.status().code(), StatusCode::kBusy) << read.status().message();
+#else
+  // POSIX does not say; the intake sees the file change meanwhile instead.
+  EXPECT_EQ(read.value_or(""), "<?xml");
+#endif
+  writer.close();
+  EXPECT_EQ(fs_.ReadFile(At("RE1.tra")).value_or(""), "<?xml");
 }
 
 TEST_F(RealFileSystemTest, NeverReadsWhatIsNotARegularFile) {

@@ -1,0 +1,162 @@
+// The environment of Windows: files through the wide-character calls, local
+// time, the program's path, console control events as stop requests, the
+// fonts beside the program, the window through SDL2.
+#include <windows.h>
+// The system's macro would rename our FileSystem::CreateDirectory here.
+#undef CreateDirectory
+
+#include <bit>
+#include <cstdint>
+#include <optional>
+
+#include "platform/files/paths.h"
+#include "platform/os/env.h"
+#include "platform/os/sdl/window_sdl.h"
+#include "platform/os/windows/wide_names.h"
+#include "platform/os/windows/windows_time.h"
+
+namespace dorvesta {
+
+LocalTime FromSystemTime(const SYSTEMTIME& local) {
+  return FromCivil(
+      {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond});
+}
+
+LocalTime FromFileTime(const FILETIME& utc) {
+  SYSTEMTIME universal, local;
+  if (!::FileTimeToSystemTime(&utc, &universal) ||
+      !::SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local)) {
+    return {};
+  }
+  return FromSystemTime(local);
+}
+
+LocalTime SystemClock::Now() const {
+  SYSTEMTIME local;
+  ::GetLocalTime(&local);
+  return FromSystemTime(local);
+}
+
+namespace {
+
+// The Tahoma-metric faces shipped beside the program (the pictures are then
+// the same as on every other system), else the system's own Tahoma, else
+// Arial as the stand-in.
+constexpr const char* kOwnFontFolder = "fonts";
+constexpr const char* kFaces[][2] = {{"tahoma.ttf", "tahomabd.ttf"}, {"arial.ttf", "arialbd.ttf"}};
+
+std::string SystemFontFolder() {
+  wchar_t windows[MAX_PATH];
+  const UINT length = ::GetWindowsDirectoryW(windows, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  return JoinPath(NarrowName(std::wstring_view(windows, length)), "Fonts");
+}
+
+void (*stop_callback)() = nullptr;
+
+// Runs on a thread of its own that the system starts for the event.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      if (stop_callback != nullptr) stop_callback();
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      // The system ends the process as soon as this returns; waiting here
+      // lets the file in hand be finished and the program return from main
+      // (the system allows about five seconds).
+      if (stop_callback != nullptr) stop_callback();
+      ::Sleep(INFINITE);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+class WindowsEnv final : public Env {
+ public:
+  FileSystem& Files() override { return files_; }
+  const Clock& LocalClock() override { return clock_; }
+
+  std::string ExecutablePath() override {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD length =
+          ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+      if (length == 0) return {};
+      if (length < buffer.size()) return NarrowName(std::wstring_view(buffer.data(), length));
+      buffer.resize(buffer.size() * 2);
+    }
+  }
+
+  void CatchStopRequests(void (*on_stop)()) override {
+    stop_callback = on_stop;
+    ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+  }
+
+  Result<FontFiles> LocateFonts() override {
+    const std::string own = JoinPath(DirName(ExecutablePath()), kOwnFontFolder);
+    const std::string system = SystemFontFolder();
+    FontFiles files;
+    for (const std::string& folder : {own, system}) {
+      for (const auto& [regular, bold] : kFaces) {
+        if (folder.empty() || !files_.FileExists(JoinPath(folder, regular))) continue;
+        files.regular_path = JoinPath(folder, regular);
+        if (files_.FileExists(JoinPath(folder, bold))) files.bold_path = JoinPath(folder, bold);
+        break;
+      }
+      if (!files.regular_path.empty()) break;
+    }
+    if (files.regular_path.empty()) {
+      return NotFoundError(
+          "no font for the view: the fonts folder beside the program is missing, and the "
+          "system has neither Tahoma nor Arial");
+    }
+    DV_ASSIGN_OR_RETURN(files.regular_bytes, files_.ReadFile(files.regular_path));
+    if (!files.bold_path.empty()) {
+      DV_ASSIGN_OR_RETURN(files.bold_bytes, files_.ReadFile(files.bold_path));
+    }
+    return files;
+  }
+
+  // A Windows session always has its desktop; a program started without one
+  // (a service) fails to open its window and says so.
+  bool DisplayAvailable() override { return true; }
+
+  Result<std::unique_ptr<Window>> OpenWindow(const std::string& caption, int left, int top,
+                                             int width, int height, bool shown) override {
+    return OpenSdlWindow(caption, left, top, width, height, shown);
+  }
+
+  std::optional<ScreenArea> PrimaryWorkArea() override {
+    RECT area;
+    if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return SdlPrimaryWorkArea();
+    return ScreenArea{area.left, area.top, area.right - area.left, area.bottom - area.top};
+  }
+
+  int Processors() override {
+    DWORD_PTR process = 0, system = 0;
+    if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) || process == 0) {
+      return 1;
+    }
+    return std::popcount(static_cast<std::uint64_t>(process));
+  }
+
+  // Windows' heap keeps freed blocks for reuse by itself.
+  void KeepLargeBuffersForReuse() override {}
+
+ private:
+  RealFileSystem files_;
+  SystemClock clock_;
+};
+
+}  // namespace
+
+Env& Env::Default() {
+  static WindowsEnv env;
+  return env;
+}
+
+}  // namespace dorvesta
