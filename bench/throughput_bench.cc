@@ -266,6 +266,20 @@ std::size_t EncodeAlone(const Bitmap& picture) {
   return size;
 }
 
+// The assistant's surroundings in `folder`, as the program sets them, with
+// `threads` output workers.
+Assistant::Environment Environment(const std::string& folder, FileSystem& fs, const Clock& clock,
+                                   UserInterface& ui, int threads) {
+  Assistant::Environment env;
+  env.fs = &fs;
+  env.clock = &clock;
+  env.ui = &ui;
+  env.executable_path = folder + "/dorvesta";
+  env.config_path = folder + "/config.ini";
+  env.output_threads = threads;
+  return env;
+}
+
 // Runs start-up and one tick in `folder` on `files`, as the program does,
 // with `threads` workers encoding pictures beside the analysis.
 Figures Analyse(const std::string& folder, int files, FileSystem& files_seen, int threads = 0) {
@@ -274,14 +288,7 @@ Figures Analyse(const std::string& folder, int files, FileSystem& files_seen, in
   const double start_cpu = CpuMs(), start_wall = WallMs();
   SystemClock clock;
   CountingUserInterface ui;
-  Assistant::Environment env;
-  env.fs = &files_seen;
-  env.clock = &clock;
-  env.ui = &ui;
-  env.executable_path = folder + "/dorvesta";
-  env.config_path = folder + "/config.ini";
-  env.output_threads = threads;
-  Assistant assistant(env);
+  Assistant assistant(Environment(folder, files_seen, clock, ui, threads));
   assistant.FormCreate();
   figures.startup_cpu_ms = CpuMs() - start_cpu;
   figures.startup_wall_ms = WallMs() - start_wall;
@@ -416,13 +423,7 @@ Figures MeetGarbage(const std::string& folder) {
   SystemClock clock;
   CountingUserInterface ui;
   RealFileSystem real;
-  Assistant::Environment env;
-  env.fs = &real;
-  env.clock = &clock;
-  env.ui = &ui;
-  env.executable_path = folder + "/dorvesta";
-  env.config_path = folder + "/config.ini";
-  Assistant assistant(env);
+  Assistant assistant(Environment(folder, real, clock, ui, 0));
   assistant.FormCreate();
   if (!assistant.timer_enabled()) Fail("the start-up failed");
   Figures figures;
