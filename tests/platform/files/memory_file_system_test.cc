@@ -10,8 +10,12 @@ namespace dorvesta {
 namespace {
 
 std::vector<std::string> Names(MemoryFileSystem& fs, const std::string& dir) {
+  const Result<std::vector<DirEntry>> entries = fs.List(dir, "*");
+  EXPECT_TRUE(entries.ok()) << entries.status().message();
   std::vector<std::string> names;
-  for (const DirEntry& entry : *fs.List(dir, "*")) names.push_back(entry.name);
+  if (entries.ok()) {
+    for (const DirEntry& entry : *entries) names.push_back(entry.name);
+  }
   return names;
 }
 
