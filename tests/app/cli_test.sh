@@ -16,7 +16,9 @@ startup)
   # Working folders and the log appear, old files are purged, result files
   # without the prefix are deleted, the others are analysed.
   reference_files
-  printf '[Main]\nSource=in\n' >config.ini
+  # A writer's file stays young for the whole run, however long the
+  # program takes to start (Wine on a busy machine takes seconds).
+  printf '[Main]\nSource=in\nMinFileAge=30\n' >config.ini
   mkdir -p in Consolidated Historical_grid
   touch -d '1 minute ago' in/XY1.tra in/RE1.txt Consolidated/new.txt Historical_grid/new.xls
   touch -d '8 days ago' Consolidated/old.txt Historical_grid/old.xls
@@ -29,7 +31,7 @@ startup)
   grep -q '  start-up of Dorvesta ' log/log.txt || fail "no start-up line in the log"
   grep -q '  deleted in/XY1.tra: its name does not begin with the prefix "RE"' log/log.txt ||
     fail "the log does not name the deleted file"
-  grep -q '  waiting: in/XY2.tra: last written less than 2 s ago' log/log.txt ||
+  grep -q '  waiting: in/XY2.tra: last written less than 30 s ago' log/log.txt ||
     fail "the log does not say why in/XY2.tra waits"
   [ -e in/XY2.tra ] || fail "a file still being written was deleted"
   [ ! -e in/XY1.tra ] || fail "a result file without the prefix was kept"

@@ -3,8 +3,10 @@
 # `--headless --once` on a copy of the example workspace, and every output
 # of the Windows run is the Linux run's: uploads, candidate lists, panel
 # documents, reports and every other text byte for byte, workbooks by
-# content (what xlrd reads of them), pictures pixel for pixel. Only the log
-# differs (its times and the program's path).
+# content (what xlrd reads of them), pictures pixel for pixel. The moment a
+# file was written (the uploads' header, the reports' "written") is each
+# run's own local time: it must fall within that run. The log differs (its
+# times and the program's path) and is left out.
 # Usage: windows_example_test.sh LINUX_DORVESTA WINDOWS_DORVESTA SOURCE_DIR
 # WINDOWS_DORVESTA is a command that runs dorvesta.exe (under Wine).
 set -euo pipefail
@@ -18,33 +20,67 @@ for system in linux windows; do
 done
 for system in linux windows; do
   program=${!system}
+  date +%Y%m%d%H%M%S >"$work/$system.start"
   (cd "$work/$system" && "$program" --config config.ini --headless --once \
     >"$work/$system.out" 2>"$work/$system.err") || { cat "$work/$system.err"; fail "the $system run failed"; }
+  date +%Y%m%d%H%M%S >"$work/$system.end"
 done
 # Windows' C runtime writes text to standard output with CR LF.
 tr -d '\r' <"$work/windows.out" | diff "$work/linux.out" - || fail "standard output differs"
 
 outputs() { (cd "$1" && find . -type f ! -path ./log/log.txt | LC_ALL=C sort); }
 diff <(outputs "$work/linux") <(outputs "$work/windows") || fail "the runs wrote different files"
-[ "$(outputs "$work/linux" | grep -c -E '\.(JPG|xls|UPL)$')" -gt 10 ] || fail "too few outputs"
+[ "$(outputs "$work/linux" | grep -c -E '\.(JPG|xls|UPL|html)$')" -gt 20 ] || fail "too few outputs"
 
-compared=0
+# The moments of writing, as yyyymmddhhnnss, one a line; and the file
+# without them.
+stamps() {
+  sed -n -E 's/^H\|.*\|LIS2-A\|([0-9]{14}).*/\1/p; s/.*"generated": "([0-9]{14})".*/\1/p
+    s|.*Written</th><td>([0-9]{2})/([0-9]{2})/([0-9]{4}) ([0-9]{2}):([0-9]{2}):([0-9]{2}).*|\3\2\1\4\5\6|p' "$1"
+}
+unstamped() {
+  sed -E 's/^(H\|.*\|LIS2-A\|)[0-9]{14}/\1TIME/; s/("generated": ")[0-9]{14}/\1TIME/
+    s|(Written</th><td>)[0-9/]{10} [0-9:]{8}|\1TIME|' "$1"
+}
+within() {  # within SYSTEM FILE: its stamps fall within the run of SYSTEM
+  local stamp
+  for stamp in $(stamps "$work/$1/$2"); do
+    [[ ! $stamp < $(cat "$work/$1.start") && ! $stamp > $(cat "$work/$1.end") ]] ||
+      fail "$2: written at $stamp, outside the $1 run"
+  done
+}
+# Debian's Python has xlrd; another python3 may come first on the path.
+python=python3
+"$python" -c 'import xlrd' 2>/dev/null || python=/usr/bin/python3
+describe() {  # what xlrd reads of a workbook
+  "$python" "$source_dir/tests/fixtures/xls_describe.py" "$1" >"$2" || fail "xlrd cannot read $1"
+}
+
+compared=0 stamped=0
 while IFS= read -r file; do
   a=$work/linux/$file b=$work/windows/$file
   case $file in
   *.xls)
-    describe() { python3 "$source_dir/tests/fixtures/xls_describe.py" "$1"; }
-    [ "$(describe "$a")" = "$(describe "$b")" ] || fail "$file: the workbooks differ"
+    describe "$a" "$work/a.txt"
+    describe "$b" "$work/b.txt"
+    cmp -s "$work/a.txt" "$work/b.txt" || fail "$file: the workbooks differ"
     ;;
   *.JPG | *.jpg)
     differing=$(compare -metric AE "$a" "$b" null: 2>&1) || true
     [ "$differing" = 0 ] || fail "$file: $differing pixels differ"
     ;;
   *)
-    cmp "$a" "$b" || fail "$file differs"
+    if [ -n "$(stamps "$a")" ]; then
+      within linux "$file"
+      within windows "$file"
+      cmp -s <(unstamped "$a") <(unstamped "$b") || fail "$file differs"
+      stamped=$((stamped + 1))
+    else
+      cmp "$a" "$b" || fail "$file differs"
+    fi
     ;;
   esac
   compared=$((compared + 1))
 done < <(outputs "$work/linux")
-echo "$compared files compared"
+echo "$compared files compared, $stamped of them with the moment they were written"
 echo "1 passed, 0 failed"

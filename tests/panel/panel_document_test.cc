@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace dorvesta {
 namespace {
 
@@ -25,7 +27,10 @@ TEST(PanelDocumentWriter, WritesOneLineOfPiecesWithoutEscaping) {
       R"(<antigen name="C" value="0"/><special value="@ & HLA+"/></rbc><notes/></panel>)"
       "\r\n";
   EXPECT_EQ(WritePanelDocument(OneCellDocument()), expected);
-  EXPECT_THAT(std::string(kPanelChecksum), testing::MatchesRegex("[0-9a-f]{8}( [0-9a-f]{8}){4}"));
+  // std::regex: GoogleTest's own on Windows knows no brackets or counts.
+  EXPECT_TRUE(
+      std::regex_match(std::string(kPanelChecksum), std::regex("[0-9a-f]{8}( [0-9a-f]{8}){4}")))
+      << kPanelChecksum;
 }
 
 TEST(PanelDocumentReader, ReadsBackWhatTheWriterWrote) {

@@ -10,11 +10,12 @@ namespace dorvesta {
 namespace {
 
 std::vector<std::string> Names(MemoryFileSystem& fs, const std::string& dir) {
-  // Kept in a variable: a range over part of a temporary would dangle.
-  const Result<std::vector<DirEntry>> listed = fs.List(dir, "*");
+  const Result<std::vector<DirEntry>> entries = fs.List(dir, "*");
+  EXPECT_TRUE(entries.ok()) << entries.status().message();
   std::vector<std::string> names;
-  if (!listed.ok()) return names;
-  for (const DirEntry& entry : *listed) names.push_back(entry.name);
+  if (entries.ok()) {
+    for (const DirEntry& entry : *entries) names.push_back(entry.name);
+  }
   return names;
 }
 
