@@ -1,6 +1,6 @@
 // dorvesta [--config FILE] [--headless] [--once] | --help | --version
 //
-// Runs the assistant: start-up, then the timer cycle until SIGINT or SIGTERM
+// Runs the assistant: start-up, then the timer cycle until a stop request
 // (the file in hand is finished first). --once runs start-up and exactly one
 // tick, and exits with status 0 only when neither reported an error. A
 // failed start-up in headless mode exits with status 1, so that a service
@@ -45,7 +45,8 @@ constexpr char kUsage[] =
     "  --help         print this text and exit\n"
     "  --version      print the version and exit\n"
     "\n"
-    "Without --once the folders are checked every 15 seconds until SIGINT or SIGTERM.\n"
+    "Without --once the folders are checked every 15 seconds until the program is\n"
+    "stopped: Ctrl+C, SIGTERM, or on Windows the closing of its console.\n"
     "Every event is written to log/log.txt in the working folder.\n";
 
 // The options, or the text of what is wrong with them.
