@@ -138,7 +138,7 @@ build_deps() {  # build_deps SOURCE_PACKAGE...
     [ -f "$prefix/.complete" ] && continue
     say "Building $name $version (log: build/windows/logs/$name.log)"
     rm -rf "$prefix"
-    tools/windows/build-dep.sh "$name" "$version" "$out/src/$name" "$out/work/$name" "$prefix" \
+    tools/windows/build-dep.sh "$name" "$version" "$out/src/$name" "$out/scratch/$name" "$prefix" \
       >"$out/logs/$name.log" 2>&1 &
     pids+=($!)
     names+=("$name")
@@ -150,7 +150,7 @@ build_deps() {  # build_deps SOURCE_PACKAGE...
     prefix=$(dep_prefix "$name" "$version")
     if wait "${pids[$i]}"; then
       touch "$prefix/.complete"
-      rm -rf "$out/src/$name" "$out/work/$name"
+      rm -rf "$out/src/$name" "$out/scratch/$name"
       # Builds of other versions are not needed any more.
       find "$out/deps" -mindepth 1 -maxdepth 1 -name "$name-*" ! -path "$prefix" -exec rm -rf {} +
       say "  $name built ($(grep '^=== ' "$out/logs/$name.log" | sed 's/^=== //' | paste -sd, -))"
@@ -161,7 +161,7 @@ build_deps() {  # build_deps SOURCE_PACKAGE...
     fi
   done
   [ $failed -eq 0 ] || exit 1
-  rmdir "$out/src" "$out/work" 2>/dev/null || true
+  rmdir "$out/src" "$out/scratch" 2>/dev/null || true
   [ ${#pids[@]} -eq 0 ] || say "Dependencies built in $(($(now) - start)) s"
 }
 

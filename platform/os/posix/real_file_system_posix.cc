@@ -74,10 +74,15 @@ Result<std::string> RealFileSystem::ReadFile(std::string_view path) {
   return bytes;
 }
 
-Status RealFileSystem::WriteFile(std::string_view path, std::string_view bytes) {
+namespace {
+
+// Writes `bytes` to the file `path` opened with `flags` (created when
+// missing), whole or with the error.
+Status WriteWhole(std::string_view path, std::string_view bytes, int flags,
+                  const char* cannot_open) {
   const std::string os = OsPath(path);
-  const int fd = ::open(os.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return ErrnoStatus("cannot create", path);
+  const int fd = ::open(os.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+  if (fd < 0) return ErrnoStatus(cannot_open, path);
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -93,23 +98,14 @@ Status RealFileSystem::WriteFile(std::string_view path, std::string_view bytes) 
   return Status::Ok();
 }
 
+}  // namespace
+
+Status RealFileSystem::WriteFile(std::string_view path, std::string_view bytes) {
+  return WriteWhole(path, bytes, O_TRUNC, "cannot create");
+}
+
 Status RealFileSystem::AppendFile(std::string_view path, std::string_view bytes) {
-  const std::string os = OsPath(path);
-  const int fd = ::open(os.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return ErrnoStatus("cannot open", path);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      Status status = ErrnoStatus("cannot write", path);
-      ::close(fd);
-      return status;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  if (::close(fd) != 0) return ErrnoStatus("cannot write", path);
-  return Status::Ok();
+  return WriteWhole(path, bytes, O_APPEND, "cannot open");
 }
 
 Status RealFileSystem::Rename(std::string_view from, std::string_view to) {
