@@ -88,6 +88,7 @@ struct Figures {
   double startup_cpu_ms = 0, startup_wall_ms = 0;
   double analysis_cpu_ms = 0, analysis_wall_ms = 0;
   double peak_rss_mb = 0;
+  double next_tick_cpu_ms = 0;  // a tick that finds nothing new
 };
 
 // CPU time of this process, user and system.
@@ -402,7 +403,7 @@ Figures OnBacklog(int files, Work work) {
 
 // The child that meets a 50 MB file of garbage named as a result file in an
 // otherwise bare working folder: the first tick refuses it, the second finds
-// it unchanged. `analysis_cpu_ms` is the first tick, `startup_cpu_ms` the
+// it unchanged. `analysis_cpu_ms` is the first tick, `next_tick_cpu_ms` the
 // second; `peak_rss_mb` what the first tick added to the peak.
 constexpr int kGarbageMegabytes = 50;
 
@@ -435,7 +436,7 @@ Figures MeetGarbage(const std::string& folder) {
   const int errors_first = ui.errors;
   cpu = CpuMs();
   assistant.Timer1Timer();
-  figures.startup_cpu_ms = CpuMs() - cpu;
+  figures.next_tick_cpu_ms = CpuMs() - cpu;
   // Refused once, reported once, kept for the laboratory to look at.
   figures.ok = errors_first == 1 && ui.errors == 1 &&
                fs::exists(folder + "/Results/RE20260301000000_0000.tra");
@@ -497,7 +498,7 @@ int Run(const std::vector<int>& backlogs) {
   std::printf("a %d MB file of garbage%s\n", kGarbageMegabytes,
               garbage.ok ? "" : " (NOT REFUSED ONCE: figures invalid)");
   std::printf("  refused in %.2f ms (CPU), %+.1f MB peak RSS; next tick %.2f ms\n",
-              garbage.analysis_cpu_ms, garbage.peak_rss_mb, garbage.startup_cpu_ms);
+              garbage.analysis_cpu_ms, garbage.peak_rss_mb, garbage.next_tick_cpu_ms);
   const Figures floor = OnBacklog(kFloorFiles, TimeFloor);
   const double floor_ms_per_file = floor.analysis_cpu_ms / kFloorFiles;
   std::printf("floor: libjpeg-turbo alone, q%d baseline 4:2:0, %d pictures of %d files\n",

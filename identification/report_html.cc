@@ -6,6 +6,7 @@
 
 #include "identification/report_json.h"
 #include "panel/panel_layout.h"
+#include "platform/base/calendar.h"
 #include "platform/base/color.h"
 
 namespace dorvesta::report {
@@ -80,15 +81,13 @@ std::string Tag(std::string_view tag, std::string_view text, std::string_view cs
 // "YYYYMMDD" as DD/MM/YYYY, as the result view shows a birth date.
 std::string ShownDate(std::string_view date) {
   if (date.size() < 8) return std::string(date);
-  return std::string(date.substr(6, 2)) + "/" + std::string(date.substr(4, 2)) + "/" +
-         std::string(date.substr(0, 4));
+  return FormatBirthDate(date);
 }
 
 // "YYYYMMDDHHNNSS" as DD/MM/YYYY HH:NN:SS.
 std::string ShownTime(std::string_view time) {
   if (time.size() < 14) return ShownDate(time);
-  return ShownDate(time) + " " + std::string(time.substr(8, 2)) + ":" +
-         std::string(time.substr(10, 2)) + ":" + std::string(time.substr(12, 2));
+  return FormatResultDate(time);
 }
 
 std::string Percent(const std::optional<double>& value) {
