@@ -240,7 +240,8 @@ class PictureKeepingFileSystem final : public FileSystemWrapper {
 };
 
 // libjpeg-turbo alone, as the analysis calls it: quality 90, baseline
-// Huffman coding, 4:2:0 chroma (the library's defaults), into memory.
+// Huffman coding, 4:2:0 chroma (the library's defaults), every row handed
+// over at once, into memory.
 std::size_t EncodeAlone(const Bitmap& picture) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
@@ -257,9 +258,13 @@ std::size_t EncodeAlone(const Bitmap& picture) {
   jpeg_set_quality(&info, kJpegQuality, TRUE);
   jpeg_start_compress(&info, TRUE);
   const std::size_t stride = static_cast<std::size_t>(picture.width()) * 3;
+  std::vector<JSAMPROW> rows(static_cast<std::size_t>(picture.height()));
+  for (std::size_t y = 0; y < rows.size(); ++y) {
+    rows[y] = const_cast<JSAMPLE*>(picture.bytes().data() + y * stride);
+  }
   while (info.next_scanline < info.image_height) {
-    auto* row = const_cast<JSAMPLE*>(picture.bytes().data() + info.next_scanline * stride);
-    jpeg_write_scanlines(&info, &row, 1);
+    jpeg_write_scanlines(&info, rows.data() + info.next_scanline,
+                         info.image_height - info.next_scanline);
   }
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);

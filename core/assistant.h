@@ -221,7 +221,7 @@ class Assistant {
   // The parts of the report's input that come from files and settings.
   int ReportCellsPerCandidate();
   Result<std::vector<report::EvidencePanel>> ReadCarriedEvidence(const std::string& path);
-  Result<report::Library> ReadReportLibrary();
+  Result<std::shared_ptr<const report::Library>> ReadReportLibrary();
 
   std::string ExecutableFolder() const;
 
@@ -252,8 +252,8 @@ class Assistant {
   std::vector<report::EvidencePanel> report_panels_;
   std::optional<bool> report_carry_;
   PanelLibraryCache panel_library_;
-  std::optional<report::Library> report_library_;  // of this scan
-  std::string panel_document_path_;                // the document Import_XML_BtClick found
+  std::shared_ptr<const report::Library> report_library_;  // of this scan
+  std::string panel_document_path_;                        // the document Import_XML_BtClick found
   std::optional<std::vector<std::string>> panel_folder_names_;
   // The encoding of the result file in hand, kept by the sorter's rewrite.
   ResultFileEncoding result_file_encoding_ = ResultFileEncoding::kWindows1252;

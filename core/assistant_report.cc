@@ -94,7 +94,7 @@ Result<std::vector<report::EvidencePanel>> Assistant::ReadCarriedEvidence(const 
   return text.status();
 }
 
-Result<report::Library> Assistant::ReadReportLibrary() {
+Result<std::shared_ptr<const report::Library>> Assistant::ReadReportLibrary() {
   if (!report_library_) {
     // Once per scan, as the analysis lists the panel folder.
     DV_ASSIGN_OR_RETURN(PanelLibrary library,
@@ -103,9 +103,9 @@ Result<report::Library> Assistant::ReadReportLibrary() {
       ReportOnce("identification report: the panel document " + document.path +
                  " cannot be read (" + document.why + "): no cell of it is suggested");
     }
-    report_library_ = std::move(library.lots);
+    report_library_ = std::make_shared<const report::Library>(std::move(library.lots));
   }
-  return *report_library_;
+  return report_library_;
 }
 
 }  // namespace dorvesta

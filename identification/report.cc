@@ -59,9 +59,9 @@ Report BuildReport(ReportInput input) {
   report.explanation = Explain(report.merged, ranking, report.reference);
   if (report.any_reactive) {
     report.statistics = CountCandidates(report.merged, ranking, report.remaining);
-    report.suggestions =
-        SuggestCells(input.library, report.panels, report.explanation.set, report.remaining,
-                     input.analysis_date, input.cells_per_candidate);
+    report.suggestions = SuggestCells(input.library ? *input.library : Library(), report.panels,
+                                      report.explanation.set, report.remaining, input.analysis_date,
+                                      input.cells_per_candidate);
   }
   report.warnings = Warnings(report);
   return report;

@@ -12,6 +12,7 @@
 #ifndef DORVESTA_IDENTIFICATION_REPORT_H_
 #define DORVESTA_IDENTIFICATION_REPORT_H_
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +36,9 @@ struct ReportInput {
   std::vector<EvidencePanel> panels;
   std::string conso_chain;  // the system's final list
   ReferenceTable reference;
-  Library library;            // the panel folder's documents, file-name order
+  // The panel folder's documents, file-name order; shared with the next
+  // reports of the same scan (none when null).
+  std::shared_ptr<const Library> library;
   std::string analysis_date;  // RDT
   int cells_per_candidate = kDefaultCellsPerCandidate;
 };

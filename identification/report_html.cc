@@ -70,12 +70,60 @@ std::string AntiList(const std::vector<int>& antigens, std::string_view separato
   return Join(names, separator);
 }
 
+// Appends text with the five characters HTML gives a meaning escaped.
+void AddEscaped(std::string_view text, std::string& html) {
+  for (;;) {
+    const std::size_t special = text.find_first_of("&<>\"'");
+    html.append(text.substr(0, special));
+    if (special == std::string_view::npos) return;
+    switch (text[special]) {
+      case '&':
+        html += "&amp;";
+        break;
+      case '<':
+        html += "&lt;";
+        break;
+      case '>':
+        html += "&gt;";
+        break;
+      case '"':
+        html += "&quot;";
+        break;
+      default:
+        html += "&#39;";
+    }
+    text.remove_prefix(special + 1);
+  }
+}
+
+// Appends <tag class="css_class" colspan="colspan">text</tag>, written
+// straight into the page: the cells table has a tag per antigen and cell.
+void AddTag(std::string_view tag, std::string_view text, std::string_view css_class, int colspan,
+            std::string& html) {
+  html += '<';
+  html += tag;
+  if (!css_class.empty()) {
+    html += " class=\"";
+    html += css_class;
+    html += '"';
+  }
+  if (colspan > 1) {
+    html += " colspan=\"";
+    html += std::to_string(colspan);
+    html += '"';
+  }
+  html += '>';
+  AddEscaped(text, html);
+  html += "</";
+  html += tag;
+  html += '>';
+}
+
 std::string Tag(std::string_view tag, std::string_view text, std::string_view css_class = "",
                 int colspan = 1) {
-  std::string html = "<" + std::string(tag);
-  if (!css_class.empty()) html += " class=\"" + std::string(css_class) + "\"";
-  if (colspan > 1) html += " colspan=\"" + std::to_string(colspan) + "\"";
-  return html + ">" + EscapeHtml(text) + "</" + std::string(tag) + ">";
+  std::string html;
+  AddTag(tag, text, css_class, colspan, html);
+  return html;
 }
 
 // "YYYYMMDD" as DD/MM/YYYY, as the result view shows a birth date.
@@ -219,8 +267,11 @@ void CellsSection(const Report& report, std::string& html) {
     for (const Occurrence& cell : panel.cells) {
       const bool reactive = SystemReactive(StatusOf(cell.reactions));
       const std::string_view row_class = reactive ? "reactive" : "";
-      html += "<tr>" + Tag("td", panel.lot, "red") + Tag("td", std::to_string(cell.cell), "red") +
-              Tag("td", cell.rh, row_class) + Tag("td", cell.donor, row_class);
+      html += "<tr>";
+      AddTag("td", panel.lot, "red", 1, html);
+      AddTag("td", std::to_string(cell.cell), "red", 1, html);
+      AddTag("td", cell.rh, row_class, 1, html);
+      AddTag("td", cell.donor, row_class, 1, html);
       for (int antigen = 0; antigen < kAntigens; ++antigen) {
         const bool excluding = !reactive && AuditOf(report, antigen).excluded &&
                                TypingOf(cell.typing, antigen) == Typing::kPresent &&
@@ -229,15 +280,15 @@ void CellsSection(const Report& report, std::string& html) {
                                      : reactive                                ? "reactive"
                                      : shaded.contains(AntigenColumn(antigen)) ? "shaded"
                                                                                : "";
-        html += Tag("td", cell.typing[antigen], css);
+        AddTag("td", cell.typing[antigen], css, 1, html);
       }
-      html += Tag("td", cell.special, row_class);
+      AddTag("td", cell.special, row_class, 1, html);
       for (const std::string& heading : headings) {
-        std::string grade;
+        std::string_view grade;
         for (const Reaction& reaction : cell.reactions) {
           if (reaction.heading == heading) grade = reaction.grade;
         }
-        html += Tag("td", grade, grade == "?" ? "red" : row_class);
+        AddTag("td", grade, grade == "?" ? "red" : row_class, 1, html);
       }
       if (headings.empty()) html += Tag("td", "", row_class);
       html += "</tr>";
@@ -399,27 +450,7 @@ void SuggestionsSection(const Report& report, std::string& html) {
 std::string EscapeHtml(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size());
-  for (const char ch : text) {
-    switch (ch) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      case '\'':
-        escaped += "&#39;";
-        break;
-      default:
-        escaped += ch;
-    }
-  }
+  AddEscaped(text, escaped);
   return escaped;
 }
 
@@ -427,6 +458,7 @@ std::string WriteReportPage(const ReportHeader& header, const Report& report) {
   std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" +
                      EscapeHtml("Identification report " + header.sample) + "</title><style>" +
                      Style() + "</style></head><body>\n";
+  html.reserve(1 << 16);  // a page of a few panels, without growing
   HeaderSection(header, report, html);
   SummarySection(report, html);
   CellsSection(report, html);

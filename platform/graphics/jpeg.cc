@@ -1,17 +1,29 @@
 #include "platform/graphics/jpeg.h"
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
+#include <vector>
 
 namespace dorvesta {
 namespace {
 
 // Pictures larger than this are refused on decoding rather than allocated.
 constexpr long long kMaxDecodedPixels = 100'000'000;
+
+// Room for the encoding of a picture like the views: a quarter of a byte a
+// pixel holds them at quality 90 without growing.
+std::size_t EncodedSizeGuess(const Bitmap& bitmap) {
+  return static_cast<std::size_t>(bitmap.width()) * bitmap.height() / 4 + 4096;
+}
 
 // libjpeg's default error exit ends the process. Ours keeps the message and
 // jumps back to the call, which turns it into a Status. Nothing with a
@@ -51,19 +63,63 @@ void InstallErrorManager(ErrorManager& manager) {
 struct EncodeJob {
   const Bitmap* bitmap;
   int quality;
-  unsigned char* buffer = nullptr;  // allocated by libjpeg, freed by the caller
-  unsigned long size = 0;
+  std::string bytes;  // the encoded picture, written straight into it
+  std::vector<JSAMPROW> rows;
 };
+
+// libjpeg's destination: `EncodeJob::bytes`, grown by doubling.
+struct StringDestination {
+  jpeg_destination_mgr base;
+  std::string* bytes;
+};
+
+constexpr std::size_t kFirstOutputBytes = 64 * 1024;
+
+void StartOutput(j_compress_ptr info) {
+  auto* destination = reinterpret_cast<StringDestination*>(info->dest);
+  std::string& bytes = *destination->bytes;
+  bytes.resize(std::max(bytes.capacity(), kFirstOutputBytes));
+  destination->base.next_output_byte = reinterpret_cast<JOCTET*>(bytes.data());
+  destination->base.free_in_buffer = bytes.size();
+}
+
+boolean GrowOutput(j_compress_ptr info) {
+  auto* destination = reinterpret_cast<StringDestination*>(info->dest);
+  std::string& bytes = *destination->bytes;
+  // libjpeg calls this with the buffer full.
+  const std::size_t used = bytes.size();
+  bool grown = true;
+  try {
+    bytes.resize(2 * used);
+  } catch (const std::bad_alloc&) {
+    grown = false;
+  }
+  // Outside the handler: the error exit jumps.
+  if (!grown) ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+  destination->base.next_output_byte = reinterpret_cast<JOCTET*>(bytes.data() + used);
+  destination->base.free_in_buffer = bytes.size() - used;
+  return TRUE;
+}
+
+void FinishOutput(j_compress_ptr info) {
+  auto* destination = reinterpret_cast<StringDestination*>(info->dest);
+  destination->bytes->resize(destination->bytes->size() - destination->base.free_in_buffer);
+}
 
 bool RunEncode(EncodeJob* job, ErrorManager* errors) {
   jpeg_compress_struct info;
+  StringDestination destination;
   info.err = &errors->base;
   if (setjmp(errors->jump) != 0) {
     jpeg_destroy_compress(&info);
     return false;
   }
   jpeg_create_compress(&info);
-  jpeg_mem_dest(&info, &job->buffer, &job->size);
+  destination.base.init_destination = StartOutput;
+  destination.base.empty_output_buffer = GrowOutput;
+  destination.base.term_destination = FinishOutput;
+  destination.bytes = &job->bytes;
+  info.dest = &destination.base;
   const Bitmap& bitmap = *job->bitmap;
   info.image_width = static_cast<JDIMENSION>(bitmap.width());
   info.image_height = static_cast<JDIMENSION>(bitmap.height());
@@ -72,11 +128,10 @@ bool RunEncode(EncodeJob* job, ErrorManager* errors) {
   jpeg_set_defaults(&info);  // baseline (sequential) Huffman coding
   jpeg_set_quality(&info, job->quality, TRUE);
   jpeg_start_compress(&info, TRUE);
-  const std::size_t stride = static_cast<std::size_t>(bitmap.width()) * 3;
+  // Every row at once: libjpeg takes as many as it can at each call.
   while (info.next_scanline < info.image_height) {
-    // libjpeg takes rows as non-const pointers but does not write them.
-    auto* row = const_cast<JSAMPLE*>(bitmap.bytes().data() + info.next_scanline * stride);
-    jpeg_write_scanlines(&info, &row, 1);
+    jpeg_write_scanlines(&info, job->rows.data() + info.next_scanline,
+                         info.image_height - info.next_scanline);
   }
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);
@@ -133,13 +188,17 @@ Result<std::string> EncodeJpeg(const Bitmap& bitmap, int quality) {
   }
   ErrorManager errors;
   InstallErrorManager(errors);
-  EncodeJob job{&bitmap, quality};
-  const bool done = RunEncode(&job, &errors);
-  std::string bytes;
-  if (done) bytes.assign(reinterpret_cast<const char*>(job.buffer), job.size);
-  std::free(job.buffer);
-  if (!done) return InternalError(std::string("JPEG encoding failed: ") + errors.message);
-  return bytes;
+  EncodeJob job{.bitmap = &bitmap, .quality = quality, .bytes = {}, .rows = {}};
+  // libjpeg takes rows as non-const pointers but does not write them.
+  auto* pixels = const_cast<JSAMPLE*>(bitmap.bytes().data());
+  const std::size_t stride = static_cast<std::size_t>(bitmap.width()) * 3;
+  job.rows.resize(static_cast<std::size_t>(bitmap.height()));
+  for (std::size_t y = 0; y < job.rows.size(); ++y) job.rows[y] = pixels + y * stride;
+  job.bytes.reserve(EncodedSizeGuess(bitmap));
+  if (!RunEncode(&job, &errors)) {
+    return InternalError(std::string("JPEG encoding failed: ") + errors.message);
+  }
+  return std::move(job.bytes);
 }
 
 Result<Bitmap> DecodeJpeg(std::string_view bytes) {

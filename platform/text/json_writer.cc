@@ -49,7 +49,7 @@ void JsonWriter::Close(char bracket) {
   CHECK(!levels_.empty() && !after_key_);
   const Level level = levels_.back();
   levels_.pop_back();
-  if (!level.compact && !level.empty) out_ += "\n" + std::string(2 * levels_.size(), ' ');
+  if (!level.compact && !level.empty) NewLine();
   out_ += bracket;
 }
 
@@ -61,8 +61,13 @@ void JsonWriter::BeforeValue() {
   if (levels_.empty()) return;
   Level& level = levels_.back();
   if (!level.empty) out_ += level.compact ? ", " : ",";
-  if (!level.compact) out_ += "\n" + std::string(2 * levels_.size(), ' ');
+  if (!level.compact) NewLine();
   level.empty = false;
+}
+
+void JsonWriter::NewLine() {
+  out_ += '\n';
+  out_.append(2 * levels_.size(), ' ');
 }
 
 void JsonWriter::Key(std::string_view key) {
@@ -103,8 +108,18 @@ void JsonWriter::Null() {
 
 void JsonWriter::Quoted(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
+  // Plain ASCII, the bulk of any text, is copied in runs.
+  const auto plain = [](char ch) {
+    const auto byte = static_cast<unsigned char>(ch);
+    return byte >= 0x20 && byte < 0x80 && ch != '"' && ch != '\\';
+  };
   out_ += '"';
   while (!text.empty()) {
+    std::size_t run = 0;
+    while (run < text.size() && plain(text[run])) ++run;
+    out_.append(text.substr(0, run));
+    text.remove_prefix(run);
+    if (text.empty()) break;
     const std::size_t length = Utf8SequenceLength(text);
     if (length == 0) {
       out_ += "\\ufffd";

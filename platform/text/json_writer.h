@@ -42,6 +42,7 @@ class JsonWriter {
   void Open(char bracket, bool compact);
   void Close(char bracket);
   void BeforeValue();
+  void NewLine();  // and the indentation of the current level
   void Quoted(std::string_view text);
 
   std::string out_;

@@ -60,7 +60,7 @@ ReportInput ExampleInput(std::vector<EvidencePanel> panels, std::string conso_ch
   ReportInput input;
   input.panels = std::move(panels);
   input.conso_chain = std::move(conso_chain);
-  input.library = ExampleLibrary();
+  input.library = std::make_shared<const Library>(ExampleLibrary());
   input.analysis_date = "20250318103115";
   return input;
 }
