@@ -195,6 +195,8 @@ class Assistant {
   // The two halves of Resolve_btClick. RunExclusion() returns false when the
   // identification stops after its starting list (Phases without "A").
   bool RunExclusion();
+  // Saves the sample's candidate list unless this analysis saved the same.
+  void SaveCandidateList(const std::string& path, const std::string& list);
   void ShowConclusion();
   void ShowResultLabels();
   void ShowNoDocument();
@@ -246,6 +248,9 @@ class Assistant {
   // Whether the exclusion ran for the sample in hand during this analysis:
   // only then does the conclusion list candidates.
   bool exclusion_ran_ = false;
+  // The candidate list this analysis last saved, by path: saving it again
+  // unchanged would only replace the file with its own bytes.
+  std::optional<std::pair<std::string, std::string>> list_saved_;
   // The panels of this analysis at their closing, and whether its first
   // exclusion started from a kept candidate list (then the report carries the
   // sample's earlier panels too).

@@ -176,6 +176,7 @@ PlaceableRows Assistant::ReadResultFile() {
                           state_.TempGrid));
   view_.AUTO_Test_lb.text = state_.AUTO_Test_lb;
   exclusion_ran_ = false;
+  list_saved_.reset();
   StartReport();
   PlaceableRows placeable = FindPlaceableRows(state_.TempGrid);
   CHECK(!placeable.rows.empty());  // the intake refuses a file without them
@@ -399,13 +400,23 @@ bool Assistant::RunExclusion() {
   if (start.conso_lb != ConsoLabel::kUnchanged) {
     view_.Conso_lb.visible = start.conso_lb == ConsoLabel::kShow;
   }
-  if (start.create_file && keep_lists) Require(SaveConsolidation(fs_, path, kFullAntigenList));
-  if (!start.run_exclusion) return false;
+  // A new list starts full; when the exclusion runs it is saved once, after it.
+  if (!start.run_exclusion) {
+    if (start.create_file && keep_lists) SaveCandidateList(path, std::string(kFullAntigenList));
+    return false;
+  }
   ExcludeAntibodies(view_.AdvStringGrid1.grid, state_.conso_chain);
   ui_.Repaint();
-  if (keep_lists) Require(SaveConsolidation(fs_, path, state_.conso_chain));
+  if (keep_lists) SaveCandidateList(path, state_.conso_chain);
   exclusion_ran_ = true;
   return true;
+}
+
+void Assistant::SaveCandidateList(const std::string& path, const std::string& list) {
+  if (list_saved_ && list_saved_->first == path && list_saved_->second == list) return;
+  list_saved_.reset();  // until the new one is saved whole
+  Require(SaveConsolidation(fs_, path, list));
+  list_saved_.emplace(path, list);
 }
 
 void Assistant::ShowConclusion() {

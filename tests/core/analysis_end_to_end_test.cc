@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "analysis/consolidation.h"
 #include "core/assistant.h"
+#include "identification/exclusion.h"
 #include "platform/base/abandon.h"
 #include "platform/base/color.h"
 #include "platform/files/file_system.h"
@@ -31,7 +33,7 @@ LocalTime Noon() { return FromCivil({2026, 3, 14, 12, 0, 0}); }
 
 // Passes every call on to `base`; just before the n-th write (counted from 1)
 // whose path holds a given text it runs an action once, so that a test can
-// arm a fault for exactly that write.
+// arm a fault for exactly that write. It also keeps what was written where.
 class WriteWatcher final : public FileSystemWrapper {
  public:
   explicit WriteWatcher(FileSystem& base) : FileSystemWrapper(base) {}
@@ -45,10 +47,21 @@ class WriteWatcher final : public FileSystemWrapper {
     if (action_ && path.find(path_part_) != std::string_view::npos && --remaining_ == 0) {
       std::exchange(action_, nullptr)();
     }
+    written_.emplace_back(path, bytes);
     return FileSystemWrapper::WriteFile(path, bytes);
   }
 
+  // The bytes of each write whose path holds `path_part`, in order.
+  std::vector<std::string> Written(std::string_view path_part) const {
+    std::vector<std::string> writes;
+    for (const auto& [path, bytes] : written_) {
+      if (path.find(path_part) != std::string::npos) writes.push_back(bytes);
+    }
+    return writes;
+  }
+
  private:
+  std::vector<std::pair<std::string, std::string>> written_;
   std::string path_part_;
   int remaining_ = 0;
   std::function<void()> action_;
@@ -301,6 +314,13 @@ TEST_F(AnalysisEndToEnd, CandidateListOfASampleKeepsTheAntibodiesTheNegativeCell
     Tick();
     ASSERT_TRUE(ui_.errors.empty()) << ui_.errors[0];
     EXPECT_EQ(*memory_.ReadFile("Consolidated/" + sample + ".txt"), c.candidates + "\r\n");
+    // Saved once per change: never the full starting list just before its
+    // exclusion, never the same list twice in a row.
+    const std::vector<std::string> saved = fs_.Written("Consolidated/" + sample);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved.back(), c.candidates + "\r\n");
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), std::string(kFullAntigenList) + "\r\n"), 0);
+    EXPECT_EQ(std::adjacent_find(saved.begin(), saved.end()), saved.end());
     // The conclusion of the final picture lists the same antibodies.
     std::set<std::string> listed;
     const StringGrid& conclusion = assistant_->view().Comment_grid.grid;
