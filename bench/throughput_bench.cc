@@ -14,7 +14,13 @@
 // times libjpeg-turbo encoding them again with the settings of the analysis
 // (quality 90, baseline, 4:2:0). The pictures are read back from their JPEG
 // files, which differ from the drawn ones by the codec's noise; the encoder
-// spends about as long on either.
+// spends about as long on either. As the machine's speed drifts, every run
+// over a backlog comes right after a floor of its own and the ratio is taken
+// run by run; a backlog of up to 500 files is run three times and the
+// medians are printed.
+//
+// Each backlog is analysed on one core with every output, again on one core
+// without the identification report, and on two cores.
 //
 // `throughput_bench --build-backlog FOLDER FILES` only builds a backlog, to
 // run the program itself on it (under a profiler, say).
@@ -34,6 +40,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -65,6 +72,10 @@ constexpr int kDefaultBacklogs[] = {200, 2000};
 // The floor is timed on the pictures of a backlog of this many files.
 constexpr int kFloorFiles = 50;
 constexpr int kStartupRuns = 5;
+// Passes of the floor's encoding, of which the quickest counts; runs of a
+// backlog of up to kRepeatedFiles, of which the median counts.
+constexpr int kRuns = 3;
+constexpr int kRepeatedFiles = 500;
 constexpr const char* kReferenceFiles[] = {"Code programme.xls", "ag.aes", "sequence.txt",
                                            "GridSource/8SS5512.xml", "GridSource/RC7310.xml"};
 // Files of other samples and lots in the folders the analysis reads.
@@ -315,6 +326,19 @@ Figures Analyse(const std::string& folder, int files, FileSystem& files_seen, in
   return figures;
 }
 
+// Takes the identification report out of the settings of the backlog in
+// `folder`.
+void WithoutReport(const std::string& folder) {
+  RealFileSystem real;
+  const std::string path = folder + "/config.ini";
+  std::string config = Must(real.ReadFile(path), path);
+  const std::string line = "ReportDest=Reports\r\n";
+  const std::size_t at = config.find(line);
+  if (at == std::string::npos) Fail("the backlog's settings have no ReportDest line");
+  config.erase(at, line.size());
+  Must(real.WriteFile(path, config), path);
+}
+
 // Keeps the process on the first processor it may use.
 void UseOneCore() {
   cpu_set_t set;
@@ -330,9 +354,11 @@ void UseOneCore() {
 }
 
 // The child that analyses a backlog built in `folder`: on one core, as the
-// program runs there (no worker), or on two with the program's two workers.
-Figures AnalyseBacklog(const std::string& folder, int files, int cores) {
+// program runs there (no worker), or on two with the program's two workers;
+// without the identification report when `report` is false.
+Figures AnalyseBacklog(const std::string& folder, int files, int cores, bool report = true) {
   if (chdir(folder.c_str()) != 0) Fail("cannot enter " + folder);
+  if (!report) WithoutReport(folder);
   if (cores == 1) UseOneCore();
   Env::Default().KeepLargeBuffersForReuse();  // as the program does
   RealFileSystem real;
@@ -351,15 +377,17 @@ Figures TimeFloor(const std::string& folder, int files) {
   Figures figures = Analyse(folder, files, keeping);
   figures.pictures = keeping.count();
   RealFileSystem real;
-  double total = 0;
+  std::vector<double> passes(kRuns, 0.0);
   for (int i = 0; i < keeping.count(); ++i) {
     const std::string path = kept + "/" + std::to_string(i) + ".jpg";
     const Bitmap picture = Must(DecodeJpeg(Must(real.ReadFile(path), path)), path);
-    const double start = CpuMs();
-    EncodeAlone(picture);
-    total += CpuMs() - start;
+    for (double& pass : passes) {
+      const double start = CpuMs();
+      EncodeAlone(picture);
+      pass += CpuMs() - start;
+    }
   }
-  figures.analysis_cpu_ms = total;
+  figures.analysis_cpu_ms = *std::min_element(passes.begin(), passes.end());
   return figures;
 }
 
@@ -448,6 +476,21 @@ Figures MeetGarbage(const std::string& folder) {
   return figures;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// " (lowest to highest)" of several runs; nothing for one.
+std::string Spread(const std::vector<double>& values) {
+  if (values.size() < 2) return "";
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  char text[64];
+  std::snprintf(text, sizeof text, " (%.2f to %.2f)", *low, *high);
+  return text;
+}
+
 struct Startup {
   double wall_ms = 0, cpu_ms = 0, peak_rss_mb = 0;
 };
@@ -504,37 +547,64 @@ int Run(const std::vector<int>& backlogs) {
               garbage.ok ? "" : " (NOT REFUSED ONCE: figures invalid)");
   std::printf("  refused in %.2f ms (CPU), %+.1f MB peak RSS; next tick %.2f ms\n",
               garbage.analysis_cpu_ms, garbage.peak_rss_mb, garbage.next_tick_cpu_ms);
-  const Figures floor = OnBacklog(kFloorFiles, TimeFloor);
-  const double floor_ms_per_file = floor.analysis_cpu_ms / kFloorFiles;
-  std::printf("floor: libjpeg-turbo alone, q%d baseline 4:2:0, %d pictures of %d files\n",
-              kJpegQuality, floor.pictures, kFloorFiles);
-  std::printf("  %.2f pictures per file, %.2f ms per file\n",
-              static_cast<double>(floor.pictures) / kFloorFiles, floor_ms_per_file);
-  double first_ms_per_file = 0;
+  // The machine's speed drifts over seconds and minutes (other guests share
+  // it): each run of a backlog is timed right after a floor of its own, and
+  // the ratios of the runs are taken pair by pair.
+  double first_ms_per_file = 0, first_ratio = 0;
   for (std::size_t i = 0; i < backlogs.size(); ++i) {
     const int files = backlogs[i];
-    const Figures one = OnBacklog(
-        files, [](const std::string& folder, int n) { return AnalyseBacklog(folder, n, 1); });
-    const Figures two = OnBacklog(
-        files, [](const std::string& folder, int n) { return AnalyseBacklog(folder, n, 2); });
-    // On one core the wall time is the CPU time, less the machine's noise.
-    const double ms_per_file = one.analysis_cpu_ms / files;
+    const int runs = files <= kRepeatedFiles ? kRuns : 1;
+    const auto analyse = [files](int cores, bool report) {
+      return OnBacklog(files, [cores, report](const std::string& folder, int n) {
+        return AnalyseBacklog(folder, n, cores, report);
+      });
+    };
+    std::vector<double> floors, ones, bares, ratios, bare_ratios;
+    Figures one, two;
+    bool ok = true;
+    for (int run = 0; run < runs; ++run) {
+      const Figures floor = OnBacklog(kFloorFiles, TimeFloor);
+      one = analyse(1, true);
+      if (run == 0) two = analyse(2, true);
+      const Figures bare = analyse(1, false);
+      ok = ok && floor.ok && one.ok && bare.ok && two.ok;
+      floors.push_back(floor.analysis_cpu_ms / kFloorFiles);
+      ones.push_back(one.analysis_cpu_ms / files);
+      bares.push_back(bare.analysis_cpu_ms / files);
+      ratios.push_back(ones.back() / floors.back());
+      bare_ratios.push_back(bares.back() / floors.back());
+    }
+    const double ms_per_file = Median(ones);
+    const double ratio = Median(ratios);
+    // Two cores against the one-core run just before them.
     const double two_ms_per_file = two.analysis_wall_ms / files;
-    if (i == 0) first_ms_per_file = ms_per_file;
-    std::printf("backlog of %d files%s\n", files,
-                one.ok && two.ok ? "" : " (WITH ERRORS: figures invalid)");
+    if (i == 0) {
+      first_ms_per_file = ms_per_file;
+      first_ratio = ratio;
+    }
+    std::printf("backlog of %d files%s (%s)\n", files, ok ? "" : " (WITH ERRORS: figures invalid)",
+                runs > 1 ? "medians of 3 runs, each with its floor; lowest to highest" : "one run");
+    std::printf(
+        "  floor               %8.2f ms per file (libjpeg-turbo alone, q%d baseline 4:2:0, "
+        "6 pictures per file)%s\n",
+        Median(floors), kJpegQuality, Spread(floors).c_str());
     std::printf("  start-up in process %8.1f ms (wall %.1f ms)\n", one.startup_cpu_ms,
                 one.startup_wall_ms);
-    std::printf("  one core            %8.1f files/s  %6.2f ms per file (CPU; wall %.2f ms)\n",
-                1000.0 / ms_per_file, ms_per_file, one.analysis_wall_ms / files);
-    std::printf("  ratio to the floor  %8.2f\n", ms_per_file / floor_ms_per_file);
+    std::printf("  one core            %8.1f files/s  %6.2f ms per file (CPU)%s\n",
+                1000.0 / ms_per_file, ms_per_file, Spread(ones).c_str());
+    std::printf("  ratio to the floor  %8.2f%s\n", ratio, Spread(ratios).c_str());
+    std::printf("  without the report  %8.2f x the floor, %.2f ms per file%s\n",
+                Median(bare_ratios), Median(bares), Spread(bare_ratios).c_str());
     std::printf("  two cores           %8.1f files/s  %6.2f ms per file (wall), %.2f x one core\n",
-                1000.0 / two_ms_per_file, two_ms_per_file, ms_per_file / two_ms_per_file);
+                1000.0 / two_ms_per_file, two_ms_per_file,
+                one.analysis_cpu_ms / files / two_ms_per_file);
     std::printf("  peak RSS            %8.1f MB one core, %.1f MB two cores\n", one.peak_rss_mb,
                 two.peak_rss_mb);
     if (i > 0) {
-      std::printf("  cost per file       %+8.1f %% against %d files\n",
-                  100.0 * (ms_per_file / first_ms_per_file - 1), backlogs[0]);
+      // In floors too, which takes out the machine's drift between the two.
+      std::printf("  cost per file       %+8.1f %% against %d files (%+.1f %% in floors)\n",
+                  100.0 * (ms_per_file / first_ms_per_file - 1), backlogs[0],
+                  100.0 * (ratio / first_ratio - 1));
     }
     std::fflush(stdout);
   }
