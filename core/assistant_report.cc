@@ -103,7 +103,7 @@ Result<std::shared_ptr<const report::Library>> Assistant::ReadReportLibrary() {
       ReportOnce("identification report: the panel document " + document.path +
                  " cannot be read (" + document.why + "): no cell of it is suggested");
     }
-    report_library_ = std::make_shared<const report::Library>(std::move(library.lots));
+    report_library_ = std::make_shared<const report::Library>(report::OnePerLot(library.lots));
   }
   return report_library_;
 }

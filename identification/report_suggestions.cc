@@ -1,7 +1,6 @@
 #include "identification/report_suggestions.h"
 
 #include <algorithm>
-#include <map>
 #include <set>
 #include <tuple>
 
@@ -59,6 +58,28 @@ LibraryLot LibraryLotOf(const PanelDocument& document) {
   return lot;
 }
 
+namespace {
+
+// Whether `documents` are one per lot in lot order already.
+bool IsOnePerLot(const Library& documents) {
+  return std::adjacent_find(documents.begin(), documents.end(), [](const auto& a, const auto& b) {
+           return a->lot >= b->lot;
+         }) == documents.end();
+}
+
+}  // namespace
+
+Library OnePerLot(const Library& documents) {
+  Library lots;
+  std::set<std::string_view> seen;
+  for (const auto& document : documents) {
+    if (seen.insert(document->lot).second) lots.push_back(document);
+  }
+  std::stable_sort(lots.begin(), lots.end(),
+                   [](const auto& a, const auto& b) { return a->lot < b->lot; });
+  return lots;
+}
+
 Suggestions SuggestCells(const Library& documents, const std::vector<EvidencePanel>& panels,
                          const AntibodySet& set, const std::vector<int>& remaining,
                          std::string_view analysis_date, int cells_per_candidate) {
@@ -74,12 +95,13 @@ Suggestions SuggestCells(const Library& documents, const std::vector<EvidencePan
                                 ? std::string(analysis_date.substr(0, 8))
                                 : "";
 
-  std::map<std::string, const LibraryLot*> by_lot;  // byte order; the first document wins
-  for (const auto& document : documents) by_lot.try_emplace(document->lot, document.get());
+  Library sorted;
+  const Library& by_lot = IsOnePerLot(documents) ? documents : (sorted = OnePerLot(documents));
   Suggestions suggestions;
   std::vector<const LibraryLot*> usable;
-  for (const auto& [name, lot] : by_lot) {
-    LibraryStatus status{name, lot->expiry, used_lots.contains(name), false};
+  for (const auto& document : by_lot) {
+    const LibraryLot* lot = document.get();
+    LibraryStatus status{lot->lot, lot->expiry, used_lots.contains(lot->lot), false};
     const std::string expiry = ExpiryDate(lot->expiry);
     status.expired = !today.empty() && !expiry.empty() && expiry < today;
     if (!status.used && !status.expired) usable.push_back(lot);

@@ -80,8 +80,13 @@ struct Suggestions {
   std::vector<Suggestion> candidates;  // one per remaining candidate, full-list order
 };
 
+// One document per lot, in the byte order of the lot names; of two documents
+// of one lot, the first in `documents` (file-name order) counts.
+Library OnePerLot(const Library& documents);
+
 // `documents` in file-name order (the first of two documents of one lot
-// counts). `analysis_date`: RDT; its first 8 digits are the date the expiry
+// counts), or as OnePerLot() gives them, which spares each report the
+// sorting. `analysis_date`: RDT; its first 8 digits are the date the expiry
 // is compared with (no lot is expired when it has fewer).
 Suggestions SuggestCells(const Library& documents, const std::vector<EvidencePanel>& panels,
                          const AntibodySet& set, const std::vector<int>& remaining,

@@ -59,6 +59,22 @@ TEST(SuggestedCells, TakeUsableLotsOnlyOneDocumentPerLot) {
   // Without a date to compare with, no lot is expired.
   const Suggestions undated = SuggestCells(documents, panels, Set({"K"}), Set({"K"}), "2025", 20);
   EXPECT_FALSE(undated.library[1].expired);
+
+  // The library sorted once for all reports: B2's first document stays, and
+  // the suggestions are the same.
+  const Library by_lot = OnePerLot(documents);
+  std::vector<std::string> lots;
+  for (const auto& lot : by_lot) lots.push_back(lot->lot + " " + lot->cells[0].donor);
+  EXPECT_EQ(lots, (std::vector<std::string>{"A1 a-1", "B1 x-1", "B2 b-1", "C1 c-1", "USED u-1"}));
+  const Suggestions sorted =
+      SuggestCells(by_lot, panels, Set({"K"}), Set({"K"}), "20250318103115", 20);
+  ASSERT_EQ(sorted.library.size(), s.library.size());
+  for (std::size_t i = 0; i < s.library.size(); ++i) {
+    EXPECT_EQ(sorted.library[i].lot, s.library[i].lot);
+    EXPECT_EQ(sorted.library[i].expired, s.library[i].expired);
+  }
+  ASSERT_EQ(sorted.candidates.size(), 1u);
+  EXPECT_EQ(Cells(sorted.candidates[0]), Cells(s.candidates[0]));
 }
 
 TEST(SuggestedCells, ConfirmWithFewConfoundersAndRuleOutWithCellsThatCanExclude) {

@@ -150,14 +150,17 @@ Result<std::vector<DirEntry>> RealFileSystem::List(std::string_view dir, std::st
     if (errno == ENOENT || errno == ENOTDIR) return entries;
     return ErrnoStatus("cannot list folder", dir);
   }
+  // Each entry is looked at from the open folder, not by its whole path
+  // again: a folder may hold ten thousand files.
+  const int folder = ::dirfd(handle);
   while (const dirent* item = ::readdir(handle)) {
     const std::string_view name = item->d_name;
     if (name == "." || name == ".." || !WildcardMatch(pattern, name)) continue;
     struct stat info {};
-    const std::string full = os + "/" + std::string(name);
     // A link counts as what it points to; a dangling one as neither file
     // nor folder.
-    if (::stat(full.c_str(), &info) != 0 && ::lstat(full.c_str(), &info) != 0) {
+    if (::fstatat(folder, item->d_name, &info, 0) != 0 &&
+        ::fstatat(folder, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
       continue;  // vanished meanwhile
     }
     entries.push_back({std::string(name), FromUnixTime(info.st_mtime), KindOf(info.st_mode),
@@ -184,8 +187,7 @@ Result<std::vector<std::string>> RealFileSystem::ListFileNames(std::string_view 
     if (item->d_type == DT_UNKNOWN || item->d_type == DT_LNK) {
       // The folder's file system does not say, or it is a link: look.
       struct stat info {};
-      const std::string full = os + "/" + std::string(name);
-      regular = ::stat(full.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+      regular = ::fstatat(::dirfd(handle), item->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
     }
     if (regular) names.emplace_back(name);
   }
