@@ -51,7 +51,8 @@ apt_get() {
 
 install_tools() {
   local installed missing=() package
-  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${tools[@]}" 2>/dev/null |
+  # dpkg-query fails when a package was never installed: that is the answer.
+  installed=$({ dpkg-query -W -f='${Package} ${Status}\n' "${tools[@]}" 2>/dev/null || true; } |
     sed -n 's/ install ok installed$//p')
   for package in "${tools[@]}"; do
     grep -qx "$package" <<<"$installed" || missing+=("$package")
