@@ -72,5 +72,22 @@ void BM_EncodeResultViewJpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeResultViewJpeg)->Unit(benchmark::kMillisecond);
 
+// The same view read back from its JPEG, as the throughput benchmark's floor
+// encodes it: the codec's noise should cost the encoder about nothing.
+void BM_EncodeDecodedResultViewJpeg(benchmark::State& state) {
+  const Result<Bitmap> picture = RenderForm(AnalysedView().AsForm());
+  Result<std::string> jpeg = picture.ok() ? EncodeJpeg(*picture, kJpegQuality) : picture.status();
+  const Result<Bitmap> decoded = jpeg.ok() ? DecodeJpeg(*jpeg) : jpeg.status();
+  if (!decoded.ok()) {
+    state.SkipWithError(decoded.status().message().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    Result<std::string> again = EncodeJpeg(*decoded, kJpegQuality);
+    benchmark::DoNotOptimize(again);
+  }
+}
+BENCHMARK(BM_EncodeDecodedResultViewJpeg)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace dorvesta
