@@ -71,20 +71,25 @@ bool NextCodePoint(std::string_view text, std::size_t& pos, char32_t& cp) {
   return true;
 }
 
+// How many bytes from `from` are ASCII, which both encodings write alike.
+std::size_t AsciiRun(std::string_view text, std::size_t from) {
+  std::size_t end = from;
+  while (end < text.size() && static_cast<std::uint8_t>(text[end]) < 0x80) ++end;
+  return end - from;
+}
+
 }  // namespace
 
 std::string Cp1252ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (const char ch : bytes) {
-    const auto b = static_cast<std::uint8_t>(ch);
-    if (b < 0x80) {
-      out += ch;
-    } else if (b < 0xA0) {
-      AppendUtf8(out, kHighControls[b - 0x80]);
-    } else {
-      AppendUtf8(out, b);
-    }
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::size_t run = AsciiRun(bytes, pos);
+    out.append(bytes.substr(pos, run));
+    pos += run;
+    if (pos == bytes.size()) break;
+    const auto b = static_cast<std::uint8_t>(bytes[pos++]);
+    AppendUtf8(out, b < 0xA0 ? kHighControls[b - 0x80] : b);
   }
   return out;
 }
@@ -94,6 +99,10 @@ std::string Utf8ToCp1252(std::string_view text) {
   out.reserve(text.size());
   std::size_t pos = 0;
   while (pos < text.size()) {
+    const std::size_t run = AsciiRun(text, pos);
+    out.append(text.substr(pos, run));
+    pos += run;
+    if (pos == text.size()) break;
     char32_t cp = 0;
     if (!NextCodePoint(text, pos, cp)) {
       out += '?';
