@@ -560,14 +560,19 @@ int Run(const std::vector<int>& backlogs) {
       });
     };
     std::vector<double> floors, ones, bares, ratios, bare_ratios;
-    Figures one, two;
+    Figures one, two, one_before_two;
+    int pictures = 0;
     bool ok = true;
     for (int run = 0; run < runs; ++run) {
       const Figures floor = OnBacklog(kFloorFiles, TimeFloor);
       one = analyse(1, true);
-      if (run == 0) two = analyse(2, true);
+      if (run == 0) {
+        one_before_two = one;
+        two = analyse(2, true);
+      }
       const Figures bare = analyse(1, false);
       ok = ok && floor.ok && one.ok && bare.ok && two.ok;
+      pictures = floor.pictures;
       floors.push_back(floor.analysis_cpu_ms / kFloorFiles);
       ones.push_back(one.analysis_cpu_ms / files);
       bares.push_back(bare.analysis_cpu_ms / files);
@@ -583,11 +588,13 @@ int Run(const std::vector<int>& backlogs) {
       first_ratio = ratio;
     }
     std::printf("backlog of %d files%s (%s)\n", files, ok ? "" : " (WITH ERRORS: figures invalid)",
-                runs > 1 ? "medians of 3 runs, each with its floor; lowest to highest" : "one run");
+                runs > 1 ? "medians of the runs, each with its floor; lowest to highest"
+                         : "one run after its floor");
     std::printf(
         "  floor               %8.2f ms per file (libjpeg-turbo alone, q%d baseline 4:2:0, "
-        "6 pictures per file)%s\n",
-        Median(floors), kJpegQuality, Spread(floors).c_str());
+        "%.2f pictures per file)%s\n",
+        Median(floors), kJpegQuality, static_cast<double>(pictures) / kFloorFiles,
+        Spread(floors).c_str());
     std::printf("  start-up in process %8.1f ms (wall %.1f ms)\n", one.startup_cpu_ms,
                 one.startup_wall_ms);
     std::printf("  one core            %8.1f files/s  %6.2f ms per file (CPU)%s\n",
@@ -597,7 +604,7 @@ int Run(const std::vector<int>& backlogs) {
                 Median(bare_ratios), Median(bares), Spread(bare_ratios).c_str());
     std::printf("  two cores           %8.1f files/s  %6.2f ms per file (wall), %.2f x one core\n",
                 1000.0 / two_ms_per_file, two_ms_per_file,
-                one.analysis_cpu_ms / files / two_ms_per_file);
+                one_before_two.analysis_cpu_ms / files / two_ms_per_file);
     std::printf("  peak RSS            %8.1f MB one core, %.1f MB two cores\n", one.peak_rss_mb,
                 two.peak_rss_mb);
     if (i > 0) {
