@@ -59,8 +59,8 @@ void BM_RenderResultView(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderResultView)->Unit(benchmark::kMillisecond);
 
-void BM_EncodeResultViewJpeg(benchmark::State& state) {
-  const Result<Bitmap> picture = RenderForm(AnalysedView().AsForm());
+// Times encoding `picture`, or says why there is none.
+void TimeEncoding(benchmark::State& state, const Result<Bitmap>& picture) {
   if (!picture.ok()) {
     state.SkipWithError(picture.status().message().c_str());
     return;
@@ -70,22 +70,19 @@ void BM_EncodeResultViewJpeg(benchmark::State& state) {
     benchmark::DoNotOptimize(jpeg);
   }
 }
+
+void BM_EncodeResultViewJpeg(benchmark::State& state) {
+  TimeEncoding(state, RenderForm(AnalysedView().AsForm()));
+}
 BENCHMARK(BM_EncodeResultViewJpeg)->Unit(benchmark::kMillisecond);
 
 // The same view read back from its JPEG, as the throughput benchmark's floor
 // encodes it: the codec's noise should cost the encoder about nothing.
 void BM_EncodeDecodedResultViewJpeg(benchmark::State& state) {
   const Result<Bitmap> picture = RenderForm(AnalysedView().AsForm());
-  Result<std::string> jpeg = picture.ok() ? EncodeJpeg(*picture, kJpegQuality) : picture.status();
-  const Result<Bitmap> decoded = jpeg.ok() ? DecodeJpeg(*jpeg) : jpeg.status();
-  if (!decoded.ok()) {
-    state.SkipWithError(decoded.status().message().c_str());
-    return;
-  }
-  for (auto _ : state) {
-    Result<std::string> again = EncodeJpeg(*decoded, kJpegQuality);
-    benchmark::DoNotOptimize(again);
-  }
+  const Result<std::string> jpeg =
+      picture.ok() ? EncodeJpeg(*picture, kJpegQuality) : picture.status();
+  TimeEncoding(state, jpeg.ok() ? DecodeJpeg(*jpeg) : jpeg.status());
 }
 BENCHMARK(BM_EncodeDecodedResultViewJpeg)->Unit(benchmark::kMillisecond);
 
