@@ -72,11 +72,17 @@ std::string AntiList(const std::vector<int>& antigens, std::string_view separato
 
 // Appends text with the five characters HTML gives a meaning escaped.
 void AddEscaped(std::string_view text, std::string& html) {
+  // A plain loop: find_first_of looks each character up in the set with a
+  // call of its own, which made escaping the larger part of writing the page.
+  const auto special = [](char ch) {
+    return ch == '&' || ch == '<' || ch == '>' || ch == '"' || ch == '\'';
+  };
   for (;;) {
-    const std::size_t special = text.find_first_of("&<>\"'");
-    html.append(text.substr(0, special));
-    if (special == std::string_view::npos) return;
-    switch (text[special]) {
+    std::size_t run = 0;
+    while (run < text.size() && !special(text[run])) ++run;
+    html.append(text.substr(0, run));
+    if (run == text.size()) return;
+    switch (text[run]) {
       case '&':
         html += "&amp;";
         break;
@@ -92,7 +98,7 @@ void AddEscaped(std::string_view text, std::string& html) {
       default:
         html += "&#39;";
     }
-    text.remove_prefix(special + 1);
+    text.remove_prefix(run + 1);
   }
 }
 
@@ -436,13 +442,16 @@ void SuggestionsSection(const Report& report, std::string& html) {
     for (std::size_t i = 0; i < cells.size(); ++i) html += (i ? "<br>" : "") + EscapeHtml(cells[i]);
     html += "</td></tr>";
   }
-  html += "</table>";
-  std::vector<std::string> lots;
+  html += "</table><p>Panel folder: ";
+  // A line of every lot, a thousand in some laboratories: written in place.
+  if (report.suggestions.library.empty()) html += "no panel document";
   for (const LibraryStatus& lot : report.suggestions.library) {
-    lots.push_back(lot.lot + (lot.used ? " (used)" : "") + (lot.expired ? " (expired)" : ""));
+    if (&lot != &report.suggestions.library.front()) html += ", ";
+    AddEscaped(lot.lot, html);
+    if (lot.used) html += " (used)";
+    if (lot.expired) html += " (expired)";
   }
-  html += Tag(
-      "p", "Panel folder: " + (lots.empty() ? std::string("no panel document") : Join(lots, ", ")));
+  html += "</p>";
 }
 
 }  // namespace

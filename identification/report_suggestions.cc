@@ -16,8 +16,9 @@ bool IsDigits(std::string_view text) {
 // "YYYY-MM-DD..." as "YYYYMMDD"; empty for any other text.
 std::string ExpiryDate(std::string_view expiry) {
   if (expiry.size() < 10 || expiry[4] != '-' || expiry[7] != '-') return "";
-  const std::string date = std::string(expiry.substr(0, 4)) + std::string(expiry.substr(5, 2)) +
-                           std::string(expiry.substr(8, 2));
+  std::string date;
+  date.reserve(8);
+  date.append(expiry.substr(0, 4)).append(expiry.substr(5, 2)).append(expiry.substr(8, 2));
   return IsDigits(date) ? date : "";
 }
 
@@ -30,6 +31,7 @@ struct Candidate {
   const LibraryCell* cell;
   Zygosity zygosity;
   std::vector<int> confounders;
+  std::size_t order;  // library order: lot, then the cell's place in its document
 };
 
 }  // namespace
@@ -47,10 +49,17 @@ LibraryLot LibraryLotOf(const PanelDocument& document) {
   LibraryLot lot{document.header.name, document.header.expiry, {}};
   for (const PanelCell& record : document.cells) {
     Typings typing;
+    // Documents list the antigens in the panel's order: the one after the
+    // last found is tried first (a panel folder may hold a thousand lots).
+    int next = 0;
     for (const PanelItem& item : record.items) {
       if (item.kind != PanelItem::Kind::kAntigen) continue;
-      const std::optional<int> antigen = AntigenIndex(item.name);
-      if (antigen) typing[*antigen] = item.value;
+      const std::optional<int> antigen = next < kAntigens && panel::kAntigenNames[next] == item.name
+                                             ? std::optional<int>(next)
+                                             : AntigenIndex(item.name);
+      if (!antigen) continue;
+      typing[*antigen] = item.value;
+      next = *antigen + 1;
     }
     lot.cells.push_back(
         LibraryCellOf(panel::CellNumberOfIndex(record.index), record.donor, typing));
@@ -98,6 +107,7 @@ Suggestions SuggestCells(const Library& documents, const std::vector<EvidencePan
   Library sorted;
   const Library& by_lot = IsOnePerLot(documents) ? documents : (sorted = OnePerLot(documents));
   Suggestions suggestions;
+  suggestions.library.reserve(by_lot.size());
   std::vector<const LibraryLot*> usable;
   for (const auto& document : by_lot) {
     const LibraryLot* lot = document.get();
@@ -118,13 +128,13 @@ Suggestions SuggestCells(const Library& documents, const std::vector<EvidencePan
     std::vector<Candidate> eligible;
     for (const LibraryLot* lot : usable) {
       for (const LibraryCell& cell : lot->cells) {
-        if (!cell.donor.empty() && tested_donors.contains(cell.donor)) continue;
         if (cell.typing[antigen] != Typing::kPresent) continue;
+        if (!cell.donor.empty() && tested_donors.contains(cell.donor)) continue;
         if (!std::all_of(suggestion.avoid.begin(), suggestion.avoid.end(),
                          [&](int other) { return cell.typing[other] == Typing::kAbsent; })) {
           continue;
         }
-        Candidate candidate{lot, &cell, cell.zygosity[antigen], {}};
+        Candidate candidate{lot, &cell, cell.zygosity[antigen], {}, eligible.size()};
         for (const int other : remaining) {
           if (other != antigen && !Contains(suggestion.avoid, other) &&
               cell.typing[other] == Typing::kPresent) {
@@ -134,18 +144,19 @@ Suggestions SuggestCells(const Library& documents, const std::vector<EvidencePan
         eligible.push_back(std::move(candidate));
       }
     }
-    const auto confirm_key = [](const Candidate& c) {
-      return std::make_tuple(c.confounders.size(), ZygosityRank(c.zygosity), std::cref(c.lot->lot),
-                             c.cell->cell);
+    // Confirming cells go by fewest confounders first, ruling-out cells by
+    // zygosity first; library order breaks the last ties.
+    const auto key = [confirm = suggestion.confirm](const Candidate& c) {
+      const std::size_t confounders = c.confounders.size();
+      const std::size_t rank = static_cast<std::size_t>(ZygosityRank(c.zygosity));
+      return std::make_tuple(confirm ? confounders : rank, confirm ? rank : confounders,
+                             std::cref(c.lot->lot), c.cell->cell, c.order);
     };
-    const auto rule_out_key = [](const Candidate& c) {
-      return std::make_tuple(ZygosityRank(c.zygosity), c.confounders.size(), std::cref(c.lot->lot),
-                             c.cell->cell);
-    };
-    std::stable_sort(eligible.begin(), eligible.end(), [&](const Candidate& x, const Candidate& y) {
-      return suggestion.confirm ? confirm_key(x) < confirm_key(y)
-                                : rule_out_key(x) < rule_out_key(y);
-    });
+    // Only the first few are shown: they alone are sorted.
+    const auto shown = eligible.begin() +
+                       std::min<std::ptrdiff_t>(eligible.size(), std::max(cells_per_candidate, 0));
+    std::partial_sort(eligible.begin(), shown, eligible.end(),
+                      [&](const Candidate& x, const Candidate& y) { return key(x) < key(y); });
     suggestion.eligible = static_cast<int>(eligible.size());
     for (int i = 0; i < std::min(suggestion.eligible, cells_per_candidate); ++i) {
       const Candidate& c = eligible[i];

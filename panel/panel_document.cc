@@ -1,5 +1,6 @@
 #include "panel/panel_document.h"
 
+#include "panel/panel_layout.h"
 #include "platform/base/numbers.h"
 #include "platform/text/codepage.h"
 
@@ -140,6 +141,7 @@ Result<PanelCell> PanelDocumentReader::ReadCell() {
   cell.rh = rh->find("r&quot;r") != std::string::npos ? "r\"r" : std::move(*rh);
   if (!cursor_.SkipPast(">")) return CorruptError("the rh element is not closed");
 
+  cell.items.reserve(panel::kAntigenCount + 1);  // each antigen typed, and a special typing
   while (!cursor_.Expect(kRbcEnd)) {
     if (cursor_.Expect(kAntigenStart)) {
       const std::optional<std::string_view> name = cursor_.UpTo("\"");

@@ -1,7 +1,6 @@
 #include "panel/panel_loader.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "panel/panel_document.h"
 #include "panel/panel_layout.h"
@@ -131,7 +130,9 @@ void Colour(int last_row, StringGrid& grid) {
   grid.SetAlignment(kResultsHeading.column, kGroupHeadingRow, Align::kCenter);
 }
 
-char Lower(char ch) { return static_cast<char>(std::tolower(static_cast<unsigned char>(ch))); }
+// ASCII only, as the C library's tolower in its default locale, without a
+// call per character: a lot is looked for among a thousand file names.
+char Lower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
   return text.size() >= start.size() &&

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "platform/base/abandon.h"
 
@@ -20,11 +22,13 @@ constexpr int kPanelBevel = 1;
 // grid lines.
 constexpr int kSeparatorMaxHeight = 2;
 // The most operations each part of a form gives: a text and its underline; a
-// grid's edge and background; a cell's background, two lines, two sides of
-// a raised face and a text; a panel's face and bevel.
+// grid's edge and the last of its background; a cell's background, two
+// lines, two sides of a raised face and a text, and the grid's background
+// left of it and, for the first cell of a row, above and right of its row; a
+// panel's face and bevel.
 constexpr std::size_t kOpsPerText = 2;
 constexpr std::size_t kOpsPerGrid = 4 * kGridEdge + 1;
-constexpr std::size_t kOpsPerCell = 5 + kOpsPerText;
+constexpr std::size_t kOpsPerCell = 5 + kOpsPerText + 3;
 constexpr std::size_t kOpsPerPanel = 1 + 4 * kPanelBevel;
 
 class ListBuilder {
@@ -88,8 +92,40 @@ class ListBuilder {
     const Rect inside = GridInterior(box).Intersect(client);
     const StringGrid& grid = box.grid;
     // Beyond the last column and row the grid shows its own background.
-    Fill(inside, grid.look().background, inside);
+    FillBesideCells(inside, cells, grid.look().background);
     for (const CellBox& cell : cells) AddCell(grid, cell, box.grid_lines, inside);
+  }
+
+  // Fills the parts of `area` that no cell covers: the cells paint the rest
+  // with backgrounds of their own, and a grid is most of a picture. `cells`
+  // come row by row, top to bottom, as LayoutGridCells() gives them.
+  void FillBesideCells(const Rect& area, const std::vector<CellBox>& cells, Rgb color) {
+    int y = area.top;  // the rows above are done
+    std::vector<std::pair<int, int>> spans;
+    for (auto row = cells.begin(); row != cells.end();) {
+      const auto next =
+          std::find_if(row, cells.end(), [&](const CellBox& c) { return c.row != row->row; });
+      const Rect band =
+          Rect{area.left, row->rect.top, area.width, row->rect.height}.Intersect(area);
+      if (!band.empty()) {
+        if (band.top > y) Fill(Rect{area.left, y, area.width, band.top - y}, color, area);
+        spans.clear();
+        for (auto cell = row; cell != next; ++cell) {
+          const Rect covered = cell->rect.Intersect(band);
+          if (!covered.empty()) spans.emplace_back(covered.left, covered.right());
+        }
+        std::sort(spans.begin(), spans.end());
+        int x = band.left;  // the columns to the left are done
+        for (const auto& [left, right] : spans) {
+          if (left > x) Fill(Rect{x, band.top, left - x, band.height}, color, area);
+          x = std::max(x, right);
+        }
+        if (x < band.right()) Fill(Rect{x, band.top, band.right() - x, band.height}, color, area);
+        y = std::max(y, band.bottom());
+      }
+      row = next;
+    }
+    if (y < area.bottom()) Fill(Rect{area.left, y, area.width, area.bottom() - y}, color, area);
   }
 
   void AddCell(const StringGrid& grid, const CellBox& cell, bool grid_lines, const Rect& clip) {

@@ -129,7 +129,11 @@ std::optional<std::string_view> TextCursor::NextLine() {
 }
 
 std::string_view TextCursor::TakeLineText() {
-  return TakeWhile([](char ch) { return !IsLineEnd(ch); });
+  // Inline, not through TakeWhile's call per character: every text file is
+  // read line by line.
+  const std::size_t start = offset_;
+  while (offset_ < text_.size() && !IsLineEnd(text_[offset_])) ++offset_;
+  return text_.substr(start, offset_ - start);
 }
 
 bool TextCursor::SkipLineEnd() { return Expect("\r\n") || Expect("\r") || Expect("\n"); }
