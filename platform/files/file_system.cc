@@ -1,19 +1,30 @@
 #include "platform/files/file_system.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
 
 #include "platform/base/abandon.h"
 #include "platform/files/paths.h"
 
 namespace dorvesta {
-namespace {
 
 void SortByName(std::vector<DirEntry>& entries) {
-  std::sort(entries.begin(), entries.end(),
-            [](const DirEntry& a, const DirEntry& b) { return NameLess(a.name, b.name); });
+  // A folder may hold ten thousand files: each name is folded once, their
+  // places are sorted, and then each entry is moved once.
+  std::vector<std::string> keys;
+  keys.reserve(entries.size());
+  for (const DirEntry& entry : entries) keys.push_back(NameOrderKey(entry.name));
+  std::vector<std::uint32_t> order(entries.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return keys[a] != keys[b] ? keys[a] < keys[b] : entries[a].name < entries[b].name;
+  });
+  std::vector<DirEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const std::uint32_t i : order) sorted.push_back(std::move(entries[i]));
+  entries = std::move(sorted);
 }
-
-}  // namespace
 
 Status WriteFileAtomically(FileSystem& fs, std::string_view path, std::string_view bytes) {
   const std::string temporary = std::string(path) + ".part";

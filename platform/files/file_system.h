@@ -44,6 +44,9 @@ struct DirEntry {
   FileInfo info() const { return {kind, size, last_write}; }
 };
 
+// Sorts entries by NameLess(), the order every listing is given in.
+void SortByName(std::vector<DirEntry>& entries);
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;

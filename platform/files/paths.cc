@@ -90,11 +90,18 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
 bool NameLess(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] == b[i]) continue;  // names in one folder share long beginnings
     const char x = Fold(a[i]), y = Fold(b[i]);
     if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
   }
   if (a.size() != b.size()) return a.size() < b.size();
   return a < b;  // names differing only in case: a stable, repeatable order
+}
+
+std::string NameOrderKey(std::string_view name) {
+  std::string key(name);
+  for (char& ch : key) ch = Fold(ch);
+  return key;
 }
 
 std::string FoldNameCase(std::string_view name) {

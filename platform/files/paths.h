@@ -35,6 +35,10 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 // Case-insensitive name order, as the laboratory's file system lists a folder.
 bool NameLess(std::string_view a, std::string_view b);
 
+// The name with A to Z in lower case. NameLess(a, b) is the byte order of
+// the keys of a and b, then, between equal keys, of the names themselves.
+std::string NameOrderKey(std::string_view name);
+
 // A name (UTF-8) with its letters folded to lower case, as the laboratory's
 // file system compares names: "Case.txt" and "case.txt" fold alike, and so
 // do "É" and "é" (the Latin-1 letters). Other characters stay as they are.

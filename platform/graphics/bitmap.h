@@ -3,14 +3,42 @@
 #define DORVESTA_PLATFORM_GRAPHICS_BITMAP_H_
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/base/color.h"
 
 namespace dorvesta {
 
+// Bytes made without a value are left as allocated, not zeroed: a picture
+// that is about to be painted whole need not be written once more before.
+template <typename T>
+class UnfilledAllocator : public std::allocator<T> {
+ public:
+  template <typename U>
+  struct rebind {
+    using other = UnfilledAllocator<U>;
+  };
+  UnfilledAllocator() = default;
+  template <typename U>
+  UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
+
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 class Bitmap {
  public:
+  // For Bitmap(width, height, kUnfilled): the caller writes every pixel.
+  enum Unfilled { kUnfilled };
+
   Bitmap() = default;
   Bitmap(int width, int height, Rgb fill = kWhite)
       : width_(width),
@@ -22,6 +50,8 @@ class Bitmap {
       p[1] = fill.g, p[2] = fill.b;
     }
   }
+  Bitmap(int width, int height, Unfilled)
+      : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height * 3) {}
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -38,13 +68,14 @@ class Bitmap {
   }
 
   // Raw RGB bytes, 3 per pixel, width * 3 bytes per row.
-  const std::vector<std::uint8_t>& bytes() const { return pixels_; }
-  std::vector<std::uint8_t>& bytes() { return pixels_; }
+  using Bytes = std::vector<std::uint8_t, UnfilledAllocator<std::uint8_t>>;
+  const Bytes& bytes() const { return pixels_; }
+  Bytes& bytes() { return pixels_; }
 
  private:
   std::size_t Index(int x, int y) const { return (static_cast<std::size_t>(y) * width_ + x) * 3; }
   int width_ = 0, height_ = 0;
-  std::vector<std::uint8_t> pixels_;
+  Bytes pixels_;
 };
 
 }  // namespace dorvesta

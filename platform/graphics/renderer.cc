@@ -90,6 +90,9 @@ class ListBuilder {
     if (outer.empty()) return;
     Edge(Rect{box.left, box.top, box.width, box.height}, /*sunken=*/true, kGridEdge, client);
     const Rect inside = GridInterior(box).Intersect(client);
+    // The edge's lines and the fills of the interior leave no pixel of the
+    // box unwritten once it has an interior.
+    if (box.width > 2 * kGridEdge && box.height > 2 * kGridEdge) list_.opaque.push_back(outer);
     const StringGrid& grid = box.grid;
     // Beyond the last column and row the grid shows its own background.
     FillBesideCells(inside, cells, grid.look().background);
@@ -177,6 +180,7 @@ class ListBuilder {
     if (!panel.visible) return;
     const Rect r{panel.left, panel.top, panel.width, panel.height};
     Fill(r, panel.color, client);
+    if (!r.Intersect(client).empty()) list_.opaque.push_back(r.Intersect(client));
     Edge(r, /*sunken=*/false, kPanelBevel, client);
     const Rect inside = Rect{r.left + kPanelBevel, r.top + kPanelBevel, r.width - 2 * kPanelBevel,
                              r.height - 2 * kPanelBevel}
@@ -382,6 +386,26 @@ void PaintOps(std::span<const PaintOp> ops, GlyphSource& glyphs, Bitmap& bitmap)
   }
 }
 
+// Paints `fill` except where the rectangles of `holes` lie, row by row.
+void PaintFillAround(const FillOp& fill, std::span<const Rect> holes, const Canvas& canvas) {
+  const Rect area = fill.rect.Intersect(fill.clip).Intersect(canvas.bounds());
+  std::vector<std::pair<int, int>> spans;
+  for (int y = area.top; y < area.bottom(); ++y) {
+    spans.clear();
+    for (const Rect& hole : holes) {
+      if (y >= hole.top && y < hole.bottom()) spans.emplace_back(hole.left, hole.right());
+    }
+    std::sort(spans.begin(), spans.end());
+    int x = area.left;  // the pixels to the left are done
+    for (const auto& [left, right] : spans) {
+      if (left > x) StoreSpan(canvas.Pixel(x, y), std::min(left, area.right()) - x, fill.color);
+      x = std::max(x, right);
+      if (x >= area.right()) break;
+    }
+    if (x < area.right()) StoreSpan(canvas.Pixel(x, y), area.right() - x, fill.color);
+  }
+}
+
 }  // namespace
 
 void Paint(const DisplayList& list, GlyphSource& glyphs, Bitmap& bitmap) {
@@ -392,17 +416,22 @@ Result<Bitmap> RenderForm(const Form& form) {
   Fonts* fonts = SharedFonts();
   if (fonts == nullptr) return SharedFontsStatus().Prefixed("drawing the view");
   const DisplayList list = LayoutForm(form, *fonts);
-  Bitmap bitmap(list.width, list.height, form.background);
-  // The list starts with the form's background over the whole client area,
-  // which the bitmap already is: a picture is a few megabytes, and writing
-  // it once less is a good part of the drawing's time.
+  const Rect client{0, 0, list.width, list.height};
   std::span<const PaintOp> ops = list.ops;
   const FillOp* first = ops.empty() ? nullptr : std::get_if<FillOp>(&ops.front());
-  if (first != nullptr && first->color == form.background &&
-      first->rect == (Rect{0, 0, list.width, list.height}) && first->clip == first->rect) {
-    ops = ops.subspan(1);
+  if (first == nullptr || first->rect != client || first->clip != client) {
+    Bitmap bitmap(list.width, list.height, form.background);
+    PaintOps(ops, *fonts, bitmap);
+    return bitmap;
   }
-  PaintOps(ops, *fonts, bitmap);
+  // The list starts with the form's background over the whole client area.
+  // A picture is a few megabytes, mostly grids that paint every pixel of
+  // their own: the background is painted only around them, and the bitmap
+  // is not written before.
+  Bitmap bitmap(list.width, list.height, Bitmap::kUnfilled);
+  const Canvas canvas(bitmap);
+  PaintFillAround(*first, list.opaque, canvas);
+  PaintOps(ops.subspan(1), *fonts, bitmap);
   return bitmap;
 }
 

@@ -72,6 +72,9 @@ using PaintOp = std::variant<FillOp, TextOp>;
 struct DisplayList {
   int width = 0, height = 0;
   std::vector<PaintOp> ops;  // painting order: later ops cover earlier ones
+  // Areas that fills after the first cover whole (a grid with its edge, a
+  // panel): what lies beneath them is never seen.
+  std::vector<Rect> opaque;
 };
 
 // Grid cells as laid out: each shown cell (a merged block counts as one, at

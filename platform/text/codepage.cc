@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace dorvesta {
 namespace {
@@ -74,6 +75,11 @@ bool NextCodePoint(std::string_view text, std::size_t& pos, char32_t& cp) {
 // How many bytes from `from` are ASCII, which both encodings write alike.
 std::size_t AsciiRun(std::string_view text, std::size_t from) {
   std::size_t end = from;
+  // Eight bytes at a time while none has its high bit set.
+  for (std::uint64_t word = 0; end + sizeof word <= text.size(); end += sizeof word) {
+    std::memcpy(&word, text.data() + end, sizeof word);
+    if ((word & 0x8080808080808080u) != 0) break;
+  }
   while (end < text.size() && static_cast<std::uint8_t>(text[end]) < 0x80) ++end;
   return end - from;
 }

@@ -1,7 +1,5 @@
 #include "platform/text/text_cursor.h"
 
-#include <algorithm>
-
 #include "platform/text/codepage.h"
 
 namespace dorvesta {
@@ -48,15 +46,6 @@ TextPosition TextCursor::Position() const {
   return position;
 }
 
-std::optional<std::string_view> TextCursor::UpTo(std::string_view delimiter) const {
-  const std::string_view text = rest();
-  const std::size_t at = text.find(delimiter);
-  if (at == std::string_view::npos) return std::nullopt;
-  return text.substr(0, at);
-}
-
-void TextCursor::Skip(std::size_t bytes) { offset_ += std::min(bytes, text_.size() - offset_); }
-
 void TextCursor::SkipCharacters(std::size_t characters) {
   for (std::size_t i = 0; i < characters && !AtEnd(); ++i) {
     ++offset_;
@@ -65,31 +54,6 @@ void TextCursor::SkipCharacters(std::size_t characters) {
 }
 
 void TextCursor::SkipBlanks() { TakeWhile(IsBlank); }
-
-bool TextCursor::Expect(std::string_view literal) {
-  if (!LooksAt(literal)) return false;
-  offset_ += literal.size();
-  return true;
-}
-
-bool TextCursor::SkipTo(std::string_view marker) {
-  const std::optional<std::string_view> before = UpTo(marker);
-  if (!before) return false;
-  offset_ += before->size();
-  return true;
-}
-
-bool TextCursor::SkipPast(std::string_view marker) {
-  if (!SkipTo(marker)) return false;
-  offset_ += marker.size();
-  return true;
-}
-
-std::optional<std::string_view> TextCursor::TakeUntil(std::string_view delimiter) {
-  const std::optional<std::string_view> taken = UpTo(delimiter);
-  if (taken) offset_ += taken->size();
-  return taken;
-}
 
 std::optional<std::string_view> TextCursor::TakeField(char separator) {
   const std::optional<std::string_view> field = TakeUntil(std::string_view(&separator, 1));

@@ -5,11 +5,13 @@
 // up to a delimiter, take a line.
 //
 // The cursor does not own the text: the text must outlive it and every view
-// it hands out. Bytes are bytes: a NUL or any other byte is an ordinary
-// character, and only the line moves know CR and LF.
+// it hands out. The small moves are defined here, to be inlined: a panel
+// document is a few hundred of them per cell. Bytes are bytes: a NUL or any other byte is an
+// ordinary character, and only the line moves know CR and LF.
 #ifndef DORVESTA_PLATFORM_TEXT_TEXT_CURSOR_H_
 #define DORVESTA_PLATFORM_TEXT_TEXT_CURSOR_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -60,26 +62,47 @@ class TextCursor {
   std::string_view Peek(std::size_t bytes) const { return rest().substr(0, bytes); }
   // The text from the cursor up to, not including, the first `delimiter`;
   // nullopt when none follows.
-  std::optional<std::string_view> UpTo(std::string_view delimiter) const;
+  std::optional<std::string_view> UpTo(std::string_view delimiter) const {
+    const std::string_view text = rest();
+    const std::size_t at = delimiter.size() == 1 ? text.find(delimiter[0]) : text.find(delimiter);
+    if (at == std::string_view::npos) return std::nullopt;
+    return text.substr(0, at);
+  }
 
   // Moving. Each move that can fail leaves the cursor where it was.
   // Moves `bytes` bytes ahead, or to the end.
-  void Skip(std::size_t bytes);
+  void Skip(std::size_t bytes) { offset_ += std::min(bytes, text_.size() - offset_); }
   // Moves past `characters` UTF-8 characters, each a byte and the
   // continuation bytes after it, or to the end.
   void SkipCharacters(std::size_t characters);
   // Moves past spaces and tabs.
   void SkipBlanks();
   // Moves past `literal` when the text goes on with it.
-  bool Expect(std::string_view literal);
+  bool Expect(std::string_view literal) {
+    if (!LooksAt(literal)) return false;
+    offset_ += literal.size();
+    return true;
+  }
   bool Expect(char ch) { return Expect(std::string_view(&ch, 1)); }
   // Moves to the first `marker`, or past it.
-  bool SkipTo(std::string_view marker);
-  bool SkipPast(std::string_view marker);
+  bool SkipTo(std::string_view marker) {
+    const std::optional<std::string_view> before = UpTo(marker);
+    if (before) offset_ += before->size();
+    return before.has_value();
+  }
+  bool SkipPast(std::string_view marker) {
+    if (!SkipTo(marker)) return false;
+    offset_ += marker.size();
+    return true;
+  }
 
   // Taking: each returns the text it moved over.
   // The text up to the first `delimiter`, which stays to be read.
-  std::optional<std::string_view> TakeUntil(std::string_view delimiter);
+  std::optional<std::string_view> TakeUntil(std::string_view delimiter) {
+    const std::optional<std::string_view> taken = UpTo(delimiter);
+    if (taken) offset_ += taken->size();
+    return taken;
+  }
   // The text up to the first `separator`, moving past both.
   std::optional<std::string_view> TakeField(char separator);
   // The bytes for which `accept` holds.

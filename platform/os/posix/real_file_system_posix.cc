@@ -35,11 +35,6 @@ Status ErrnoStatus(std::string_view what, std::string_view path) {
   return error == ENOENT ? NotFoundError(std::move(message)) : IoError(std::move(message));
 }
 
-void SortByName(std::vector<DirEntry>& entries) {
-  std::sort(entries.begin(), entries.end(),
-            [](const DirEntry& a, const DirEntry& b) { return NameLess(a.name, b.name); });
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -237,8 +237,7 @@ Result<std::vector<DirEntry>> RealFileSystem::List(std::string_view dir, std::st
                        KindOf(data.dwFileAttributes),
                        SizeOf(data.nFileSizeHigh, data.nFileSizeLow)});
   }));
-  std::sort(entries.begin(), entries.end(),
-            [](const DirEntry& a, const DirEntry& b) { return NameLess(a.name, b.name); });
+  SortByName(entries);
   return entries;
 }
 

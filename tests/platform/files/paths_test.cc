@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/base/numbers.h"
 #include "platform/files/file_system.h"
@@ -54,6 +55,26 @@ TEST(FoldNameCase, FoldsTheLettersWindowsNamesIgnoreTheCaseOf) {
       {"\xE2\x82\xAC 1-9_[]", "\xE2\x82\xAC 1-9_[]"},
   };
   for (const auto& [name, folded] : cases) EXPECT_EQ(FoldNameCase(name), folded) << name;
+}
+
+TEST(NameOrder, IgnoresCaseThenPutsShorterNamesAndUpperCaseFirst) {
+  const std::vector<std::string> sorted = {
+      "26B0000002.txt", "a",     "A.txt",  "a.txt", "a.TXT~",   "a_b",     "B",
+      "b.txt",          "PANEL", "panel ", "z",     "\xC3\x89", "\xC3\xA9"};
+  for (std::size_t i = 0; i + 1 < sorted.size(); ++i) {
+    EXPECT_TRUE(NameLess(sorted[i], sorted[i + 1])) << sorted[i] << " < " << sorted[i + 1];
+    EXPECT_FALSE(NameLess(sorted[i + 1], sorted[i])) << sorted[i + 1] << " < " << sorted[i];
+  }
+  // A listing is sorted in that order, whatever order the folder gave.
+  std::vector<DirEntry> entries;
+  for (auto name = sorted.rbegin(); name != sorted.rend(); ++name) {
+    entries.push_back({*name, {}, FileKind::kRegular, 0});
+  }
+  std::swap(entries[2], entries[7]);
+  SortByName(entries);
+  std::vector<std::string> names;
+  for (const DirEntry& entry : entries) names.push_back(entry.name);
+  EXPECT_EQ(names, sorted);
 }
 
 TEST(FileNamePart, RefusesWhatIsNoFileNameOnEverySystem) {
