@@ -69,7 +69,8 @@ Status Assistant::WriteReportFiles() {
   DV_ASSIGN_OR_RETURN(const std::string page_path, ReportPagePath(state_.ReportDest, state_.OID));
   DV_RETURN_IF_ERROR(
       WriteFileAtomically(fs_, evidence_path, report::WriteEvidenceFile(report.panels)));
-  DV_RETURN_IF_ERROR(WriteFileAtomically(fs_, json_path, report::WriteReportJson(header, report)));
+  DV_RETURN_IF_ERROR(WriteFileAtomically(
+      fs_, json_path, report::WriteReportJson(header, report, &report_json_memo_)));
   return WriteFileAtomically(fs_, page_path, report::WriteReportPage(header, report));
 }
 

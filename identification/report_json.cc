@@ -363,10 +363,15 @@ void ExplanationField(JsonWriter& json, const Explanation& e) {
   json.EndObject();
 }
 
-void SuggestionsField(JsonWriter& json, const Suggestions& suggestions) {
+void LibraryField(JsonWriter& json, const std::vector<LibraryStatus>& library,
+                  LibraryJsonMemo* memo) {
   json.Key("library");
+  if (memo != nullptr && !memo->json.empty() && memo->library == library) {
+    return json.Raw(memo->json);
+  }
+  const std::size_t start = json.Offset();
   json.BeginArray();
-  for (const LibraryStatus& lot : suggestions.library) {
+  for (const LibraryStatus& lot : library) {
     json.BeginObject(/*compact=*/true);
     json.Key("lot");
     json.String(lot.lot);
@@ -379,6 +384,11 @@ void SuggestionsField(JsonWriter& json, const Suggestions& suggestions) {
     json.EndObject();
   }
   json.EndArray();
+  if (memo != nullptr) *memo = {library, std::string(json.Since(start))};
+}
+
+void SuggestionsField(JsonWriter& json, const Suggestions& suggestions, LibraryJsonMemo* memo) {
+  LibraryField(json, suggestions.library, memo);
   json.Key("suggestions");
   json.BeginArray();
   for (const Suggestion& suggestion : suggestions.candidates) {
@@ -446,7 +456,8 @@ void Warnings(JsonWriter& json, const std::vector<Warning>& warnings) {
 
 }  // namespace
 
-std::string WriteReportJson(const ReportHeader& header, const Report& report) {
+std::string WriteReportJson(const ReportHeader& header, const Report& report,
+                            LibraryJsonMemo* memo) {
   JsonWriter json;
   json.BeginObject();
   Header(json, header, report);
@@ -454,7 +465,7 @@ std::string WriteReportJson(const ReportHeader& header, const Report& report) {
   Audit(json, report);
   Statistics(json, report);
   ExplanationField(json, report.explanation);
-  SuggestionsField(json, report.suggestions);
+  SuggestionsField(json, report.suggestions, memo);
   Warnings(json, report.warnings);
   json.EndObject();
   return json.Take();

@@ -57,6 +57,7 @@ struct LibraryStatus {
   std::string expiry;
   bool used = false;
   bool expired = false;
+  friend bool operator==(const LibraryStatus&, const LibraryStatus&) = default;
 };
 
 struct SuggestedCell {

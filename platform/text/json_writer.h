@@ -31,6 +31,16 @@ class JsonWriter {
   void Double(double value);
   void Null();
 
+  // A value this writer wrote before at the same depth, as Since() gave its
+  // text: copied rather than written again.
+  void Raw(std::string_view json) {
+    BeforeValue();
+    out_ += json;
+  }
+  // Where the text stands now, and what was written since.
+  std::size_t Offset() const { return out_.size(); }
+  std::string_view Since(std::size_t offset) const { return std::string_view(out_).substr(offset); }
+
   // The text, with a final line end. REQUIRES: every container closed.
   std::string Take();
 

@@ -94,5 +94,34 @@ TEST(ReportJson, WritesTheFieldsOfTheFormat) {
   }
 }
 
+TEST(ReportJson, ALibraryKeptFromTheLastReportGivesTheSameText) {
+  // Two samples of a scan: the library's text is kept from the first report
+  // for the second, then a lot used by a third sample changes it.
+  ReportInput input;
+  input.panels = {Panel({Cell(1, "E+ e0 K0 k+", "2+"), Cell(2, "E0 e+ K+ k+", "0")}, "RC1")};
+  input.conso_chain = Chain({"E", "K"});
+  input.library = std::make_shared<const Library>(
+      Library{std::make_shared<const LibraryLot>(LibraryLot{"RC1", "2099-01-01", {}}),
+              std::make_shared<const LibraryLot>(LibraryLot{"RC2", "2001-01-01", {}})});
+  input.analysis_date = "20250318";
+  ReportInput other = input;
+  other.panels[0].lot = "RC2";
+  ReportInput negative = input;
+  negative.panels[0].cells[0] = Cell(1, "E+ e0 K0 k+", "0");  // no reactive cell, no library
+  const Report first = BuildReport(input), same = BuildReport(input), used = BuildReport(other),
+               none = BuildReport(negative);
+  ASSERT_NE(first.suggestions.library, used.suggestions.library);
+  ASSERT_TRUE(none.suggestions.library.empty());
+
+  LibraryJsonMemo memo;
+  for (const Report* report : {&none, &first, &same, &used, &none, &first}) {
+    EXPECT_EQ(WriteReportJson(Header(), *report, &memo), WriteReportJson(Header(), *report));
+    EXPECT_EQ(memo.library, report->suggestions.library);
+  }
+  EXPECT_TRUE(Has(memo.json,
+                  "{\"lot\": \"RC1\", \"expiry\": \"2099-01-01\", \"used\": true, "
+                  "\"expired\": false}"));
+}
+
 }  // namespace
 }  // namespace dorvesta::report
