@@ -92,7 +92,7 @@ class ListBuilder {
     const Rect inside = GridInterior(box).Intersect(client);
     // The edge's lines and the fills of the interior leave no pixel of the
     // box unwritten once it has an interior.
-    if (box.width > 2 * kGridEdge && box.height > 2 * kGridEdge) list_.opaque.push_back(outer);
+    if (box.width > 2 * kGridEdge && box.height > 2 * kGridEdge) Cover(outer);
     const StringGrid& grid = box.grid;
     // Beyond the last column and row the grid shows its own background.
     FillBesideCells(inside, cells, grid.look().background);
@@ -180,7 +180,7 @@ class ListBuilder {
     if (!panel.visible) return;
     const Rect r{panel.left, panel.top, panel.width, panel.height};
     Fill(r, panel.color, client);
-    if (!r.Intersect(client).empty()) list_.opaque.push_back(r.Intersect(client));
+    Cover(r.Intersect(client));
     Edge(r, /*sunken=*/false, kPanelBevel, client);
     const Rect inside = Rect{r.left + kPanelBevel, r.top + kPanelBevel, r.width - 2 * kPanelBevel,
                              r.height - 2 * kPanelBevel}
@@ -188,6 +188,18 @@ class ListBuilder {
     for (const Label* label : panel.labels) {
       if (label != nullptr) AddLabel(*label, panel.left, panel.top, inside);
     }
+  }
+
+  // `area` is painted whole by the fills of the item being added. It counts
+  // as opaque unless a text already in the list lies in it: a glyph is
+  // blended with what is beneath it, which must then be painted.
+  void Cover(const Rect& area) {
+    if (area.empty()) return;
+    for (const PaintOp& op : list_.ops) {
+      const auto* text = std::get_if<TextOp>(&op);
+      if (text != nullptr && !text->clip.Intersect(area).empty()) return;
+    }
+    list_.opaque.push_back(area);
   }
 
   static Rect GridInterior(const GridBox& box) {

@@ -73,7 +73,8 @@ struct DisplayList {
   int width = 0, height = 0;
   std::vector<PaintOp> ops;  // painting order: later ops cover earlier ones
   // Areas that fills after the first cover whole (a grid with its edge, a
-  // panel): what lies beneath them is never seen.
+  // panel) and that no text before those fills lies in: what is beneath
+  // them is never seen.
   std::vector<Rect> opaque;
 };
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
+
+#include "platform/graphics/font.h"
 
 namespace dorvesta {
 namespace {
@@ -200,6 +203,56 @@ TEST(RendererPaint, GridIsClippedToItsBox) {
   EXPECT_EQ(bitmap.At(33, 15), k3DLight);     // the sunken edge, inner
   EXPECT_EQ(bitmap.At(34, 15), kWhite);       // and outer
   EXPECT_EQ(bitmap.At(40, 15), kButtonFace);  // the form beyond the box
+}
+
+TEST(RendererPaint, GridShowsItsBackgroundBesideAndBelowItsCells) {
+  GridBox box = TinyGrid(/*rows=*/3);
+  box.width = 44, box.height = 40;  // 10 pixels right of the columns, 8 below the rows
+  box.grid.SetRowHeight(1, 0);      // a hidden row takes no place
+  box.grid.Merge(0, 2, 3);
+  box.grid.SetBackground(0, 2, kRed);
+  const Rgb background = box.grid.look().background;
+  ASSERT_NE(background, kBlack);
+  const Bitmap bitmap = Draw(box, 50, 45);
+  // Rows 0 and 2 take y 3 to 20; the columns x 3 to 32.
+  EXPECT_EQ(bitmap.At(5, 15), kRed);         // the merge of row 2
+  EXPECT_EQ(bitmap.At(31, 15), kRed);        // to the last column
+  EXPECT_EQ(bitmap.At(33, 15), background);  // right of the columns
+  EXPECT_EQ(bitmap.At(42, 5), background);   // to the edge
+  EXPECT_EQ(bitmap.At(5, 21), background);   // below the rows
+  EXPECT_EQ(bitmap.At(42, 38), background);  // the last corner inside the edge
+  EXPECT_EQ(bitmap.At(43, 38), k3DLight);    // the sunken edge
+}
+
+TEST(RenderForm, GivesWhatPaintingEveryOperationOverTheBackgroundGives) {
+  // The picture leaves out the form's background where a grid or a panel
+  // paints every pixel of its own: a grid with room beside its cells, one
+  // partly outside the form, one over a label drawn before it, a panel with
+  // its label, and texts between them.
+  Label title{3, 1, "Title", {}, kBlack};
+  Label under{62, 32, "under", {}, kRed};
+  GridBox first = TinyGrid(/*rows=*/4);
+  first.left = 3, first.top = 14, first.width = 50, first.height = 45;
+  first.grid.SetText(1, 1, "?");
+  first.grid.SetBackground(1, 1, kRed);
+  first.grid.Merge(0, 2, 2);
+  GridBox over_label = TinyGrid();
+  over_label.left = 58, over_label.top = 28;
+  GridBox outside = TinyGrid();
+  outside.left = 100, outside.top = 60;
+  Label notice{2, 2, "notice", {}, kRed};
+  PanelBox panel{10, 62, 40, 16, kButtonFace, /*visible=*/true, {&notice}};
+  const Form form{120, 80, kSilver, {&title, &under, &first, &over_label, &outside, &panel}};
+  Fonts* fonts = SharedFonts();
+  ASSERT_NE(fonts, nullptr);
+
+  const DisplayList list = LayoutForm(form, *fonts);
+  EXPECT_EQ(list.opaque, (std::vector<Rect>{{3, 14, 50, 45}, {100, 60, 20, 20}, {10, 62, 40, 16}}));
+  Bitmap expected(form.client_width, form.client_height, form.background);
+  Paint(list, *fonts, expected);
+  const Result<Bitmap> picture = RenderForm(form);
+  ASSERT_TRUE(picture.ok()) << picture.status().message();
+  EXPECT_TRUE(picture->bytes() == expected.bytes());
 }
 
 TEST(RendererPaint, ClipsFillsAndGlyphsBeforeTouchingPixels) {
