@@ -31,6 +31,21 @@ constexpr std::size_t kOpsPerGrid = 4 * kGridEdge + 1;
 constexpr std::size_t kOpsPerCell = 5 + kOpsPerText + 3;
 constexpr std::size_t kOpsPerPanel = 1 + 4 * kPanelBevel;
 
+// Calls gap(left, right) for each run of the columns from `from` to `to`
+// (one past the last) that none of `spans` (left, one past the right)
+// covers, left to right. Sorts `spans`.
+template <typename Gap>
+void ForEachGap(std::vector<std::pair<int, int>>& spans, int from, int to, Gap gap) {
+  std::sort(spans.begin(), spans.end());
+  int x = from;  // the columns to the left are done
+  for (const auto& [left, right] : spans) {
+    if (left > x) gap(x, std::min(left, to));
+    x = std::max(x, right);
+    if (x >= to) return;
+  }
+  if (x < to) gap(x, to);
+}
+
 class ListBuilder {
  public:
   ListBuilder(DisplayList& list, TextMeasurer& measurer) : list_(list), measurer_(measurer) {}
@@ -117,13 +132,9 @@ class ListBuilder {
           const Rect covered = cell->rect.Intersect(band);
           if (!covered.empty()) spans.emplace_back(covered.left, covered.right());
         }
-        std::sort(spans.begin(), spans.end());
-        int x = band.left;  // the columns to the left are done
-        for (const auto& [left, right] : spans) {
-          if (left > x) Fill(Rect{x, band.top, left - x, band.height}, color, area);
-          x = std::max(x, right);
-        }
-        if (x < band.right()) Fill(Rect{x, band.top, band.right() - x, band.height}, color, area);
+        ForEachGap(spans, band.left, band.right(), [&](int left, int right) {
+          Fill(Rect{left, band.top, right - left, band.height}, color, area);
+        });
         y = std::max(y, band.bottom());
       }
       row = next;
@@ -407,14 +418,9 @@ void PaintFillAround(const FillOp& fill, std::span<const Rect> holes, const Canv
     for (const Rect& hole : holes) {
       if (y >= hole.top && y < hole.bottom()) spans.emplace_back(hole.left, hole.right());
     }
-    std::sort(spans.begin(), spans.end());
-    int x = area.left;  // the pixels to the left are done
-    for (const auto& [left, right] : spans) {
-      if (left > x) StoreSpan(canvas.Pixel(x, y), std::min(left, area.right()) - x, fill.color);
-      x = std::max(x, right);
-      if (x >= area.right()) break;
-    }
-    if (x < area.right()) StoreSpan(canvas.Pixel(x, y), area.right() - x, fill.color);
+    ForEachGap(spans, area.left, area.right(), [&](int left, int right) {
+      StoreSpan(canvas.Pixel(left, y), right - left, fill.color);
+    });
   }
 }
 
