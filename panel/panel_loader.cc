@@ -1,7 +1,5 @@
 #include "panel/panel_loader.h"
 
-#include <algorithm>
-
 #include "panel/panel_document.h"
 #include "panel/panel_layout.h"
 #include "platform/base/abandon.h"
@@ -130,21 +128,6 @@ void Colour(int last_row, StringGrid& grid) {
   grid.SetAlignment(kResultsHeading.column, kGroupHeadingRow, Align::kCenter);
 }
 
-// ASCII only, as the C library's tolower in its default locale, without a
-// call per character: a lot is looked for among a thousand file names.
-char Lower(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
-  return text.size() >= start.size() &&
-         std::equal(start.begin(), start.end(), text.begin(),
-                    [](char a, char b) { return Lower(a) == Lower(b); });
-}
-
-bool EndsWithIgnoringCase(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() &&
-         StartsWithIgnoringCase(text.substr(text.size() - end.size()), end);
-}
-
 }  // namespace
 
 Status LoadPanelGrid(std::string_view document, const StringGrid& Grille_colonnes,
@@ -201,8 +184,10 @@ std::optional<std::string> FindPanelDocument(const std::vector<std::string>& nam
   constexpr std::string_view kExtension = ".xml";
   const std::string* first = nullptr;  // in name order
   for (const std::string& name : names) {
-    if (name.size() < prefix.size() + kExtension.size()) continue;
-    if (StartsWithIgnoringCase(name, prefix) && EndsWithIgnoringCase(name, kExtension) &&
+    const std::string_view text = name;
+    if (text.size() < prefix.size() + kExtension.size()) continue;
+    if (EqualsIgnoringCase(text.substr(0, prefix.size()), prefix) &&
+        EqualsIgnoringCase(text.substr(text.size() - kExtension.size()), kExtension) &&
         (first == nullptr || NameLess(name, *first))) {
       first = &name;
     }

@@ -32,6 +32,10 @@ std::string_view DirName(std::string_view path);
 // ("*.jpg" finds "PICTURE.JPG").
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
+// Whether two names are the same but for the case of the letters A to Z, as
+// the listings and NameLess() compare them.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
 // Case-insensitive name order, as the laboratory's file system lists a folder.
 bool NameLess(std::string_view a, std::string_view b);
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "platform/base/color.h"
@@ -13,13 +12,10 @@ namespace dorvesta {
 
 // Bytes made without a value are left as allocated, not zeroed: a picture
 // that is about to be painted whole need not be written once more before.
+// (A value given is constructed as std::allocator would.)
 template <typename T>
 class UnfilledAllocator : public std::allocator<T> {
  public:
-  template <typename U>
-  struct rebind {
-    using other = UnfilledAllocator<U>;
-  };
   UnfilledAllocator() = default;
   template <typename U>
   UnfilledAllocator(const UnfilledAllocator<U>&) noexcept {}
@@ -27,10 +23,6 @@ class UnfilledAllocator : public std::allocator<T> {
   template <typename U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
 };
 
