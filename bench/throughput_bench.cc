@@ -20,7 +20,8 @@
 // medians are printed.
 //
 // Each backlog is analysed on one core with every output, again on one core
-// without the identification report, and on two cores.
+// without the identification report, and on two cores (the first two
+// processors the benchmark may use, whatever the machine has).
 //
 // `throughput_bench --build-backlog FOLDER FILES` only builds a backlog, to
 // run the program itself on it (under a profiler, say).
@@ -339,19 +340,22 @@ void WithoutReport(const std::string& folder) {
   Must(real.WriteFile(path, config), path);
 }
 
-// Keeps the process on the first processor it may use.
-void UseOneCore() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) Fail("cannot read the processor set");
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (!CPU_ISSET(cpu, &set)) continue;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    if (sched_setaffinity(0, sizeof set, &set) != 0) Fail("cannot keep to one processor");
-    return;
+// Keeps the process on the first `cores` processors it may use, so that a
+// machine with more of them measures what a two-core one would.
+void UseCores(int cores) {
+  cpu_set_t allowed, kept;
+  CPU_ZERO(&kept);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) Fail("cannot read the processor set");
+  for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+    if (!CPU_ISSET(cpu, &allowed)) continue;
+    CPU_SET(cpu, &kept);
+    ++taken;
   }
+  if (CPU_COUNT(&kept) < cores) Fail("fewer processors than " + std::to_string(cores));
+  if (sched_setaffinity(0, sizeof kept, &kept) != 0) Fail("cannot keep to the processors");
 }
+
+void UseOneCore() { UseCores(1); }
 
 // The child that analyses a backlog built in `folder`: on one core, as the
 // program runs there (no worker), or on two with the program's two workers;
@@ -359,7 +363,7 @@ void UseOneCore() {
 Figures AnalyseBacklog(const std::string& folder, int files, int cores, bool report = true) {
   if (chdir(folder.c_str()) != 0) Fail("cannot enter " + folder);
   if (!report) WithoutReport(folder);
-  if (cores == 1) UseOneCore();
+  UseCores(cores);
   Env::Default().KeepLargeBuffersForReuse();  // as the program does
   RealFileSystem real;
   return Analyse(folder, files, real, cores == 1 ? 0 : cores);

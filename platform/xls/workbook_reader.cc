@@ -102,6 +102,8 @@ Status WorkbookReader::AddRecord(const Record& record, Result<Decoded> decoded) 
   if (!decoded.ok()) return decoded.status();
   const Status status =
       std::visit([this](auto&& value) { return this->Add(std::move(value)); }, std::move(*decoded));
+  // The record is described only for a failure: a sheet has thousands.
+  if (status.ok()) return status;
   return status.Prefixed(biff::Describe(record));
 }
 
