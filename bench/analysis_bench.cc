@@ -6,8 +6,10 @@
 #include <string>
 
 #include "core/assistant.h"
+#include "panel/panel_document.h"
 #include "platform/files/file_system.h"
 #include "platform/os/env.h"
+#include "platform/text/codepage.h"
 
 namespace dorvesta {
 namespace {
@@ -53,6 +55,18 @@ void BM_AnalyseResultFile(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AnalyseResultFile)->Unit(benchmark::kMillisecond);
+
+// Reading one panel document: the identification report reads every lot of
+// the panel folder, a thousand in a laboratory after some months.
+void BM_ReadPanelDocument(benchmark::State& state) {
+  const std::string text = DecodeFileText(ReadSource("examples/workspace/GridSource/RC7310.xml"));
+  for (auto _ : state) {
+    Result<PanelDocument> document = ReadPanelDocument(text);
+    if (!document.ok()) state.SkipWithError(document.status().message().c_str());
+    benchmark::DoNotOptimize(document);
+  }
+}
+BENCHMARK(BM_ReadPanelDocument)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace dorvesta
