@@ -1,6 +1,8 @@
 // The whole analysis of one result file (a screen and an 11-cell panel of
 // one sample, ending with the 14-cell consolidation): every picture,
-// workbook, candidate list and upload, on a file system in memory.
+// workbook, candidate list and upload, on a file system in memory. And the
+// reading of one panel document, which the identification report does for
+// every lot of the panel folder.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -56,8 +58,7 @@ void BM_AnalyseResultFile(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalyseResultFile)->Unit(benchmark::kMillisecond);
 
-// Reading one panel document: the identification report reads every lot of
-// the panel folder, a thousand in a laboratory after some months.
+// A laboratory's panel folder holds a thousand lots after some months.
 void BM_ReadPanelDocument(benchmark::State& state) {
   const std::string text = DecodeFileText(ReadSource("examples/workspace/GridSource/RC7310.xml"));
   for (auto _ : state) {

@@ -355,8 +355,6 @@ void UseCores(int cores) {
   if (sched_setaffinity(0, sizeof kept, &kept) != 0) Fail("cannot keep to the processors");
 }
 
-void UseOneCore() { UseCores(1); }
-
 // The child that analyses a backlog built in `folder`: on one core, as the
 // program runs there (no worker), or on two with the program's two workers;
 // without the identification report when `report` is false.
@@ -377,7 +375,7 @@ Figures TimeFloor(const std::string& folder, int files) {
   const std::string kept = folder + "/kept";
   fs::create_directories(kept);
   PictureKeepingFileSystem keeping(kept);
-  UseOneCore();
+  UseCores(1);
   Figures figures = Analyse(folder, files, keeping);
   figures.pictures = keeping.count();
   RealFileSystem real;
@@ -446,7 +444,7 @@ constexpr int kGarbageMegabytes = 50;
 
 Figures MeetGarbage(const std::string& folder) {
   if (chdir(folder.c_str()) != 0) Fail("cannot enter " + folder);
-  UseOneCore();
+  UseCores(1);
   {
     std::string garbage(static_cast<std::size_t>(kGarbageMegabytes) << 20, '\0');
     std::uint64_t state = 0x9e3779b97f4a7c15u;
