@@ -38,9 +38,15 @@ void BM_AnalyseResultFile(benchmark::State& state) {
                            "GridSource/RC7310.xml"}) {
     (void)fs.WriteFile(name, ReadSource(std::string("examples/workspace/") + name));
   }
+  // No result file is analysed while a folder of the settings is missing.
+  for (const char* folder : {"Results", "Grid", "Resolution", "LIS"}) {
+    (void)fs.CreateDirectory(folder);
+  }
   (void)fs.WriteFile("bin/config.ini",
                      "[Main]\nSource=Results\nGridDest=Grid\nResolvDest=Resolution\n"
-                     "InfoToLis=LIS\nAutores=BOTH\n");
+                     "InfoToLis=LIS\nAutores=BOTH\n"
+                     // The file is whole when it is put there: no writer to wait for.
+                     "MinFileAge=0\n");
   const std::string result_file = ReadSource("tests/fixtures/RE20250314094812_0001.tra");
   QuietUserInterface ui;
   Assistant::Environment env;
