@@ -17,8 +17,11 @@ void SortByName(std::vector<DirEntry>& entries) {
   for (const DirEntry& entry : entries) keys.push_back(NameOrderKey(entry.name));
   std::vector<std::uint32_t> order(entries.size());
   std::iota(order.begin(), order.end(), 0);
+  // Names of one folder seldom differ only in case: one comparison of the
+  // keys decides nearly every pair.
   std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return keys[a] != keys[b] ? keys[a] < keys[b] : entries[a].name < entries[b].name;
+    const int by_key = keys[a].compare(keys[b]);
+    return by_key != 0 ? by_key < 0 : entries[a].name < entries[b].name;
   });
   std::vector<DirEntry> sorted;
   sorted.reserve(entries.size());

@@ -75,10 +75,19 @@ struct StringDestination {
 
 constexpr std::size_t kFirstOutputBytes = 64 * 1024;
 
+// A picture of the result view encodes to a tenth to a twentieth of its
+// pixels' bytes. A first buffer of an eighth seldom has to grow, and each
+// growth copies what was written and fills the new part with zeros.
+std::size_t FirstOutputBytes(j_compress_ptr info) {
+  const std::size_t pixel_bytes = std::size_t{info->image_width} * info->image_height *
+                                  static_cast<std::size_t>(info->input_components);
+  return std::max(kFirstOutputBytes, pixel_bytes / 8);
+}
+
 void StartOutput(j_compress_ptr info) {
   auto* destination = reinterpret_cast<StringDestination*>(info->dest);
   std::string& bytes = *destination->bytes;
-  bytes.resize(std::max(bytes.capacity(), kFirstOutputBytes));
+  bytes.resize(std::max(bytes.capacity(), FirstOutputBytes(info)));
   destination->base.next_output_byte = reinterpret_cast<JOCTET*>(bytes.data());
   destination->base.free_in_buffer = bytes.size();
 }
