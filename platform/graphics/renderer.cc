@@ -145,7 +145,8 @@ class ListBuilder {
   void AddCell(const StringGrid& grid, const CellBox& cell, bool grid_lines, const Rect& clip) {
     const int col = cell.col, row = cell.row;
     const Rect& r = cell.rect;
-    const Rgb background = grid.EffectiveBackground(col, row);
+    const CellLook look = grid.EffectiveLook(col, row);
+    const Rgb background = look.background;
     const bool fixed = grid.IsFixed(col, row);
     const bool separator = r.height <= kSeparatorMaxHeight && background == kBlack;
     Fill(r, background, clip);
@@ -168,12 +169,12 @@ class ListBuilder {
     const std::string& text = grid.Text(col, row);
     if (text.empty()) return;
     FontSpec font;
-    font.height = grid.EffectiveFontSize(col, row);
-    const FontStyle style = grid.EffectiveFontStyle(col, row);
-    font.bold = style.bold, font.italic = style.italic, font.underline = style.underline;
+    font.height = look.font_size;
+    font.bold = look.font_style.bold, font.italic = look.font_style.italic;
+    font.underline = look.font_style.underline;
     const int text_width = measurer_.TextWidth(font, text);
     int x = content.left + kCellPadding;
-    switch (grid.EffectiveAlignment(col, row)) {
+    switch (look.alignment) {
       case Align::kLeft:
         break;
       case Align::kCenter:
@@ -184,7 +185,7 @@ class ListBuilder {
         break;
     }
     const int y = content.top + (content.height - measurer_.Metrics(font).height()) / 2;
-    Text(x, y, text, font, grid.EffectiveFontColor(col, row), content.Intersect(clip));
+    Text(x, y, text, font, look.font_color, content.Intersect(clip));
   }
 
   void AddPanel(const PanelBox& panel, const Rect& client) {

@@ -81,28 +81,33 @@ int StringGrid::MergeStart(int col, int row) const {
   return col;
 }
 
-Rgb StringGrid::EffectiveBackground(int col, int row) const {
+CellLook StringGrid::EffectiveLook(int col, int row) const {
   const Cell& cell = At(col, row);
-  if (cell.background) return *cell.background;
-  return IsFixed(col, row) ? look_.fixed_background : look_.background;
+  const bool fixed = IsFixed(col, row);
+  return CellLook{cell.background.value_or(fixed ? look_.fixed_background : look_.background),
+                  cell.font_color.value_or(look_.font_color),
+                  cell.font_style.value_or(fixed ? look_.fixed_font_style : look_.font_style),
+                  cell.font_size.value_or(look_.font_size), cell.alignment.value_or(look_.alignment)};
+}
+
+Rgb StringGrid::EffectiveBackground(int col, int row) const {
+  return EffectiveLook(col, row).background;
 }
 
 Rgb StringGrid::EffectiveFontColor(int col, int row) const {
-  return At(col, row).font_color.value_or(look_.font_color);
+  return EffectiveLook(col, row).font_color;
 }
 
 FontStyle StringGrid::EffectiveFontStyle(int col, int row) const {
-  const Cell& cell = At(col, row);
-  if (cell.font_style) return *cell.font_style;
-  return IsFixed(col, row) ? look_.fixed_font_style : look_.font_style;
+  return EffectiveLook(col, row).font_style;
 }
 
 int StringGrid::EffectiveFontSize(int col, int row) const {
-  return At(col, row).font_size.value_or(look_.font_size);
+  return EffectiveLook(col, row).font_size;
 }
 
 Align StringGrid::EffectiveAlignment(int col, int row) const {
-  return At(col, row).alignment.value_or(look_.alignment);
+  return EffectiveLook(col, row).alignment;
 }
 
 int StringGrid::TotalWidth() const {

@@ -41,6 +41,16 @@ struct Cell {
 };
 
 // What a cell that sets nothing looks like.
+// What a cell looks like once the grid's look fills in what the cell does
+// not set.
+struct CellLook {
+  Rgb background;
+  Rgb font_color;
+  FontStyle font_style;
+  int font_size = 0;
+  Align alignment = Align::kLeft;
+};
+
 struct GridLook {
   int fixed_rows = 0;  // header rows at the top (0 or 1)
   int fixed_cols = 0;  // header columns at the left (0 or 1)
@@ -102,7 +112,10 @@ class StringGrid {
   int MergeStart(int col, int row) const;
 
   bool IsFixed(int col, int row) const { return row < look_.fixed_rows || col < look_.fixed_cols; }
-  // Attributes as drawn: the cell's own, else the grid's look.
+  // Attributes as drawn: the cell's own, else the grid's look. A drawing or
+  // a workbook needs all of them for every cell: EffectiveLook() takes them
+  // from one look-up of the cell.
+  CellLook EffectiveLook(int col, int row) const;
   Rgb EffectiveBackground(int col, int row) const;
   Rgb EffectiveFontColor(int col, int row) const;
   FontStyle EffectiveFontStyle(int col, int row) const;
