@@ -26,21 +26,48 @@ class ByteReader {
   std::size_t position() const { return pos_; }
   bool empty() const { return remaining() == 0; }
 
-  Result<std::uint8_t> ReadU8();
-  Result<std::uint16_t> ReadU16LE();
-  Result<std::uint32_t> ReadU32LE();
+  // The short reads are inline: readers of record formats make them for
+  // every field. Only a shortage goes out of line.
+  Result<std::uint8_t> ReadU8() {
+    if (remaining() < 1) return Shortage(1);
+    return bytes_[pos_++];
+  }
+  Result<std::uint16_t> ReadU16LE() {
+    if (remaining() < 2) return Shortage(2);
+    const auto value = static_cast<std::uint16_t>(bytes_[pos_] | (bytes_[pos_ + 1] << 8));
+    pos_ += 2;
+    return value;
+  }
+  Result<std::uint32_t> ReadU32LE() {
+    if (remaining() < 4) return Shortage(4);
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | bytes_[pos_ + i];
+    pos_ += 4;
+    return value;
+  }
   Result<std::uint64_t> ReadU64LE();
   Result<double> ReadF64LE();
   // The next `n` bytes as a cursor of their own; this cursor moves past them.
   Result<ByteReader> Take(std::size_t n);
   // The next `n` bytes; this cursor moves past them.
-  Result<std::span<const std::uint8_t>> ReadBytes(std::size_t n);
-  Status Skip(std::size_t n);
+  Result<std::span<const std::uint8_t>> ReadBytes(std::size_t n) {
+    if (n > remaining()) return Shortage(n);
+    const auto bytes = bytes_.subspan(pos_, n);
+    pos_ += n;
+    return bytes;
+  }
+  Status Skip(std::size_t n) {
+    if (n > remaining()) return Shortage(n);
+    pos_ += n;
+    return Status::Ok();
+  }
   // Every byte that is left, without moving.
   std::span<const std::uint8_t> Rest() const { return bytes_.subspan(pos_); }
 
  private:
   Status Need(std::size_t n) const;
+  // The failure of a read of `n` bytes when fewer are left.
+  Status Shortage(std::size_t n) const;
 
   std::span<const std::uint8_t> bytes_;
   std::size_t pos_ = 0;
@@ -49,9 +76,11 @@ class ByteReader {
 class ByteWriter {
  public:
   void WriteU8(std::uint8_t value) { bytes_.push_back(static_cast<char>(value)); }
-  void WriteU16LE(std::uint16_t value);
-  void WriteU32LE(std::uint32_t value);
-  void WriteU64LE(std::uint64_t value);
+  // Writers of record formats call these for every field, so they are
+  // inline and append a value's bytes at once.
+  void WriteU16LE(std::uint16_t value) { WriteLittleEndian(value); }
+  void WriteU32LE(std::uint32_t value) { WriteLittleEndian(value); }
+  void WriteU64LE(std::uint64_t value) { WriteLittleEndian(value); }
   void WriteF64LE(double value);
   void WriteBytes(std::string_view bytes) { bytes_.append(bytes); }
   void WriteZeros(std::size_t n) { bytes_.append(n, '\0'); }
@@ -66,6 +95,15 @@ class ByteWriter {
   std::string Release() { return std::move(bytes_); }
 
  private:
+  template <typename Unsigned>
+  void WriteLittleEndian(Unsigned value) {
+    char bytes[sizeof value];
+    for (std::size_t i = 0; i < sizeof value; ++i) {
+      bytes[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+    bytes_.append(bytes, sizeof bytes);
+  }
+
   std::string bytes_;
 };
 

@@ -208,11 +208,7 @@ CellValue ReadCellHead(RecordReader& body) {
   return cell;
 }
 
-Result<SheetRecord> OneCell(CellValue cell) {
-  Cells cells;
-  cells.cells.push_back(std::move(cell));
-  return SheetRecord(std::move(cells));
-}
+Result<SheetRecord> OneCell(CellValue cell) { return SheetRecord(std::move(cell)); }
 
 Result<SheetRecord> DecodeBlank(RecordReader& body, Version) { return OneCell(ReadCellHead(body)); }
 

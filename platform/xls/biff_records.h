@@ -112,7 +112,8 @@ struct CellValue {
   bool text_follows = false;
 };
 
-// The cells of one record, by increasing column (MULRK, MULBLANK hold runs).
+// The cells of a record that holds a run of them (MULRK, MULBLANK), by
+// increasing column. A record of one cell decodes to its CellValue.
 struct Cells {
   std::vector<CellValue> cells;
 };
@@ -126,7 +127,7 @@ struct SharedStringCell {
 
 using SheetRecord =
     std::variant<std::monostate, Dimensions, RowHeight, ColumnWidth, DefaultColumnWidth,
-                 StandardWidth, DefaultRowHeight, MergedCells, Cells, SharedStringCell>;
+                 StandardWidth, DefaultRowHeight, MergedCells, CellValue, Cells, SharedStringCell>;
 
 // Decodes a record of a worksheet (STRING records aside: see
 // ReadFormulaString()). Fails on a record too short for its type and on a

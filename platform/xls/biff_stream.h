@@ -71,7 +71,10 @@ class RecordReader {
 
   // REQUIRES (each): the field ends within the minimum length.
   std::uint8_t U8() { return Fixed(1)[0]; }
-  std::uint16_t U16();
+  std::uint16_t U16() {
+    const Bytes field = Fixed(2);
+    return static_cast<std::uint16_t>(field[0] | field[1] << 8);
+  }
   std::uint32_t U32();
   double F64();
   // The next `n` bytes as they are.
@@ -85,7 +88,16 @@ class RecordReader {
 
  private:
   RecordReader(Bytes body, std::size_t min_length) : body_(body), min_length_(min_length) {}
-  Bytes Fixed(std::size_t n);
+  // Inline, as every field of every record is read through it; the check
+  // that fails goes out of line.
+  Bytes Fixed(std::size_t n) {
+    if (pos_ > min_length_ || n > min_length_ - pos_) CheckFixed(n);
+    const Bytes field = body_.subspan(pos_, n);
+    pos_ += n;
+    return field;
+  }
+  // Fails a CHECK: called only for a field that ends past the minimum.
+  void CheckFixed(std::size_t n) const;
 
   Bytes body_;
   std::size_t min_length_;

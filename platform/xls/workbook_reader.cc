@@ -25,6 +25,7 @@ namespace {
 // A larger worksheet is refused: the grid would need too much memory, and no
 // table of the laboratory comes near it.
 constexpr std::size_t kMaxGridCells = std::size_t{1} << 20;
+constexpr std::size_t kReservedCells = std::size_t{1} << 14;
 
 using biff::Bytes;
 using biff::Record;
@@ -61,6 +62,7 @@ class WorkbookReader {
   Status Add(const biff::StandardWidth& width);
   Status Add(const biff::DefaultRowHeight& height);
   Status Add(const biff::MergedCells& merged);
+  Status Add(biff::CellValue cell);
   Status Add(biff::Cells cells);
   Status Add(const biff::SharedStringCell& cell);
   // Adds a decoded record; an error names the record.
@@ -189,6 +191,9 @@ Status WorkbookReader::Add(const biff::BoundSheet& sheet) {
 Status WorkbookReader::Add(const biff::Dimensions& dimensions) {
   dim_rows_ = static_cast<int>(std::min<std::uint32_t>(dimensions.rows, biff::kMaxRows));
   dim_cols_ = std::min<int>(dimensions.cols, biff::kMaxCols);
+  // Room for the cells the used range promises, within reason: a damaged
+  // range costs no more than a small sheet.
+  cells_.reserve(std::min(std::size_t(dim_rows_) * std::size_t(dim_cols_), kReservedCells));
   return Status::Ok();
 }
 
@@ -228,11 +233,13 @@ Status WorkbookReader::Add(const biff::MergedCells& merged) {
   return Status::Ok();
 }
 
+Status WorkbookReader::Add(biff::CellValue cell) {
+  if (cell.text_follows) pending_string_ = cells_.size();
+  return AddCell(cell.col, cell.row, cell.xf, std::move(cell.text));
+}
+
 Status WorkbookReader::Add(biff::Cells cells) {
-  for (biff::CellValue& cell : cells.cells) {
-    if (cell.text_follows) pending_string_ = cells_.size();
-    DV_RETURN_IF_ERROR(AddCell(cell.col, cell.row, cell.xf, std::move(cell.text)));
-  }
+  for (biff::CellValue& cell : cells.cells) DV_RETURN_IF_ERROR(Add(std::move(cell)));
   return Status::Ok();
 }
 

@@ -5,8 +5,12 @@
 // one font; each distinct colour gets a palette entry of its own, so colours
 // come back exact.
 #include <algorithm>
+#include <array>
 #include <map>
+#include <optional>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/abandon.h"
@@ -44,42 +48,52 @@ void WriteRecord(ByteWriter& out, std::uint16_t id, std::string_view body) {
   out.WriteBytes(body);
 }
 
+// A record whose body is `fields`, 16 bits each, written in one piece: the
+// records of cells and rows, of which a sheet has hundreds.
+template <std::size_t kFields>
+void WriteFixedRecord(ByteWriter& out, std::uint16_t id,
+                      const std::array<std::uint16_t, kFields>& fields) {
+  static_assert(2 * kFields <= biff::kMaxRecordData);
+  char bytes[4 + 2 * kFields];
+  const auto put = [&bytes](std::size_t at, std::uint16_t value) {
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>(value >> 8);
+  };
+  put(0, id);
+  put(2, 2 * kFields);
+  for (std::size_t i = 0; i < kFields; ++i) put(4 + 2 * i, fields[i]);
+  out.WriteBytes(std::string_view(bytes, sizeof bytes));
+}
+
 std::uint32_t Pack(Rgb color) { return color.r << 16 | color.g << 8 | color.b; }
 
 // Colour indexes for the colours of a grid: the eight fixed colours where
 // they match, else palette entries in the order the colours first appear.
-// Past 56 palette colours a colour takes the nearest entry.
+// Past 56 palette colours a colour takes the nearest entry; the palette is
+// full and stays as it is by then, so that entry is final too.
 class Palette {
  public:
-  explicit Palette(const StringGrid& grid) {
+  Palette() {
     std::copy(biff::kDefaultPalette.begin(), biff::kDefaultPalette.end(), entries_.begin());
-    for (int row = 0; row < grid.RowCount(); ++row) {
-      for (int col = 0; col < grid.ColCount(); ++col) {
-        Add(grid.EffectiveBackground(col, row));
-        Add(grid.EffectiveFontColor(col, row));
-      }
-    }
   }
 
-  std::uint16_t Index(Rgb color) const {
-    const auto it = indexes_.find(Pack(color));
-    if (it != indexes_.end()) return it->second;
-    return Nearest(color);
+  // The index of `color`, which takes the next palette entry if it is new.
+  // REQUIRES: called for the colours in the order they appear in the grid.
+  std::uint16_t Index(Rgb color) {
+    const auto [it, added] = indexes_.try_emplace(Pack(color), 0);
+    if (added) it->second = NewIndex(color);
+    return it->second;
   }
   const std::array<Rgb, biff::kPaletteSize>& entries() const { return entries_; }
 
  private:
-  void Add(Rgb color) {
-    if (indexes_.count(Pack(color))) return;
+  std::uint16_t NewIndex(Rgb color) {
     for (std::size_t i = 0; i < biff::kFixedColors.size(); ++i) {
-      if (biff::kFixedColors[i] == color) {
-        indexes_[Pack(color)] = static_cast<std::uint16_t>(i);
-        return;
-      }
+      if (biff::kFixedColors[i] == color) return static_cast<std::uint16_t>(i);
     }
-    if (used_ == biff::kPaletteSize) return;
+    if (used_ == biff::kPaletteSize) return Nearest(color);
     entries_[used_] = color;
-    indexes_[Pack(color)] = static_cast<std::uint16_t>(biff::kFirstPaletteIndex + used_++);
+    return static_cast<std::uint16_t>(biff::kFirstPaletteIndex + used_++);
   }
 
   std::uint16_t Nearest(Rgb color) const {
@@ -102,6 +116,25 @@ class Palette {
   std::array<Rgb, biff::kPaletteSize> entries_;
   std::map<std::uint32_t, std::uint16_t> indexes_;
   int used_ = 0;
+};
+
+// A look in two words, for comparing and hashing the looks of every cell.
+struct LookKey {
+  explicit LookKey(const CellLook& look)
+      : colors(std::uint64_t{Pack(look.background)} << 24 | Pack(look.font_color)),
+        rest(std::uint64_t{static_cast<std::uint32_t>(look.font_size)} << 8 |
+             static_cast<unsigned>(look.alignment) << 3 | look.font_style.bold << 2 |
+             look.font_style.italic << 1 | look.font_style.underline) {}
+  friend bool operator==(const LookKey&, const LookKey&) = default;
+
+  std::uint64_t colors, rest;
+};
+
+struct LookKeyHash {
+  std::size_t operator()(const LookKey& key) const {
+    return std::hash<std::uint64_t>()((key.colors ^ key.rest << 48 ^ key.rest >> 16) *
+                                      0x9E3779B97F4A7C15u);
+  }
 };
 
 struct FontKey {
@@ -176,6 +209,11 @@ void WriteBof(ByteWriter& out, std::uint16_t type) {
   WriteRecord(out, biff::kBof, body.bytes());
 }
 
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<std::uint8_t>(c) < 0x80; });
+}
+
 // Strings that Windows-1252 readers and Latin-1 readers see alike are
 // written with 8-bit characters, the others as UTF-16.
 bool FitsEightBits(std::string_view utf16) {
@@ -189,7 +227,7 @@ bool FitsEightBits(std::string_view utf16) {
 
 // The shared strings, in SST and CONTINUE records, followed by the EXTSST
 // index that tells where every eighth (or more) string starts.
-void WriteSharedStrings(ByteWriter& out, const std::vector<std::string>& strings,
+void WriteSharedStrings(ByteWriter& out, const std::vector<std::string_view>& strings,
                         std::uint32_t references) {
   std::uint16_t id = biff::kSst;
   ByteWriter body;
@@ -205,10 +243,23 @@ void WriteSharedStrings(ByteWriter& out, const std::vector<std::string>& strings
 
   body.WriteU32LE(references);
   body.WriteU32LE(static_cast<std::uint32_t>(strings.size()));
+  std::string utf16, narrow;
   for (std::size_t i = 0; i < strings.size(); ++i) {
-    const std::string utf16 = Utf8ToUtf16Le(strings[i]);
-    const bool eight_bits = FitsEightBits(utf16);
-    const std::size_t units = utf16.size() / 2, unit_size = eight_bits ? 1 : 2;
+    // The characters as the record holds them. An ASCII text, as most
+    // cells hold, is its own 8-bit form.
+    std::string_view chars = strings[i];
+    bool eight_bits = true;
+    if (!IsAscii(chars)) {
+      utf16 = Utf8ToUtf16Le(chars);
+      eight_bits = FitsEightBits(utf16);
+      chars = utf16;
+      if (eight_bits) {
+        narrow.clear();
+        for (std::size_t k = 0; k < utf16.size(); k += 2) narrow += utf16[k];
+        chars = narrow;
+      }
+    }
+    const std::size_t unit_size = eight_bits ? 1 : 2, units = chars.size() / unit_size;
     // A string's length and options never split from its first character.
     if (space() < 3 + (units ? unit_size : 0)) flush();
     if (i % per_bucket == 0) {
@@ -220,10 +271,7 @@ void WriteSharedStrings(ByteWriter& out, const std::vector<std::string>& strings
     body.WriteU8(eight_bits ? 0 : 1);
     for (std::size_t done = 0;;) {
       const std::size_t n = std::min(units - done, space() / unit_size);
-      for (std::size_t k = done; k < done + n; ++k) {
-        body.WriteU8(static_cast<std::uint8_t>(utf16[2 * k]));
-        if (!eight_bits) body.WriteU8(static_cast<std::uint8_t>(utf16[2 * k + 1]));
-      }
+      body.WriteBytes(chars.substr(done * unit_size, n * unit_size));
       done += n;
       if (done == units) break;
       flush();
@@ -236,11 +284,10 @@ void WriteSharedStrings(ByteWriter& out, const std::vector<std::string>& strings
 
 class WorkbookWriter {
  public:
-  explicit WorkbookWriter(const StringGrid& grid) : grid_(grid), palette_(grid) {}
+  explicit WorkbookWriter(const StringGrid& grid) : grid_(grid) {}
 
   Result<std::string> Write() {
-    DV_RETURN_IF_ERROR(CheckLimits());
-    Collect();
+    DV_RETURN_IF_ERROR(Collect());
     ByteWriter stream;
     const std::size_t sheet_offset_at = WriteGlobals(stream);
     stream.PatchU32LE(sheet_offset_at, static_cast<std::uint32_t>(stream.size()));
@@ -249,18 +296,56 @@ class WorkbookWriter {
   }
 
  private:
-  Status CheckLimits() const {
+  // What the sheet writes for one cell: its format, and its entry in the
+  // shared strings (-1 for none).
+  struct CellEntry {
+    std::uint16_t xf;
+    std::int32_t string;
+  };
+
+  // The format and shared string of every cell, and the merges, in one pass
+  // over the cells, which also checks them against the format's limits.
+  Status Collect() {
     if (grid_.ColCount() > biff::kMaxCols || grid_.RowCount() > biff::kMaxRows) {
       return InvalidError("grid of " + std::to_string(grid_.ColCount()) + " columns and " +
                           std::to_string(grid_.RowCount()) + " rows exceeds a worksheet");
     }
-    for (int row = 0; row < grid_.RowCount(); ++row) {
-      for (int col = 0; col < grid_.ColCount(); ++col) {
-        if (Utf16Units(grid_.Text(col, row)) > biff::kMaxChars) {
+    // Most cells look like their neighbours: a look is turned into a cell
+    // format once, and the last one is tried first.
+    std::unordered_map<LookKey, std::uint16_t, LookKeyHash> look_xfs;
+    std::optional<LookKey> last_look;
+    std::uint16_t last_xf = 0;
+    std::unordered_map<std::string_view, std::int32_t> string_index;
+    const int cols = grid_.ColCount(), rows = grid_.RowCount();
+    cells_.reserve(std::size_t(rows) * std::size_t(cols));
+    for (int row = 0; row < rows; ++row) {
+      for (int col = 0; col < cols; ++col) {
+        const Cell& cell = grid_.At(col, row);
+        const std::string& text = cell.text;
+        // A UTF-8 text has at least as many bytes as UTF-16 units.
+        if (text.size() > biff::kMaxChars && Utf16Units(text) > biff::kMaxChars) {
           return InvalidError("cell (" + std::to_string(col) + ", " + std::to_string(row) +
                               ") holds more than " + std::to_string(biff::kMaxChars) +
                               " characters");
         }
+        // The look as the grid draws the cell decides its cell format.
+        const CellLook look = grid_.EffectiveLook(col, row);
+        const LookKey key(look);
+        if (!last_look || key != *last_look) {
+          const auto [it, added] = look_xfs.try_emplace(key, 0);
+          if (added) it->second = InternXf(look);
+          last_look = key;
+          last_xf = it->second;
+        }
+        CellEntry& entry = cells_.emplace_back(CellEntry{last_xf, -1});
+        const int span = std::min(cell.merge_span, cols - col);
+        if (span > 1) merges_.push_back({row, row, col, col + span - 1});
+        if (text.empty()) continue;
+        const auto [it, added] =
+            string_index.try_emplace(text, static_cast<std::int32_t>(strings_.size()));
+        if (added) strings_.push_back(text);
+        entry.string = it->second;
+        ++string_references_;
       }
     }
     return Status::Ok();
@@ -268,30 +353,18 @@ class WorkbookWriter {
 
   static std::size_t Utf16Units(std::string_view text) { return Utf8ToUtf16Le(text).size() / 2; }
 
-  // The format and shared string of every cell.
-  void Collect() {
-    std::map<FontKey, int> font_index;
-    std::map<XfKey, int> xf_index;
-    std::map<std::string, int> string_index;
-    cell_xf_.assign(grid_.RowCount(), std::vector<int>(grid_.ColCount()));
-    cell_string_.assign(grid_.RowCount(), std::vector<int>(grid_.ColCount(), -1));
-    for (int row = 0; row < grid_.RowCount(); ++row) {
-      for (int col = 0; col < grid_.ColCount(); ++col) {
-        const FontStyle style = grid_.EffectiveFontStyle(col, row);
-        const int size = std::clamp(grid_.EffectiveFontSize(col, row), 1, kMaxFontPixels);
-        const FontKey font{biff::TwipsFromPixels(size),
-                           palette_.Index(grid_.EffectiveFontColor(col, row)), style.bold,
-                           style.italic, style.underline};
-        const int font_position = Intern(font, font_index, fonts_);
-        const XfKey xf{font_position + 5, AlignmentCode(grid_.EffectiveAlignment(col, row)),
-                       palette_.Index(grid_.EffectiveBackground(col, row))};
-        cell_xf_[row][col] = kFirstCellXf + Intern(xf, xf_index, xfs_);
-        const std::string& text = grid_.Text(col, row);
-        if (text.empty()) continue;
-        cell_string_[row][col] = Intern(text, string_index, strings_);
-        ++string_references_;
-      }
-    }
+  // The cell format of a look met for the first time, with its font and
+  // colours. Fonts and formats are numbered in the order they first appear.
+  std::uint16_t InternXf(const CellLook& look) {
+    // The fill colour takes its palette entry before the font colour, as
+    // the colours of a cell are counted.
+    const std::uint16_t fill = palette_.Index(look.background);
+    const int size = std::clamp(look.font_size, 1, kMaxFontPixels);
+    const FontKey font{biff::TwipsFromPixels(size), palette_.Index(look.font_color),
+                       look.font_style.bold, look.font_style.italic, look.font_style.underline};
+    const int font_position = Intern(font, font_index_, fonts_);
+    const XfKey xf{font_position + 5, AlignmentCode(look.alignment), fill};
+    return static_cast<std::uint16_t>(kFirstCellXf + Intern(xf, xf_index_, xfs_));
   }
 
   static int AlignmentCode(Align align) {
@@ -358,17 +431,15 @@ class WorkbookWriter {
   }
 
   void WriteSheet(ByteWriter& out) const {
+    const int cols = grid_.ColCount();
     WriteBof(out, biff::kWorksheet);
-    for (int col = 0; col < grid_.ColCount(); ++col) {
-      ByteWriter info;
-      info.WriteU16LE(static_cast<std::uint16_t>(col));
-      info.WriteU16LE(static_cast<std::uint16_t>(col));
-      info.WriteU16LE(static_cast<std::uint16_t>(
-          biff::ColumnUnitsFromPixels(std::clamp(grid_.ColWidth(col), 0, kMaxColumnPixels))));
-      info.WriteU16LE(kStyleXfCount);  // the default cell format
-      info.WriteU16LE(0);
-      info.WriteU16LE(0);
-      WriteRecord(out, biff::kColInfo, info.bytes());
+    for (int col = 0; col < cols; ++col) {
+      const auto width = static_cast<std::uint16_t>(
+          biff::ColumnUnitsFromPixels(std::clamp(grid_.ColWidth(col), 0, kMaxColumnPixels)));
+      // The default cell format (15) for the column's cells.
+      WriteFixedRecord<6>(out, biff::kColInfo,
+                          {static_cast<std::uint16_t>(col), static_cast<std::uint16_t>(col), width,
+                           kStyleXfCount, 0, 0});
     }
     ByteWriter dimensions;
     dimensions.WriteU32LE(0);
@@ -381,7 +452,8 @@ class WorkbookWriter {
       const int end = std::min(block + kRowsPerBlock, grid_.RowCount());
       for (int row = block; row < end; ++row) WriteRow(out, row);
       for (int row = block; row < end; ++row) {
-        for (int col = 0; col < grid_.ColCount(); ++col) WriteCell(out, col, row);
+        const CellEntry* entries = cells_.data() + std::size_t(row) * std::size_t(cols);
+        for (int col = 0; col < cols; ++col) WriteCell(out, col, row, entries[col]);
       }
     }
     ByteWriter window;
@@ -398,47 +470,34 @@ class WorkbookWriter {
   }
 
   void WriteRow(ByteWriter& out, int row) const {
-    ByteWriter body;
-    body.WriteU16LE(static_cast<std::uint16_t>(row));
-    body.WriteU16LE(0);
-    body.WriteU16LE(static_cast<std::uint16_t>(grid_.ColCount()));
-    body.WriteU16LE(static_cast<std::uint16_t>(
-        biff::TwipsFromPixels(std::clamp(grid_.RowHeight(row), 0, kMaxRowPixels))));
-    body.WriteU16LE(0);
-    body.WriteU16LE(0);
-    body.WriteU16LE(0x0140);  // height set by hand
-    body.WriteU16LE(kStyleXfCount);
-    WriteRecord(out, biff::kRow, body.bytes());
+    const auto height = static_cast<std::uint16_t>(
+        biff::TwipsFromPixels(std::clamp(grid_.RowHeight(row), 0, kMaxRowPixels)));
+    // Height set by hand (0x0140), cells in the default format.
+    WriteFixedRecord<8>(
+        out, biff::kRow,
+        {static_cast<std::uint16_t>(row), 0, static_cast<std::uint16_t>(grid_.ColCount()), height,
+         0, 0, 0x0140, kStyleXfCount});
   }
 
-  void WriteCell(ByteWriter& out, int col, int row) const {
-    ByteWriter body;
-    body.WriteU16LE(static_cast<std::uint16_t>(row));
-    body.WriteU16LE(static_cast<std::uint16_t>(col));
-    body.WriteU16LE(static_cast<std::uint16_t>(cell_xf_[row][col]));
-    const int string = cell_string_[row][col];
-    if (string < 0) {
-      WriteRecord(out, biff::kBlank, body.bytes());
+  static void WriteCell(ByteWriter& out, int col, int row, const CellEntry& entry) {
+    const auto r = static_cast<std::uint16_t>(row), c = static_cast<std::uint16_t>(col);
+    if (entry.string < 0) {
+      WriteFixedRecord<3>(out, biff::kBlank, {r, c, entry.xf});
     } else {
-      body.WriteU32LE(static_cast<std::uint32_t>(string));
-      WriteRecord(out, biff::kLabelSst, body.bytes());
+      const auto string = static_cast<std::uint32_t>(entry.string);
+      WriteFixedRecord<5>(out, biff::kLabelSst,
+                          {r, c, entry.xf, static_cast<std::uint16_t>(string & 0xFFFF),
+                           static_cast<std::uint16_t>(string >> 16)});
     }
   }
 
   void WriteMerges(ByteWriter& out) const {
-    std::vector<std::array<int, 4>> ranges;  // first row, last row, first col, last col
-    for (int row = 0; row < grid_.RowCount(); ++row) {
-      for (int col = 0; col < grid_.ColCount(); ++col) {
-        const int span = std::min(grid_.At(col, row).merge_span, grid_.ColCount() - col);
-        if (span > 1) ranges.push_back({row, row, col, col + span - 1});
-      }
-    }
-    for (std::size_t first = 0; first < ranges.size(); first += kMergesPerRecord) {
-      const std::size_t count = std::min(kMergesPerRecord, ranges.size() - first);
+    for (std::size_t first = 0; first < merges_.size(); first += kMergesPerRecord) {
+      const std::size_t count = std::min(kMergesPerRecord, merges_.size() - first);
       ByteWriter body;
       body.WriteU16LE(static_cast<std::uint16_t>(count));
       for (std::size_t i = first; i < first + count; ++i) {
-        for (int value : ranges[i]) body.WriteU16LE(static_cast<std::uint16_t>(value));
+        for (int value : merges_[i]) body.WriteU16LE(static_cast<std::uint16_t>(value));
       }
       WriteRecord(out, biff::kMergedCells, body.bytes());
     }
@@ -446,12 +505,15 @@ class WorkbookWriter {
 
   const StringGrid& grid_;
   Palette palette_;
+  std::map<FontKey, int> font_index_;
   std::vector<FontKey> fonts_;
+  std::map<XfKey, int> xf_index_;
   std::vector<XfKey> xfs_;
-  std::vector<std::string> strings_;
+  // Views of the grid's texts, which outlive the writer.
+  std::vector<std::string_view> strings_;
   std::uint32_t string_references_ = 0;
-  std::vector<std::vector<int>> cell_xf_;      // [row][col]
-  std::vector<std::vector<int>> cell_string_;  // [row][col], -1 for none
+  std::vector<CellEntry> cells_;            // by row, then column
+  std::vector<std::array<int, 4>> merges_;  // first row, last row, first col, last col
 };
 
 }  // namespace

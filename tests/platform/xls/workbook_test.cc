@@ -152,6 +152,40 @@ TEST(Workbook, RefusesGridsBeyondTheFormatsLimits) {
   EXPECT_EQ(WriteWorkbook(long_text).status().code(), StatusCode::kInvalid);
 }
 
+TEST(Workbook, CountsACellsCharactersInUtf16Units) {
+  // A character past U+FFFF takes two units, any other character one, and so
+  // does each byte of malformed UTF-8 (written as U+FFFD); texts of more
+  // bytes than the limit may still fit.
+  const auto repeat = [](std::string_view text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i) repeated += text;
+    return repeated;
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    bool fits;
+  } kCases[] = {
+      {"ASCII at the limit", std::string(32767, 'a'), true},
+      {"ASCII past the limit", std::string(32768, 'a'), false},
+      {"euro signs at the limit", repeat("\xE2\x82\xAC", 32767), true},
+      {"euro signs past the limit", repeat("\xE2\x82\xAC", 32768), false},
+      {"supplementary characters at the limit", repeat("\xF0\x9F\xA9\xB8", 16383) + "a", true},
+      {"supplementary characters past the limit", repeat("\xF0\x9F\xA9\xB8", 16384), false},
+      {"malformed bytes at the limit", repeat("\xFF", 32767), true},
+      {"cut sequences past the limit", repeat("\xF0\x9F\xA9", 10923), false},
+  };
+  for (const auto& c : kCases) {
+    StringGrid grid(1, 1);
+    grid.SetText(0, 0, c.text);
+    const Result<std::string> bytes = WriteWorkbook(grid);
+    EXPECT_EQ(bytes.ok(), c.fits) << c.name;
+    if (!c.fits) {
+      EXPECT_EQ(bytes.status().code(), StatusCode::kInvalid) << c.name;
+    }
+  }
+}
+
 TEST(Workbook, EmptyGridGivesAnEmptySheet) {
   const StringGrid read = ReadBack(StringGrid());
   EXPECT_EQ(read.ColCount(), 0);
