@@ -19,10 +19,11 @@ namespace {
 // Pictures larger than this are refused on decoding rather than allocated.
 constexpr long long kMaxDecodedPixels = 100'000'000;
 
-// Room for the encoding of a picture like the views: a quarter of a byte a
-// pixel holds them at quality 90 without growing.
+// Room for the encoding of a picture like the views: three eighths of a byte
+// a pixel holds them at quality 90 without growing (a grown buffer copies
+// what was written and fills the rest with zeros).
 std::size_t EncodedSizeGuess(const Bitmap& bitmap) {
-  return static_cast<std::size_t>(bitmap.width()) * bitmap.height() / 4 + 4096;
+  return static_cast<std::size_t>(bitmap.width()) * bitmap.height() * 3 / 8 + 4096;
 }
 
 // libjpeg's default error exit ends the process. Ours keeps the message and
@@ -75,19 +76,10 @@ struct StringDestination {
 
 constexpr std::size_t kFirstOutputBytes = 64 * 1024;
 
-// A picture of the result view encodes to a tenth to a twentieth of its
-// pixels' bytes. A first buffer of an eighth seldom has to grow, and each
-// growth copies what was written and fills the new part with zeros.
-std::size_t FirstOutputBytes(j_compress_ptr info) {
-  const std::size_t pixel_bytes = std::size_t{info->image_width} * info->image_height *
-                                  static_cast<std::size_t>(info->input_components);
-  return std::max(kFirstOutputBytes, pixel_bytes / 8);
-}
-
 void StartOutput(j_compress_ptr info) {
   auto* destination = reinterpret_cast<StringDestination*>(info->dest);
   std::string& bytes = *destination->bytes;
-  bytes.resize(std::max(bytes.capacity(), FirstOutputBytes(info)));
+  bytes.resize(std::max(bytes.capacity(), kFirstOutputBytes));
   destination->base.next_output_byte = reinterpret_cast<JOCTET*>(bytes.data());
   destination->base.free_in_buffer = bytes.size();
 }
