@@ -1,6 +1,8 @@
 #include "identification/report_html.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
 #include <set>
 
@@ -70,59 +72,91 @@ std::string AntiList(const std::vector<int>& antigens, std::string_view separato
   return Join(names, separator);
 }
 
-// Appends text with the five characters HTML gives a meaning escaped.
-void AddEscaped(std::string_view text, std::string& html) {
-  // A plain loop: find_first_of looks each character up in the set with a
-  // call of its own, which made escaping the larger part of writing the page.
-  const auto special = [](char ch) {
-    return ch == '&' || ch == '<' || ch == '>' || ch == '"' || ch == '\'';
-  };
-  for (;;) {
-    std::size_t run = 0;
-    while (run < text.size() && !special(text[run])) ++run;
-    html.append(text.substr(0, run));
-    if (run == text.size()) return;
-    switch (text[run]) {
+// The page is written in pieces of a few bytes: a cell of the cells table
+// is a tag, a class and a character or two. Appending each piece to the page
+// cost more than its bytes, so a tag is stored into room made at the end of
+// the page for the longest it can be, and the page is then cut to what was
+// stored.
+char* Room(std::size_t bytes, std::string& html) {
+  const std::size_t size = html.size();
+  html.resize(size + bytes);
+  return html.data() + size;
+}
+
+void Written(const char* end, std::string& html) { html.resize(end - html.data()); }
+
+// Stores `text` at `out` and gives the end: a loop, as the pieces are short.
+char* Store(std::string_view text, char* out) {
+  for (const char ch : text) *out++ = ch;
+  return out;
+}
+
+// Stores `text` with the five characters HTML gives a meaning escaped; six
+// bytes of room a character are enough.
+char* StoreEscaped(std::string_view text, char* out) {
+  static constexpr auto kSpecial = [] {
+    std::array<bool, 256> special{};
+    for (const unsigned char ch : {'&', '<', '>', '"', '\''}) special[ch] = true;
+    return special;
+  }();
+  for (const char ch : text) {
+    if (!kSpecial[static_cast<unsigned char>(ch)]) {
+      *out++ = ch;
+      continue;
+    }
+    switch (ch) {
       case '&':
-        html += "&amp;";
+        out = Store("&amp;", out);
         break;
       case '<':
-        html += "&lt;";
+        out = Store("&lt;", out);
         break;
       case '>':
-        html += "&gt;";
+        out = Store("&gt;", out);
         break;
       case '"':
-        html += "&quot;";
+        out = Store("&quot;", out);
+        break;
+      case '\'':
+        out = Store("&#39;", out);
         break;
       default:
-        html += "&#39;";
+        *out++ = ch;
     }
-    text.remove_prefix(run + 1);
   }
+  return out;
+}
+
+// Appends text with the five characters HTML gives a meaning escaped.
+void AddEscaped(std::string_view text, std::string& html) {
+  Written(StoreEscaped(text, Room(6 * text.size(), html)), html);
 }
 
 // Appends <tag class="css_class" colspan="colspan">text</tag>, written
 // straight into the page: the cells table has a tag per antigen and cell.
 void AddTag(std::string_view tag, std::string_view text, std::string_view css_class, int colspan,
             std::string& html) {
-  html += '<';
-  html += tag;
+  // The markup around the tag's own strings, the longest colspan included.
+  constexpr std::size_t kMarkup = sizeof "< class=\"\" colspan=\"-2147483648\"></>";
+  char* out = Room(kMarkup + 2 * tag.size() + css_class.size() + 6 * text.size(), html);
+  *out++ = '<';
+  out = Store(tag, out);
   if (!css_class.empty()) {
-    html += " class=\"";
-    html += css_class;
-    html += '"';
+    out = Store(" class=\"", out);
+    out = Store(css_class, out);
+    *out++ = '"';
   }
   if (colspan > 1) {
-    html += " colspan=\"";
-    html += std::to_string(colspan);
-    html += '"';
+    out = Store(" colspan=\"", out);
+    out = std::to_chars(out, out + 11, colspan).ptr;
+    *out++ = '"';
   }
-  html += '>';
-  AddEscaped(text, html);
-  html += "</";
-  html += tag;
-  html += '>';
+  *out++ = '>';
+  out = StoreEscaped(text, out);
+  out = Store("</", out);
+  out = Store(tag, out);
+  *out++ = '>';
+  Written(out, html);
 }
 
 std::string Tag(std::string_view tag, std::string_view text, std::string_view css_class = "",
@@ -204,8 +238,12 @@ void HeaderSection(const ReportHeader& header, const Report& report, std::string
       {"Written", ShownTime(header.generated)},
   };
   html += "<table class=\"head\">";
-  for (const auto& [name, value] : rows)
-    html += "<tr>" + Tag("th", name) + Tag("td", value) + "</tr>";
+  for (const auto& [name, value] : rows) {
+    html += "<tr>";
+    AddTag("th", name, "", 1, html);
+    AddTag("td", value, "", 1, html);
+    html += "</tr>";
+  }
   html += "</table>";
   html += Tag("p", kReportNotice, "notice");
 }
@@ -256,16 +294,16 @@ void CellsSection(const Report& report, std::string& html) {
     }
   }
   html += "<h2>Cells tested</h2><table class=\"grid\"><tr>" + Tag("th", "", "", 4);
-  for (const Span& group : kGroupHeadings) html += Tag("th", group.text, "red", group.span);
+  for (const Span& group : kGroupHeadings) AddTag("th", group.text, "red", group.span, html);
   html += Tag("th", kSpecialHeading.text) +
           Tag("th", kResultsHeading.text, "", std::max<int>(1, headings.size())) + "</tr><tr>" +
           Tag("th", "Lot", "red") + Tag("th", "Cell", "red") + Tag("th", "Rh-hr") +
           Tag("th", "Donor");
   for (int antigen = 0; antigen < kAntigens; ++antigen) {
-    html += Tag("th", AntigenName(antigen), HeadingClass(AuditOf(report, antigen)));
+    AddTag("th", AntigenName(antigen), HeadingClass(AuditOf(report, antigen)), 1, html);
   }
-  html += Tag("th", "");
-  for (const std::string& heading : headings) html += Tag("th", heading);
+  AddTag("th", "", "", 1, html);
+  for (const std::string& heading : headings) AddTag("th", heading, "", 1, html);
   if (headings.empty()) html += Tag("th", "");
   html += "</tr>";
   const std::set<int> shaded(kShadedColumns.begin(), kShadedColumns.end());
@@ -331,9 +369,13 @@ void AuditSection(const Report& report, std::string& html) {
     const std::optional<AntigenReference>& reference = report.reference[entry.antigen];
     const std::string compatible =
         reference ? Join({reference->compatible.begin(), reference->compatible.end()}, " / ") : "";
-    html += "<tr>" + Tag("td", Anti(entry.antigen)) + Tag("td", status, HeadingClass(entry)) +
-            Tag("td", entry.single ? "single" : "homozygous") + Tag("td", why) +
-            Tag("td", compatible) + "</tr>";
+    html += "<tr>";
+    AddTag("td", Anti(entry.antigen), "", 1, html);
+    AddTag("td", status, HeadingClass(entry), 1, html);
+    AddTag("td", entry.single ? "single" : "homozygous", "", 1, html);
+    AddTag("td", why, "", 1, html);
+    AddTag("td", compatible, "", 1, html);
+    html += "</tr>";
   }
   html += "</table>";
 }
@@ -366,14 +408,19 @@ void ProbabilitySection(const Report& report, std::string& html) {
                         std::to_string(table.c) + ", d " + std::to_string(table.d) + ")");
     }
     const bool good = s.level == Level::kRuleOfThree || s.level == Level::kPAtMost005;
-    html += "<tr>" + Tag("td", Anti(s.antigen)) +
-            Tag("td", s.others.empty() ? "\u2013" : "cells negative for " + AntiList(s.others)) +
-            Tag("td", std::to_string(s.a)) + Tag("td", std::to_string(s.b)) +
-            Tag("td", std::to_string(s.c)) + Tag("td", std::to_string(s.d)) + Tag("td", p) +
-            Tag("td", LevelText(s.level), good ? "good" : "bad") +
-            Tag("td", std::to_string(s.needed_positive) + " Ag+ / " +
-                          std::to_string(s.needed_negative) + " Ag\u2212") +
-            Tag("td", Join(columns, "; "), "small") + "</tr>";
+    html += "<tr>";
+    AddTag("td", Anti(s.antigen), "", 1, html);
+    AddTag("td", s.others.empty() ? "\u2013" : "cells negative for " + AntiList(s.others), "", 1,
+           html);
+    for (const int count : {s.a, s.b, s.c, s.d}) AddTag("td", std::to_string(count), "", 1, html);
+    AddTag("td", p, "", 1, html);
+    AddTag("td", LevelText(s.level), good ? "good" : "bad", 1, html);
+    AddTag("td",
+           std::to_string(s.needed_positive) + " Ag+ / " + std::to_string(s.needed_negative) +
+               " Ag\u2212",
+           "", 1, html);
+    AddTag("td", Join(columns, "; "), "small", 1, html);
+    html += "</tr>";
   }
   html += "</table>";
 }
@@ -446,10 +493,12 @@ void SuggestionsSection(const Report& report, std::string& html) {
   // A line of every lot, a thousand in some laboratories: written in place.
   if (report.suggestions.library.empty()) html += "no panel document";
   for (const LibraryStatus& lot : report.suggestions.library) {
-    if (&lot != &report.suggestions.library.front()) html += ", ";
-    AddEscaped(lot.lot, html);
-    if (lot.used) html += " (used)";
-    if (lot.expired) html += " (expired)";
+    char* out = Room(sizeof ",  (used) (expired)" + 6 * lot.lot.size(), html);
+    if (&lot != &report.suggestions.library.front()) out = Store(", ", out);
+    out = StoreEscaped(lot.lot, out);
+    if (lot.used) out = Store(" (used)", out);
+    if (lot.expired) out = Store(" (expired)", out);
+    Written(out, html);
   }
   html += "</p>";
 }

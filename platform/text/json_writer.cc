@@ -1,5 +1,7 @@
 #include "platform/text/json_writer.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -36,11 +38,20 @@ std::size_t Utf8SequenceLength(std::string_view text) {
   return length;
 }
 
+// Bytes written as they stand: printable ASCII other than quote and
+// backslash. Every other byte is written by Escaped().
+constexpr auto kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int byte = 0x20; byte < 0x80; ++byte) plain[byte] = byte != '"' && byte != '\\';
+  return plain;
+}();
+
 }  // namespace
 
 void JsonWriter::Open(char bracket, bool compact) {
-  BeforeValue();
-  out_ += bracket;
+  char* out = Element(1);
+  *out++ = bracket;
+  Written(out);
   const bool inside_compact = !levels_.empty() && levels_.back().compact;
   levels_.push_back({compact || inside_compact});
 }
@@ -49,109 +60,140 @@ void JsonWriter::Close(char bracket) {
   CHECK(!levels_.empty() && !after_key_);
   const Level level = levels_.back();
   levels_.pop_back();
-  if (!level.compact && !level.empty) NewLine();
-  out_ += bracket;
+  char* out = Room(2 + 2 * levels_.size());
+  if (!level.compact && !level.empty) out = NewLine(out);
+  *out++ = bracket;
+  Written(out);
 }
 
-void JsonWriter::BeforeValue() {
+void JsonWriter::Grow(std::size_t bytes) {
+  // The room is cleared as it is added, so it is added in small steps; the
+  // string's own capacity still grows by doubling.
+  constexpr std::size_t kRoomStep = 1024;
+  out_.resize(size_ + std::max(bytes, kRoomStep));
+}
+
+char* JsonWriter::Element(std::size_t bytes) {
+  // A comma, a line end and the indentation at most.
+  char* out = Room(2 + 2 * levels_.size() + bytes);
   if (after_key_) {
     after_key_ = false;
-    return;
+    return out;
   }
-  if (levels_.empty()) return;
+  if (levels_.empty()) return out;
   Level& level = levels_.back();
-  if (!level.empty) out_ += level.compact ? ", " : ",";
-  if (!level.compact) NewLine();
+  if (!level.empty) {
+    *out++ = ',';
+    if (level.compact) *out++ = ' ';
+  }
+  if (!level.compact) out = NewLine(out);
   level.empty = false;
+  return out;
 }
 
-void JsonWriter::NewLine() {
-  out_ += '\n';
-  out_.append(2 * levels_.size(), ' ');
+char* JsonWriter::NewLine(char* out) const {
+  *out++ = '\n';
+  return std::fill_n(out, 2 * levels_.size(), ' ');
 }
 
 void JsonWriter::Key(std::string_view key) {
   CHECK(!levels_.empty() && !after_key_);
-  BeforeValue();
-  Quoted(key);
-  out_ += ": ";
+  char* out = Quoted(key, Element(6 * key.size() + 4));
+  *out++ = ':';
+  *out++ = ' ';
+  Written(out);
   after_key_ = true;
 }
 
 void JsonWriter::String(std::string_view value) {
-  BeforeValue();
-  Quoted(value);
+  Written(Quoted(value, Element(6 * value.size() + 2)));
 }
 
 void JsonWriter::Int(long long value) {
-  BeforeValue();
-  out_ += std::to_string(value);
+  constexpr std::size_t kMaxDigits = 20;  // and the sign
+  char* out = Element(kMaxDigits);
+  Written(std::to_chars(out, out + kMaxDigits, value).ptr);
 }
 
 void JsonWriter::Bool(bool value) {
-  BeforeValue();
-  out_ += value ? "true" : "false";
+  char* out = Element(5);
+  Written(value ? std::copy_n("true", 4, out) : std::copy_n("false", 5, out));
 }
 
 void JsonWriter::Double(double value) {
   if (!std::isfinite(value)) return Null();
-  BeforeValue();
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out_.append(buffer, result.ptr);
+  constexpr std::size_t kMaxLength = 32;  // 24 for the longest shortest form
+  char* out = Element(kMaxLength);
+  Written(std::to_chars(out, out + kMaxLength, value).ptr);
 }
 
-void JsonWriter::Null() {
-  BeforeValue();
-  out_ += "null";
+void JsonWriter::Null() { Written(std::copy_n("null", 4, Element(4))); }
+
+void JsonWriter::Raw(std::string_view json) {
+  Written(Element(0));
+  // Appended to the text itself: a long piece is not worth clearing room for.
+  out_.resize(size_);
+  out_ += json;
+  size_ = out_.size();
 }
 
-void JsonWriter::Quoted(std::string_view text) {
+char* JsonWriter::Quoted(std::string_view text, char* out) {
+  *out++ = '"';
+  // Most keys and values are a few characters of plain ASCII, copied here;
+  // a text with anything else goes on from there in Escaped().
+  std::size_t plain = 0;
+  while (plain < text.size() && kPlain[static_cast<unsigned char>(text[plain])]) {
+    out[plain] = text[plain];
+    ++plain;
+  }
+  out += plain;
+  if (plain < text.size()) out = Escaped(text.substr(plain), out);
+  *out++ = '"';
+  return out;
+}
+
+char* JsonWriter::Escaped(std::string_view text, char* out) {
   static constexpr char kHex[] = "0123456789abcdef";
-  // Plain ASCII, the bulk of any text, is copied in runs.
-  const auto plain = [](char ch) {
-    const auto byte = static_cast<unsigned char>(ch);
-    return byte >= 0x20 && byte < 0x80 && ch != '"' && ch != '\\';
-  };
-  out_ += '"';
-  while (!text.empty()) {
-    std::size_t run = 0;
-    while (run < text.size() && plain(text[run])) ++run;
-    out_.append(text.substr(0, run));
-    text.remove_prefix(run);
-    if (text.empty()) break;
-    const std::size_t length = Utf8SequenceLength(text);
+  const char* in = text.data();
+  const char* const end = in + text.size();
+  while (in != end) {
+    while (in != end && kPlain[static_cast<unsigned char>(*in)]) *out++ = *in++;
+    if (in == end) break;
+    const std::size_t length = Utf8SequenceLength(std::string_view(in, end - in));
+    const char ch = *in;
     if (length == 0) {
-      out_ += "\\ufffd";
-      text.remove_prefix(1);
+      out = std::copy_n("\\ufffd", 6, out);
+      ++in;
       continue;
     }
-    const char ch = text[0];
     if (ch == '"' || ch == '\\') {
-      out_ += '\\';
-      out_ += ch;
+      *out++ = '\\';
+      *out++ = ch;
     } else if (ch == '\n') {
-      out_ += "\\n";
+      out = std::copy_n("\\n", 2, out);
     } else if (ch == '\t') {
-      out_ += "\\t";
+      out = std::copy_n("\\t", 2, out);
     } else if (ch == '\r') {
-      out_ += "\\r";
+      out = std::copy_n("\\r", 2, out);
     } else if (static_cast<unsigned char>(ch) < 0x20) {
-      out_ += "\\u00";
-      out_ += kHex[ch >> 4];
-      out_ += kHex[ch & 0xF];
+      out = std::copy_n("\\u00", 4, out);
+      *out++ = kHex[ch >> 4];
+      *out++ = kHex[ch & 0xF];
     } else {
-      out_.append(text.substr(0, length));
+      out = std::copy_n(in, length, out);
     }
-    text.remove_prefix(length);
+    in += length;
   }
-  out_ += '"';
+  return out;
 }
 
 std::string JsonWriter::Take() {
   CHECK(levels_.empty());
-  std::string text = std::move(out_) + "\n";
+  out_.resize(size_);
+  out_ += '\n';
+  std::string text = std::move(out_);
   out_.clear();
+  size_ = 0;
   return text;
 }
 

@@ -33,13 +33,15 @@ class JsonWriter {
 
   // A value this writer wrote before at the same depth, as Since() gave its
   // text: copied rather than written again.
-  void Raw(std::string_view json) {
-    BeforeValue();
-    out_ += json;
-  }
+  void Raw(std::string_view json);
   // Where the text stands now, and what was written since.
-  std::size_t Offset() const { return out_.size(); }
-  std::string_view Since(std::size_t offset) const { return std::string_view(out_).substr(offset); }
+  std::size_t Offset() const { return size_; }
+  std::string_view Since(std::size_t offset) const {
+    return std::string_view(out_.data(), size_).substr(offset);
+  }
+
+  // Room for a text of about `bytes`, so that it is not moved as it grows.
+  void Reserve(std::size_t bytes) { out_.reserve(bytes); }
 
   // The text, with a final line end. REQUIRES: every container closed.
   std::string Take();
@@ -51,11 +53,32 @@ class JsonWriter {
   };
   void Open(char bracket, bool compact);
   void Close(char bracket);
-  void BeforeValue();
-  void NewLine();  // and the indentation of the current level
-  void Quoted(std::string_view text);
 
-  std::string out_;
+  // A report is tens of thousands of pieces of a few bytes each; appending
+  // each to the string cost more than the bytes themselves. So the string is
+  // grown ahead a step at a time, and each piece is stored into the room
+  // past the text after one comparison.
+  char* Room(std::size_t bytes) {
+    if (out_.size() - size_ < bytes) Grow(bytes);
+    return out_.data() + size_;
+  }
+  void Grow(std::size_t bytes);
+  // Stores what goes before the next key, or value not after a key, and
+  // gives where that goes, with room for `bytes` of it.
+  char* Element(std::size_t bytes);
+  // The text ends at `end`, in the room.
+  void Written(const char* end) { size_ = end - out_.data(); }
+  // Stores a line end and the indentation of the current level.
+  char* NewLine(char* out) const;
+  // Stores `text` quoted and escaped; six bytes of room a byte of text, and
+  // two for the quotes, are enough.
+  static char* Quoted(std::string_view text, char* out);
+  // The escaping of Quoted(), without the quotes, for a text that is not all
+  // plain ASCII; the same room is enough.
+  static char* Escaped(std::string_view text, char* out);
+
+  std::string out_;  // the text is its first size_ bytes, the rest is room
+  std::size_t size_ = 0;
   std::vector<Level> levels_;
   bool after_key_ = false;
 };

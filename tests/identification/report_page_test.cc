@@ -51,6 +51,27 @@ TEST(ReportPage, IsOneSelfContainedPageWithEveryTextEscaped) {
   EXPECT_TRUE(Has(page, "<td class=\"red\">?</td>"));
 }
 
+TEST(ReportPage, EscapesTheFiveCharactersWhereverTheyStand) {
+  struct Case {
+    std::string text;
+    std::string html;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"plain Zo\xC3\xAB", "plain Zo\xC3\xAB"},
+      {"&start", "&amp;start"},
+      {"mid<dle>", "mid&lt;dle&gt;"},
+      {"end'", "end&#39;"},
+      {std::string(300, '"'),
+       [] {
+         std::string quotes;
+         for (int i = 0; i < 300; ++i) quotes += "&quot;";
+         return quotes;
+       }()},  // the longest escape for every character
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeHtml(c.text), c.html) << c.text;
+}
+
 TEST(ReportPage, ShowsProbabilityAndOtherLotsOnlyWithAReactiveCell) {
   ReportInput negative;
   negative.panels = {Panel({Cell(1, "K+ k+", "0"), Cell(2, "K0 k+", "0")})};
