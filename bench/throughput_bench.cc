@@ -35,7 +35,9 @@
 // on a working folder with nothing to analyse), from fork to exit.
 //
 // Times are CPU times of the process (user and system), so that other work
-// on the machine does not count; wall times are printed beside them.
+// on the machine does not count; wall times are printed beside them. The
+// working folders of finished runs are emptied and deleted only at the end,
+// so that no run is built right after thousands of files were deleted.
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -423,6 +425,43 @@ std::string TemporaryFolder() {
   return folder;
 }
 
+// The working folders of finished runs. Deleting the files of one right
+// before the next run is built would make that run pay for it: ext4 does not
+// reuse an inode for a minute or more after it is freed, and each file
+// created meanwhile searches past every such inode (with twenty thousand of
+// them, about a tenth of the analysis's time went there). A laboratory's
+// folders see a few deletions per result file, which the runs still make,
+// not a whole backlog's at once. So the files of a finished run are emptied,
+// which frees their space and keeps their inodes, and the folders are
+// deleted once the benchmark is done.
+class SpentFolders {
+ public:
+  SpentFolders() = default;
+  SpentFolders(const SpentFolders&) = delete;
+  SpentFolders& operator=(const SpentFolders&) = delete;
+  ~SpentFolders() {
+    for (const std::string& folder : folders_) fs::remove_all(folder);
+  }
+
+  void Add(const std::string& folder) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+      // A file that cannot be emptied (the program's copy, still mapped)
+      // waits for the end like the others.
+      std::error_code ignored;
+      if (entry.is_regular_file()) fs::resize_file(entry.path(), 0, ignored);
+    }
+    folders_.push_back(folder);
+  }
+
+ private:
+  std::vector<std::string> folders_;
+};
+
+SpentFolders& Spent() {
+  static SpentFolders spent;
+  return spent;
+}
+
 // Builds a backlog of `files` in a child, then runs `work` on it in another.
 template <typename Work>
 Figures OnBacklog(int files, Work work) {
@@ -432,7 +471,7 @@ Figures OnBacklog(int files, Work work) {
     return Figures{.ok = true};
   });
   const Figures figures = InChild([&] { return work(folder, files); });
-  fs::remove_all(folder);
+  Spent().Add(folder);
   return figures;
 }
 
@@ -534,7 +573,7 @@ Startup ProgramStartup() {
       best.peak_rss_mb = usage.ru_maxrss / 1024.0;
     }
   }
-  fs::remove_all(folder);
+  Spent().Add(folder);
   return best;
 }
 
