@@ -355,11 +355,13 @@ void Assistant::SaveImage(ImagePoint point, const std::string& folder) {
 }
 
 void Assistant::SubmitPicture(const std::string& folder, const std::string& name) {
-  // Drawn now, encoded and written beside the analysis.
-  auto picture = std::make_shared<const Bitmap>(Require(RenderForm(view_.AsForm())));
+  // Laid out now, from the view as it stands; painted, encoded and written
+  // beside the analysis. A picture is painted on the core that encodes it,
+  // which then finds its pixels in its own cache.
+  std::shared_ptr<PreparedPicture> picture = Require(PrepareForm(view_.AsForm()));
   auto jpeg = std::make_shared<std::string>();
   pipeline_.Submit({.prepare = [picture, jpeg]() -> Status {
-                      DV_ASSIGN_OR_RETURN(*jpeg, EncodeJpeg(*picture, kJpegQuality));
+                      DV_ASSIGN_OR_RETURN(*jpeg, EncodeJpeg(picture->Paint(), kJpegQuality));
                       return Status::Ok();
                     },
                     .commit =

@@ -431,27 +431,109 @@ void Paint(const DisplayList& list, GlyphSource& glyphs, Bitmap& bitmap) {
   PaintOps(list.ops, glyphs, bitmap);
 }
 
-Result<Bitmap> RenderForm(const Form& form) {
-  Fonts* fonts = SharedFonts();
-  if (fonts == nullptr) return SharedFontsStatus().Prefixed("drawing the view");
-  const DisplayList list = LayoutForm(form, *fonts);
-  const Rect client{0, 0, list.width, list.height};
-  std::span<const PaintOp> ops = list.ops;
+// ---------------------------------------------------------------------------
+// GlyphSet
+
+GlyphSet::GlyphSet(const DisplayList& list, GlyphSource& glyphs) {
+  for (const PaintOp& op : list.ops) {
+    const auto* text = std::get_if<TextOp>(&op);
+    if (text == nullptr) continue;
+    Face* face = FaceOf(text->font);
+    if (face == nullptr) {
+      face = &faces_.emplace_back();
+      face->bold = text->font.bold;
+      face->height = text->font.height;
+    }
+    for (std::size_t pos = 0; pos < text->text.size();) {
+      const char32_t code_point = NextCodePoint(text->text, pos);
+      const GlyphImage*& glyph =
+          code_point < face->first.size() ? face->first[code_point] : face->others[code_point];
+      if (glyph == nullptr) glyph = &glyphs.Glyph(text->font, code_point);
+    }
+  }
+}
+
+GlyphSet::Face* GlyphSet::FaceOf(const FontSpec& font) {
+  // A picture's texts come in two or three fonts.
+  for (Face& face : faces_) {
+    if (face.bold == font.bold && face.height == font.height) return &face;
+  }
+  return nullptr;
+}
+
+const GlyphImage& GlyphSet::Glyph(const FontSpec& font, char32_t code_point) {
+  const Face* face = FaceOf(font);
+  CHECK(face != nullptr);
+  const GlyphImage* glyph = nullptr;
+  if (code_point < face->first.size()) {
+    glyph = face->first[code_point];
+  } else if (const auto it = face->others.find(code_point); it != face->others.end()) {
+    glyph = it->second;
+  }
+  CHECK(glyph != nullptr);
+  return *glyph;
+}
+
+// ---------------------------------------------------------------------------
+// PreparedPicture
+
+namespace {
+
+// The texts of `list` copied into one block, which the operations then view.
+std::unique_ptr<char[]> OwnTexts(DisplayList& list) {
+  std::size_t bytes = 0;
+  for (const PaintOp& op : list.ops) {
+    if (const auto* text = std::get_if<TextOp>(&op)) bytes += text->text.size();
+  }
+  auto texts = std::make_unique<char[]>(std::max<std::size_t>(bytes, 1));
+  char* next = texts.get();
+  for (PaintOp& op : list.ops) {
+    auto* text = std::get_if<TextOp>(&op);
+    if (text == nullptr) continue;
+    std::copy(text->text.begin(), text->text.end(), next);
+    text->text = std::string_view(next, text->text.size());
+    next += text->text.size();
+  }
+  return texts;
+}
+
+}  // namespace
+
+PreparedPicture::PreparedPicture(DisplayList list, GlyphSource& glyphs, Rgb background)
+    : texts_(OwnTexts(list)),
+      list_(std::move(list)),
+      glyphs_(list_, glyphs),
+      background_(background) {}
+
+Bitmap PreparedPicture::Paint() {
+  const Rect client{0, 0, list_.width, list_.height};
+  std::span<const PaintOp> ops = list_.ops;
   const FillOp* first = ops.empty() ? nullptr : std::get_if<FillOp>(&ops.front());
   if (first == nullptr || first->rect != client || first->clip != client) {
-    Bitmap bitmap(list.width, list.height, form.background);
-    PaintOps(ops, *fonts, bitmap);
+    Bitmap bitmap(list_.width, list_.height, background_);
+    PaintOps(ops, glyphs_, bitmap);
     return bitmap;
   }
   // The list starts with the form's background over the whole client area.
   // A picture is a few megabytes, mostly grids that paint every pixel of
   // their own: the background is painted only around them, and the bitmap
   // is not written before.
-  Bitmap bitmap(list.width, list.height, Bitmap::kUnfilled);
+  Bitmap bitmap(list_.width, list_.height, Bitmap::kUnfilled);
   const Canvas canvas(bitmap);
-  PaintFillAround(*first, list.opaque, canvas);
-  PaintOps(ops.subspan(1), *fonts, bitmap);
+  PaintFillAround(*first, list_.opaque, canvas);
+  PaintOps(ops.subspan(1), glyphs_, bitmap);
   return bitmap;
+}
+
+Result<std::unique_ptr<PreparedPicture>> PrepareForm(const Form& form) {
+  Fonts* fonts = SharedFonts();
+  if (fonts == nullptr) return SharedFontsStatus().Prefixed("drawing the view");
+  return std::make_unique<PreparedPicture>(LayoutForm(form, *fonts), *fonts, form.background);
+}
+
+Result<Bitmap> RenderForm(const Form& form) {
+  DV_ASSIGN_OR_RETURN(std::unique_ptr<PreparedPicture> picture, PrepareForm(form));
+  return picture->Paint();
 }
 
 }  // namespace dorvesta

@@ -14,6 +14,9 @@
 #define DORVESTA_PLATFORM_GRAPHICS_RENDERER_H_
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -100,9 +103,52 @@ DisplayList LayoutForm(const Form& form, TextMeasurer& measurer);
 // 0 leaves the pixel alone).
 void Paint(const DisplayList& list, GlyphSource& glyphs, Bitmap& bitmap);
 
-// The form's client area as a picture, drawn with the shared fonts. Fails
-// with the fonts' status when no font can be opened: a picture of the view
+// The glyphs a display list's texts need, found beforehand: a source that
+// any thread may read, as the fonts themselves are used from one thread.
+class GlyphSet final : public GlyphSource {
+ public:
+  // Looks up, in `glyphs`, every glyph of the texts of `list`.
+  GlyphSet(const DisplayList& list, GlyphSource& glyphs);
+  // REQUIRES: the glyph is one of the set's.
+  const GlyphImage& Glyph(const FontSpec& font, char32_t code_point) override;
+
+ private:
+  struct Face {
+    bool bold = false;
+    int height = 0;
+    std::array<const GlyphImage*, 256> first{};  // by code point
+    std::map<char32_t, const GlyphImage*> others;
+  };
+  Face* FaceOf(const FontSpec& font);
+  std::vector<Face> faces_;
+};
+
+// A form laid out, owning its texts and their glyphs: it may be painted on
+// another thread while the form changes. The glyphs belong to the shared
+// fonts, which live as long as the process.
+class PreparedPicture {
+ public:
+  PreparedPicture(DisplayList list, GlyphSource& glyphs, Rgb background);
+  PreparedPicture(const PreparedPicture&) = delete;
+  PreparedPicture& operator=(const PreparedPicture&) = delete;
+
+  // The picture; any thread may paint it, one at a time.
+  Bitmap Paint();
+
+ private:
+  std::unique_ptr<char[]> texts_;  // the texts of list_'s operations
+  DisplayList list_;
+  GlyphSet glyphs_;
+  Rgb background_;
+};
+
+// The form laid out with the shared fonts, to be painted later. Fails with
+// the fonts' status when no font can be opened: a picture of the view
 // without its texts must not pass for a result image.
+Result<std::unique_ptr<PreparedPicture>> PrepareForm(const Form& form);
+
+// The form's client area as a picture, drawn with the shared fonts; fails as
+// PrepareForm() does.
 Result<Bitmap> RenderForm(const Form& form);
 
 }  // namespace dorvesta

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/graphics/font.h"
@@ -253,6 +255,34 @@ TEST(RenderForm, GivesWhatPaintingEveryOperationOverTheBackgroundGives) {
   const Result<Bitmap> picture = RenderForm(form);
   ASSERT_TRUE(picture.ok()) << picture.status().message();
   EXPECT_TRUE(picture->bytes() == expected.bytes());
+}
+
+TEST(PrepareForm, PaintsTheFormAsItWasOnAnotherThread) {
+  // The analysis lays a picture out and goes on to change its view while a
+  // worker paints it. Texts of the same length keep their strings' storage,
+  // so a picture that only viewed them would show the new ones.
+  Label title{3, 1, "Title", {}, kBlack};
+  GridBox grid = TinyGrid(/*rows=*/3);
+  grid.left = 3, grid.top = 14, grid.width = 50, grid.height = 40;
+  grid.grid.SetText(0, 1, "\u00c9a");  // the first 256 code points
+  grid.grid.SetText(1, 1, "\u2212");   // and one beyond
+  grid.grid.SetText(2, 2, "+");
+  const Form form{60, 60, kSilver, {&title, &grid}};
+  const Result<Bitmap> before = RenderForm(form);
+  ASSERT_TRUE(before.ok()) << before.status().message();
+  Result<std::unique_ptr<PreparedPicture>> prepared = PrepareForm(form);
+  ASSERT_TRUE(prepared.ok()) << prepared.status().message();
+
+  title.text = "Other";
+  grid.grid.SetText(0, 1, "\u00c8b");
+  grid.grid.SetText(2, 2, "0");
+  Bitmap painted;
+  std::thread([&] { painted = (*prepared)->Paint(); }).join();
+
+  EXPECT_TRUE(painted.bytes() == before->bytes());
+  const Result<Bitmap> after = RenderForm(form);
+  ASSERT_TRUE(after.ok());
+  EXPECT_FALSE(after->bytes() == before->bytes());  // the change shows when drawn anew
 }
 
 TEST(RendererPaint, ClipsFillsAndGlyphsBeforeTouchingPixels) {
