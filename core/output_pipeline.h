@@ -1,8 +1,8 @@
 // Writing the analysis's outputs beside it, on the machine's other cores.
 //
-// A picture is drawn by the analysis (the view is the analysis's own), then
-// its JPEG encoding, the largest cost of a result file, runs on a worker
-// while the analysis goes on. A job has two parts: `prepare`, which may run
+// A picture is laid out by the analysis (the view is the analysis's own),
+// then painted and JPEG-encoded, the largest cost of a result file, on a
+// worker while the analysis goes on. A job has two parts: `prepare`, which may run
 // on any worker at the same time as other jobs' `prepare` (it turns its own
 // input into bytes and touches nothing shared), and `commit`, which writes;
 // commits run one at a time in the order the jobs were submitted. So every
