@@ -87,7 +87,8 @@ CellLook StringGrid::EffectiveLook(int col, int row) const {
   return CellLook{cell.background.value_or(fixed ? look_.fixed_background : look_.background),
                   cell.font_color.value_or(look_.font_color),
                   cell.font_style.value_or(fixed ? look_.fixed_font_style : look_.font_style),
-                  cell.font_size.value_or(look_.font_size), cell.alignment.value_or(look_.alignment)};
+                  cell.font_size.value_or(look_.font_size),
+                  cell.alignment.value_or(look_.alignment)};
 }
 
 Rgb StringGrid::EffectiveBackground(int col, int row) const {
