@@ -454,21 +454,11 @@ void Warnings(JsonWriter& json, const std::vector<Warning>& warnings) {
   json.EndArray();
 }
 
-// A generous guess at the length of the text, from the bytes each part
-// takes in a typical report: reserved at once, the text is never moved.
-std::size_t ExpectedSize(const Report& report) {
-  std::size_t cells = 0;
-  for (const EvidencePanel& panel : report.panels) cells += panel.cells.size();
-  return 4096 + 800 * cells + 1500 * (report.audit.size() + report.statistics.size()) +
-         200 * report.suggestions.candidates.size() + 100 * report.suggestions.library.size();
-}
-
 }  // namespace
 
 std::string WriteReportJson(const ReportHeader& header, const Report& report,
                             LibraryJsonMemo* memo) {
   JsonWriter json;
-  json.Reserve(ExpectedSize(report));
   json.BeginObject();
   Header(json, header, report);
   Panels(json, report);

@@ -40,9 +40,6 @@ class JsonWriter {
     return std::string_view(out_.data(), size_).substr(offset);
   }
 
-  // Room for a text of about `bytes`, so that it is not moved as it grows.
-  void Reserve(std::size_t bytes) { out_.reserve(bytes); }
-
   // The text, with a final line end. REQUIRES: every container closed.
   std::string Take();
 

@@ -40,7 +40,6 @@ struct Cell {
   bool IsPlain() const;  // no text, no attribute, no merge
 };
 
-// What a cell that sets nothing looks like.
 // What a cell looks like once the grid's look fills in what the cell does
 // not set.
 struct CellLook {
@@ -51,6 +50,7 @@ struct CellLook {
   Align alignment = Align::kLeft;
 };
 
+// What a cell that sets nothing looks like.
 struct GridLook {
   int fixed_rows = 0;  // header rows at the top (0 or 1)
   int fixed_cols = 0;  // header columns at the left (0 or 1)

@@ -124,31 +124,33 @@ std::string Describe(const Record& record) {
   return "record " + Hex4(record.id) + " at offset " + std::to_string(record.offset);
 }
 
-// The header of every record is read here, so it is read straight from the
-// stream: the checks below are all that a cursor would make.
 Result<Record> RecordStream::Next() {
-  const std::size_t left = stream_.size() - pos_;
-  if (left < 4) {
+  ByteReader header(stream_.subspan(pos_));
+  if (header.remaining() < 4) {
     return CorruptError("workbook stream ends at offset " + std::to_string(pos_) +
                         " before its end-of-file record");
   }
   Record record;
   record.offset = pos_;
-  record.id = static_cast<std::uint16_t>(stream_[pos_] | stream_[pos_ + 1] << 8);
-  const std::size_t length = stream_[pos_ + 2] | stream_[pos_ + 3] << 8;
-  if (length > left - 4) {
+  DV_ASSIGN_OR_RETURN(record.id, header.ReadU16LE());
+  DV_ASSIGN_OR_RETURN(const std::uint16_t length, header.ReadU16LE());
+  auto body = header.ReadBytes(length);
+  if (!body.ok()) {
     return CorruptError("record " + Hex4(record.id) + " at offset " + std::to_string(pos_) +
                         " claims " + std::to_string(length) + " bytes, only " +
-                        std::to_string(left - 4) + " are left in the stream");
+                        std::to_string(header.remaining()) + " are left in the stream");
   }
-  record.body = stream_.subspan(pos_ + 4, length);
+  record.body = *body;
   pos_ += 4 + length;
   return record;
 }
 
 std::optional<std::uint16_t> RecordStream::PeekId() const {
-  if (stream_.size() - pos_ < 4) return std::nullopt;
-  return static_cast<std::uint16_t>(stream_[pos_] | stream_[pos_ + 1] << 8);
+  ByteReader header(stream_.subspan(pos_));
+  if (header.remaining() < 4) return std::nullopt;
+  Result<std::uint16_t> id = header.ReadU16LE();
+  if (!id.ok()) return std::nullopt;
+  return *id;
 }
 
 Result<std::vector<Bytes>> RecordStream::WithContinues(const Record& first) {

@@ -6,6 +6,7 @@
 // come back exact.
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -48,21 +49,13 @@ void WriteRecord(ByteWriter& out, std::uint16_t id, std::string_view body) {
   out.WriteBytes(body);
 }
 
-// A record whose body is `fields`, 16 bits each, written in one piece: the
-// records of cells and rows, of which a sheet has hundreds.
-template <std::size_t kFields>
+// A record whose body is `fields`, 16 bits each, written straight into
+// `out`: the records of cells and rows, of which a sheet has hundreds.
 void WriteFixedRecord(ByteWriter& out, std::uint16_t id,
-                      const std::array<std::uint16_t, kFields>& fields) {
-  static_assert(2 * kFields <= biff::kMaxRecordData);
-  char bytes[4 + 2 * kFields];
-  const auto put = [&bytes](std::size_t at, std::uint16_t value) {
-    bytes[at] = static_cast<char>(value & 0xFF);
-    bytes[at + 1] = static_cast<char>(value >> 8);
-  };
-  put(0, id);
-  put(2, 2 * kFields);
-  for (std::size_t i = 0; i < kFields; ++i) put(4 + 2 * i, fields[i]);
-  out.WriteBytes(std::string_view(bytes, sizeof bytes));
+                      std::initializer_list<std::uint16_t> fields) {
+  out.WriteU16LE(id);
+  out.WriteU16LE(static_cast<std::uint16_t>(2 * fields.size()));
+  for (const std::uint16_t field : fields) out.WriteU16LE(field);
 }
 
 std::uint32_t Pack(Rgb color) { return color.r << 16 | color.g << 8 | color.b; }
@@ -437,9 +430,9 @@ class WorkbookWriter {
       const auto width = static_cast<std::uint16_t>(
           biff::ColumnUnitsFromPixels(std::clamp(grid_.ColWidth(col), 0, kMaxColumnPixels)));
       // The default cell format (15) for the column's cells.
-      WriteFixedRecord<6>(out, biff::kColInfo,
-                          {static_cast<std::uint16_t>(col), static_cast<std::uint16_t>(col), width,
-                           kStyleXfCount, 0, 0});
+      WriteFixedRecord(out, biff::kColInfo,
+                       {static_cast<std::uint16_t>(col), static_cast<std::uint16_t>(col), width,
+                        kStyleXfCount, 0, 0});
     }
     ByteWriter dimensions;
     dimensions.WriteU32LE(0);
@@ -473,7 +466,7 @@ class WorkbookWriter {
     const auto height = static_cast<std::uint16_t>(
         biff::TwipsFromPixels(std::clamp(grid_.RowHeight(row), 0, kMaxRowPixels)));
     // Height set by hand (0x0140), cells in the default format.
-    WriteFixedRecord<8>(
+    WriteFixedRecord(
         out, biff::kRow,
         {static_cast<std::uint16_t>(row), 0, static_cast<std::uint16_t>(grid_.ColCount()), height,
          0, 0, 0x0140, kStyleXfCount});
@@ -482,12 +475,12 @@ class WorkbookWriter {
   static void WriteCell(ByteWriter& out, int col, int row, const CellEntry& entry) {
     const auto r = static_cast<std::uint16_t>(row), c = static_cast<std::uint16_t>(col);
     if (entry.string < 0) {
-      WriteFixedRecord<3>(out, biff::kBlank, {r, c, entry.xf});
+      WriteFixedRecord(out, biff::kBlank, {r, c, entry.xf});
     } else {
       const auto string = static_cast<std::uint32_t>(entry.string);
-      WriteFixedRecord<5>(out, biff::kLabelSst,
-                          {r, c, entry.xf, static_cast<std::uint16_t>(string & 0xFFFF),
-                           static_cast<std::uint16_t>(string >> 16)});
+      WriteFixedRecord(out, biff::kLabelSst,
+                       {r, c, entry.xf, static_cast<std::uint16_t>(string & 0xFFFF),
+                        static_cast<std::uint16_t>(string >> 16)});
     }
   }
 
