@@ -78,6 +78,17 @@ void Assistant::RemoveInput(const std::string& path, const std::string& why) {
   Note((removed.ok() ? "deleted " : "could not delete ") + path + ": " + why);
 }
 
+Status Assistant::RemoveAnalysedInput(const std::string& path, const std::string& why) {
+  // Every output is synced before its rename; what a power cut could still
+  // undo is the renames, until their folders are synced.
+  DV_RETURN_IF_ERROR(journal_.SyncChangedFolders().Prefixed("the outputs of \"" + path +
+                                                            "\" cannot be put on the disk"));
+  RemoveInput(path, why);
+  std::lock_guard<std::mutex> lock(log_mutex_);
+  log_.Sync();
+  return Status::Ok();
+}
+
 // ---------------------------------------------------------------------------
 // Start-up
 
@@ -281,15 +292,14 @@ bool Assistant::InputReady(const std::string& path, const DirEntry& entry) {
     refused_.erase(refused);
   }
   if (const auto incomplete = incomplete_.find(path); incomplete != incomplete_.end()) {
-    const bool overdue =
-        clock_.Now().seconds - version.last_write.seconds >= kIncompleteReportSeconds;
+    const bool overdue = clock_.UtcSeconds() - version.last_write_utc >= kIncompleteReportSeconds;
     if (incomplete->second == version && !overdue) return false;
     incomplete_.erase(incomplete);
   }
   const auto last = seen_last_tick_.find(path);
   const Readiness readiness = JudgeReadiness(
       version, last == seen_last_tick_.end() ? std::nullopt : std::optional(last->second),
-      clock_.Now(), state_.min_file_age);
+      clock_.UtcSeconds(), state_.min_file_age);
   if (readiness == Readiness::kFutureDated) {
     ReportOnce(path + ": it is dated in the future (the clock of its folder may run ahead): " +
                "it is taken once it stays unchanged over one check");
@@ -349,7 +359,7 @@ Assistant::Verdict Assistant::TakeAntigramData(const std::string& path, const Di
   Note("taken: " + path);
   Button3Click();
   ShowImportNotice(entry.name);
-  RemoveInput(path, "converted into a panel document");
+  Require(RemoveAnalysedInput(path, "converted into a panel document"));
   return Verdict::Done();
 }
 

@@ -146,6 +146,11 @@ class Assistant {
   void NoteWaiting(const std::string& path, const std::string& reason);
   // Deletes an input file and logs why.
   void RemoveInput(const std::string& path, const std::string& why);
+  // Deletes an input whose outputs are written, once they are on the disk:
+  // the folders they went into are synced first (one sync per folder for all
+  // the outputs of the file), the log after. When a folder cannot be synced
+  // the input stays, and the failure is returned.
+  Status RemoveAnalysedInput(const std::string& path, const std::string& why);
 
   // Whether a listed input file may be read now: a regular file, not refused
   // in this version, and no longer being written. Records what it saw for

@@ -96,7 +96,7 @@ Assistant::Verdict Assistant::CheckBeforeAnalysis(const std::string& path, const
       CheckReadyForAnalysis(text->lines, sort, CodeTableLookup(state_.Grille_colonnes));
   switch (readiness.kind) {
     case AnalysisReadiness::Kind::kIncomplete:
-      if (clock_.Now().seconds - listed.last_write.seconds < kIncompleteReportSeconds) {
+      if (clock_.UtcSeconds() - listed.last_write_utc < kIncompleteReportSeconds) {
         return Verdict::WaitIncomplete("incomplete: its writer has not finished it");
       }
       return Verdict::Refuse("it is still incomplete 10 minutes after its last write (" +
@@ -233,8 +233,7 @@ void Assistant::CloseResultFile() {
   pipeline_.Submit({.prepare = nullptr,
                     .commit =
                         [this, path = JoinPath(state_.Source, state_.SR_Name)] {
-                          RemoveInput(path, "analysed");
-                          return Status::Ok();
+                          return RemoveAnalysedInput(path, "analysed");
                         },
                     .group = output_group_});
   RequireOutputsSoFar();

@@ -3,11 +3,11 @@
 namespace dorvesta {
 
 Readiness JudgeReadiness(const FileInfo& listed, const std::optional<FileInfo>& last_tick,
-                         LocalTime now, std::int64_t min_age_seconds) {
-  if (listed.last_write > now) {
+                         std::int64_t now_utc, std::int64_t min_age_seconds) {
+  if (listed.last_write_utc > now_utc) {
     return last_tick && *last_tick == listed ? Readiness::kReady : Readiness::kFutureDated;
   }
-  if (now.seconds - listed.last_write.seconds < min_age_seconds) return Readiness::kTooRecent;
+  if (now_utc - listed.last_write_utc < min_age_seconds) return Readiness::kTooRecent;
   return Readiness::kReady;
 }
 

@@ -20,7 +20,7 @@ std::string FormatLogLine(LocalTime time, std::string_view event) {
 }
 
 void OperationsLog::Write(std::string_view event) {
-  const std::string line = FormatLogLine(clock_.Now(), event);
+  std::string line = FormatLogLine(clock_.Now(), event);
   if (!size_) {
     const Result<FileInfo> info = fs_.Stat(kLogFile);
     size_ = info.ok() ? info->size : 0;
@@ -29,17 +29,36 @@ void OperationsLog::Write(std::string_view event) {
   if (*size_ > 0 && *size_ + static_cast<std::int64_t>(line.size()) > kLogRolloverBytes) {
     status = fs_.Rename(kLogFile, kOlderLogFile);
     if (status.ok()) size_ = 0;
+  } else if (cut_from_ && *size_ > *cut_from_) {
+    // The failed write put part of its line: that line is ended, and this
+    // one starts on its own.
+    line.insert(0, "\r\n");
   }
   if (status.ok()) status = fs_.AppendFile(kLogFile, line);
   if (status.ok()) {
     *size_ += static_cast<std::int64_t>(line.size());
+    cut_from_.reset();
     failing_ = false;
     return;
   }
-  // Reported once per spell of failures; the next line tries again.
+  // Where the line began, to tell at the next one whether part of it was
+  // written; reported once per spell of failures; the next line tries again.
+  cut_from_ = size_;
   size_.reset();
   if (!failing_) failure_ = "the operations log cannot be written: " + status.message();
   failing_ = true;
+}
+
+void OperationsLog::Sync() {
+  const Status status = fs_.SyncFile(kLogFile);
+  if (status.ok()) {
+    sync_failing_ = false;
+    return;
+  }
+  if (!sync_failing_ && !failure_) {
+    failure_ = "the operations log cannot be put on the disk: " + status.message();
+  }
+  sync_failing_ = true;
 }
 
 }  // namespace dorvesta

@@ -5,8 +5,13 @@
 // Lines are appended, each ended by CR LF, in Windows-1252 like every text
 // file the assistant writes. When the file would pass kLogRolloverBytes it is
 // renamed "log.1.txt" (replacing the one older generation kept) and a new
-// one starts. Writing the log never stops the processing: a failure is kept
-// for the caller to report once.
+// one starts. Each event is one write of its whole line; when a write fails
+// after putting part of its line (a full disk), the next line starts on a
+// line of its own. Writing the log never stops the processing: a failure is
+// kept for the caller to report once.
+//
+// One instance of the program writes the log of a working folder (the
+// workspace lock), so the rollover never races another writer's.
 #ifndef DORVESTA_CORE_OPERATIONS_LOG_H_
 #define DORVESTA_CORE_OPERATIONS_LOG_H_
 
@@ -35,6 +40,9 @@ class OperationsLog {
   OperationsLog(FileSystem& fs, const Clock& clock) : fs_(fs), clock_(clock) {}
 
   void Write(std::string_view event);
+  // Puts the lines written so far on the disk: done whenever an input is
+  // deleted, so that the log tells of every output that outlives it.
+  void Sync();
 
   // The first failure since the last call, if any, for the caller to report
   // (a log that cannot be written must not report through itself).
@@ -43,8 +51,10 @@ class OperationsLog {
  private:
   FileSystem& fs_;
   const Clock& clock_;
-  std::optional<std::int64_t> size_;  // the file's size, once known
-  bool failing_ = false;              // a failure was handed out and none cleared it
+  std::optional<std::int64_t> size_;      // the file's size, once known
+  std::optional<std::int64_t> cut_from_;  // where the last, failed line began
+  bool failing_ = false;                  // a failure was handed out and none cleared it
+  bool sync_failing_ = false;             // likewise for putting the log on the disk
   std::optional<std::string> failure_;
 };
 

@@ -70,6 +70,8 @@ Status ResizeImages(FileSystem& fs, std::string_view GridDest, std::string_view 
     DV_RETURN_IF_ERROR(
         ResizeOne(fs, source, ResizedPicturePath(ResizedImageDest, entry.name), *factor)
             .Prefixed("resizing the picture \"" + source + "\""));
+    // The copy's name is on the disk before the picture it replaces goes.
+    DV_RETURN_IF_ERROR(fs.SyncFolder(ResizedImageDest));
     IgnoreFailure(fs.RemoveFile(source));
   }
   return Status::Ok();

@@ -31,7 +31,10 @@ void SortByName(std::vector<DirEntry>& entries) {
 
 Status WriteFileAtomically(FileSystem& fs, std::string_view path, std::string_view bytes) {
   const std::string temporary = std::string(path) + ".part";
-  Status status = fs.WriteFile(temporary, bytes);
+  // A temporary file left by a crash, or a link put in its place, goes
+  // first: the new one is created afresh and never written through a link.
+  IgnoreFailure(fs.RemoveFile(temporary));
+  Status status = fs.WriteNewFile(temporary, bytes, FileSystem::Sync::kSynced);
   if (status.ok()) status = fs.Rename(temporary, path);
   if (!status.ok()) IgnoreFailure(fs.RemoveFile(temporary));
   return status;
@@ -101,8 +104,32 @@ Status MemoryFileSystem::WriteFile(std::string_view path, std::string_view bytes
   File& file = files_[key];
   if (file.spelled.empty()) file.spelled = spelled;  // a replaced file keeps its name
   file.bytes = std::string(bytes);
-  file.last_write = Stamp();
+  Stamp(file);
   file.special = false;
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::WriteNewFile(std::string_view path, std::string_view bytes, Sync) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::string key = Key(path);
+    if (files_.count(key) || dirs_.count(key)) {
+      return IoError("cannot create \"" + std::string(path) + "\": it exists");
+    }
+  }
+  return WriteFile(path, bytes);
+}
+
+Status MemoryFileSystem::SyncFile(std::string_view path) {
+  if (!FileExists(path))
+    return NotFoundError("cannot sync \"" + std::string(path) + "\": no such file");
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::SyncFolder(std::string_view path) {
+  if (!DirectoryExists(path)) {
+    return NotFoundError("cannot sync the folder \"" + std::string(path) + "\": no such folder");
+  }
   return Status::Ok();
 }
 
@@ -115,7 +142,7 @@ Status MemoryFileSystem::AppendFile(std::string_view path, std::string_view byte
   File& file = files_[key];
   if (file.spelled.empty()) file.spelled = spelled;
   file.bytes.append(bytes);
-  file.last_write = Stamp();
+  Stamp(file);
   return Status::Ok();
 }
 
@@ -166,7 +193,8 @@ Result<FileInfo> MemoryFileSystem::Stat(std::string_view path) {
   const std::string key = Key(path);
   if (const auto it = files_.find(key); it != files_.end()) {
     return FileInfo{it->second.special ? FileKind::kOther : FileKind::kRegular,
-                    static_cast<std::int64_t>(it->second.bytes.size()), it->second.last_write};
+                    static_cast<std::int64_t>(it->second.bytes.size()), it->second.last_write,
+                    it->second.last_write_utc};
   }
   if (key.empty() || dirs_.count(key)) return FileInfo{FileKind::kDirectory, 0, {}};
   return NotFoundError("cannot look at \"" + std::string(path) + "\": no such file");
@@ -182,13 +210,14 @@ Result<std::vector<DirEntry>> MemoryFileSystem::List(std::string_view dir,
     if (DirName(key) != base) return;
     const std::string_view name = BaseName(spelled);
     if (WildcardMatch(pattern, name)) {
-      entries.push_back({std::string(name), info.last_write, info.kind, info.size});
+      entries.push_back(
+          {std::string(name), info.last_write, info.kind, info.size, info.last_write_utc});
     }
   };
   for (const auto& [key, file] : files_) {
     consider(key, file.spelled,
              {file.special ? FileKind::kOther : FileKind::kRegular,
-              static_cast<std::int64_t>(file.bytes.size()), file.last_write});
+              static_cast<std::int64_t>(file.bytes.size()), file.last_write, file.last_write_utc});
   }
   for (const auto& [key, spelled] : dirs_) consider(key, spelled, {FileKind::kDirectory, 0, {}});
   SortByName(entries);
@@ -199,7 +228,7 @@ void MemoryFileSystem::AddSpecialEntry(std::string_view path, LocalTime time) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string spelled = Normalize(path);
   AddParents(spelled);
-  files_[Key(path)] = {"", time, /*special=*/true, spelled};
+  files_[Key(path)] = {"", time, /*special=*/true, spelled, time.seconds};
 }
 
 Result<std::vector<std::string>> MemoryFileSystem::ListFileNames(std::string_view dir,
@@ -215,7 +244,10 @@ Result<std::vector<std::string>> MemoryFileSystem::ListFileNames(std::string_vie
 void MemoryFileSystem::SetLastWrite(std::string_view path, LocalTime time) {
   std::lock_guard<std::mutex> lock(mutex_);
   const auto it = files_.find(Key(path));
-  if (it != files_.end()) it->second.last_write = time;
+  if (it != files_.end()) {
+    it->second.last_write = time;
+    it->second.last_write_utc = time.seconds;
+  }
 }
 
 std::vector<std::string> MemoryFileSystem::Files() const {
@@ -243,13 +275,52 @@ Result<std::string> FaultyFileSystem::ReadFile(std::string_view path) {
   DV_INJECT(Op::kRead, path, "read");
   return base().ReadFile(path);
 }
+bool FaultyFileSystem::DiskFull(std::string_view path) const {
+  const std::string normal = NormalizeSeparators(path);
+  return std::any_of(full_.begin(), full_.end(), [&](const std::string& part) {
+    return normal.find(part) != std::string::npos;
+  });
+}
+
+namespace {
+
+Status DiskFullError(std::string_view path) {
+  return IoError("cannot write \"" + std::string(path) + "\": no space left on the device");
+}
+
+}  // namespace
+
 Status FaultyFileSystem::WriteFile(std::string_view path, std::string_view bytes) {
   DV_INJECT(Op::kWrite, path, "write");
+  if (DiskFull(path)) {
+    IgnoreFailure(base().WriteFile(path, bytes.substr(0, bytes.size() / 2)));
+    return DiskFullError(path);
+  }
   return base().WriteFile(path, bytes);
 }
 Status FaultyFileSystem::AppendFile(std::string_view path, std::string_view bytes) {
   DV_INJECT(Op::kWrite, path, "write");
+  if (DiskFull(path)) {
+    IgnoreFailure(base().AppendFile(path, bytes.substr(0, bytes.size() / 2)));
+    return DiskFullError(path);
+  }
   return base().AppendFile(path, bytes);
+}
+Status FaultyFileSystem::WriteNewFile(std::string_view path, std::string_view bytes, Sync sync) {
+  DV_INJECT(Op::kWrite, path, "write");
+  if (DiskFull(path)) {
+    IgnoreFailure(base().WriteNewFile(path, bytes.substr(0, bytes.size() / 2), sync));
+    return DiskFullError(path);
+  }
+  return base().WriteNewFile(path, bytes, sync);
+}
+Status FaultyFileSystem::SyncFile(std::string_view path) {
+  DV_INJECT(Op::kSync, path, "sync");
+  return base().SyncFile(path);
+}
+Status FaultyFileSystem::SyncFolder(std::string_view path) {
+  DV_INJECT(Op::kSync, path, "sync the folder");
+  return base().SyncFolder(path);
 }
 Status FaultyFileSystem::Rename(std::string_view from, std::string_view to) {
   DV_INJECT(Op::kRename, to, "rename to");

@@ -26,10 +26,14 @@ enum class FileKind { kRegular, kDirectory, kOther };
 
 // A file's size and last-write time: its version, as far as the cycle can
 // tell without reading it.
+// `last_write` is the local wall-clock time the laboratory reads;
+// `last_write_utc` the same moment in seconds since 1970 UTC, which ages are
+// computed from (a local clock steps back an hour when summer time ends).
 struct FileInfo {
   FileKind kind = FileKind::kRegular;
   std::int64_t size = 0;
   LocalTime last_write;
+  std::int64_t last_write_utc = 0;
   friend bool operator==(const FileInfo&, const FileInfo&) = default;
 };
 
@@ -38,10 +42,11 @@ struct DirEntry {
   LocalTime last_write;
   FileKind kind = FileKind::kRegular;
   std::int64_t size = 0;
+  std::int64_t last_write_utc = 0;
 
   bool is_directory() const { return kind == FileKind::kDirectory; }
   bool is_regular() const { return kind == FileKind::kRegular; }
-  FileInfo info() const { return {kind, size, last_write}; }
+  FileInfo info() const { return {kind, size, last_write, last_write_utc}; }
 };
 
 // Sorts entries by NameLess(), the order every listing is given in.
@@ -59,8 +64,21 @@ class FileSystem {
   // Creates or replaces a file with `bytes`, in place. Files that someone
   // else reads are written through WriteFileAtomically() instead.
   virtual Status WriteFile(std::string_view path, std::string_view bytes) = 0;
-  // Adds `bytes` at the end of a file, creating it when missing.
+  // Adds `bytes` at the end of a file, creating it when missing, in one
+  // write where the system allows (a line of the log is never interleaved
+  // with another writer's).
   virtual Status AppendFile(std::string_view path, std::string_view bytes) = 0;
+  // Creates `path` with `bytes`. Fails when anything is there already, a
+  // link included (a link is never followed): what is written lands in a
+  // new file of this folder and nowhere else. With kSynced the bytes are on
+  // the disk when it returns.
+  enum class Sync { kCached, kSynced };
+  virtual Status WriteNewFile(std::string_view path, std::string_view bytes, Sync sync) = 0;
+  // Puts what was written to the file on the disk.
+  virtual Status SyncFile(std::string_view path) = 0;
+  // Puts the folder's entries on the disk: the files created, renamed into
+  // it or deleted from it survive a power cut once this returns.
+  virtual Status SyncFolder(std::string_view path) = 0;
   // Renames a file, replacing `to` if it exists.
   virtual Status Rename(std::string_view from, std::string_view to) = 0;
   virtual Status RemoveFile(std::string_view path) = 0;
@@ -80,9 +98,18 @@ class FileSystem {
                                                          std::string_view pattern) = 0;
 };
 
-// Writes `bytes` under a temporary name in the same folder ("<name>.part"),
-// then renames it to `path`: a reader of the folder sees the file whole or
-// not at all. The temporary file is removed when a step fails.
+// Writes `bytes` under a temporary name in the same folder ("<name>.part",
+// created anew: a file or a link left under that name is removed first, never
+// written through), puts them on the disk, then renames the temporary file to
+// `path`: a reader of the folder sees the file whole or not at all. The
+// temporary file is removed when a step fails.
+//
+// What survives a power cut: the file's bytes are on the disk before the
+// rename, so `path` holds either its former content or `bytes`, never part
+// of them and never nothing. The rename itself is durable only once the
+// folder is synced (SyncFolder(); on Windows the rename writes through):
+// until then a power cut may bring back the former file. A caller that
+// deletes an input once its outputs exist syncs their folders first.
 Status WriteFileAtomically(FileSystem& fs, std::string_view path, std::string_view bytes);
 
 // Passes every call on to another file system; a wrapper that changes a few
@@ -98,6 +125,11 @@ class FileSystemWrapper : public FileSystem {
   Status AppendFile(std::string_view path, std::string_view bytes) override {
     return base_.AppendFile(path, bytes);
   }
+  Status WriteNewFile(std::string_view path, std::string_view bytes, Sync sync) override {
+    return base_.WriteNewFile(path, bytes, sync);
+  }
+  Status SyncFile(std::string_view path) override { return base_.SyncFile(path); }
+  Status SyncFolder(std::string_view path) override { return base_.SyncFolder(path); }
   Status Rename(std::string_view from, std::string_view to) override {
     return base_.Rename(from, to);
   }
@@ -129,7 +161,9 @@ enum class NameCase { kExact, kIgnored };
 // A file system in memory, for tests. Paths are normalised ("\" to "/",
 // "./" and duplicate separators dropped) and compared as `names` says.
 // Writing a file creates its folders. Time stamps come from the clock given,
-// else 0. Safe to use from several threads, as the real one is.
+// else 0. Everything written is at once as durable as it will ever be:
+// syncing does nothing (PowerCutFileSystem models what a power cut drops).
+// Safe to use from several threads, as the real one is.
 class MemoryFileSystem final : public FileSystem {
  public:
   explicit MemoryFileSystem(const Clock* clock = nullptr, NameCase names = NameCase::kExact)
@@ -141,6 +175,9 @@ class MemoryFileSystem final : public FileSystem {
   Result<std::string> ReadFile(std::string_view path) override;
   Status WriteFile(std::string_view path, std::string_view bytes) override;
   Status AppendFile(std::string_view path, std::string_view bytes) override;
+  Status WriteNewFile(std::string_view path, std::string_view bytes, Sync sync) override;
+  Status SyncFile(std::string_view path) override;
+  Status SyncFolder(std::string_view path) override;
   Status Rename(std::string_view from, std::string_view to) override;
   Status RemoveFile(std::string_view path) override;
   Status CreateDirectory(std::string_view path) override;
@@ -151,6 +188,7 @@ class MemoryFileSystem final : public FileSystem {
   Result<std::vector<std::string>> ListFileNames(std::string_view dir,
                                                  std::string_view pattern) override;
 
+  // Sets both time stamps: a clock of the tests reads its local time as UTC.
   void SetLastWrite(std::string_view path, LocalTime time);
   // Adds an entry that is neither a file nor a folder (a FIFO, a device):
   // it is listed, and reading it fails.
@@ -164,13 +202,22 @@ class MemoryFileSystem final : public FileSystem {
     LocalTime last_write;
     bool special = false;
     std::string spelled;  // the normalised path as the file was named
+    std::int64_t last_write_utc = 0;
   };
-  // The normalised path, as written.
+
+ public:
+  // The normalised path, as written: "\" as "/", without "./" and doubled
+  // separators.
   static std::string Normalize(std::string_view path);
+
+ private:
   // What the maps are keyed by: the normalised path, folded when names
   // ignore case.
   std::string Key(std::string_view path) const;
-  LocalTime Stamp() const { return clock_ ? clock_->Now() : LocalTime{}; }
+  void Stamp(File& file) const {
+    file.last_write = clock_ ? clock_->Now() : LocalTime{};
+    file.last_write_utc = clock_ ? clock_->UtcSeconds() : 0;
+  }
   void AddParents(const std::string& spelled);
 
   const Clock* clock_;
@@ -182,18 +229,28 @@ class MemoryFileSystem final : public FileSystem {
 
 // Wraps another file system and makes chosen operations fail, for tests.
 // A rule fails every operation of its kind whose (normalised) path contains
-// the given text.
+// the given text. A full disk is a write that puts only part of its bytes,
+// then fails.
 class FaultyFileSystem final : public FileSystemWrapper {
  public:
-  enum class Op { kRead, kWrite, kRename, kRemove, kCreateDirectory, kList };
+  enum class Op { kRead, kWrite, kRename, kRemove, kCreateDirectory, kList, kSync };
   explicit FaultyFileSystem(FileSystem& base) : FileSystemWrapper(base) {}
 
   void FailWhen(Op op, std::string path_part) { rules_.push_back({op, std::move(path_part)}); }
-  void ClearFaults() { rules_.clear(); }
+  // Writes to a matching path put the first half of their bytes, then fail
+  // as a full disk does.
+  void FillDiskFor(std::string path_part) { full_.push_back(std::move(path_part)); }
+  void ClearFaults() {
+    rules_.clear();
+    full_.clear();
+  }
 
   Result<std::string> ReadFile(std::string_view path) override;
   Status WriteFile(std::string_view path, std::string_view bytes) override;
   Status AppendFile(std::string_view path, std::string_view bytes) override;
+  Status WriteNewFile(std::string_view path, std::string_view bytes, Sync sync) override;
+  Status SyncFile(std::string_view path) override;
+  Status SyncFolder(std::string_view path) override;
   Status Rename(std::string_view from, std::string_view to) override;
   Status RemoveFile(std::string_view path) override;
   Status CreateDirectory(std::string_view path) override;
@@ -207,8 +264,10 @@ class FaultyFileSystem final : public FileSystemWrapper {
     std::string path_part;
   };
   bool Fails(Op op, std::string_view path) const;
+  bool DiskFull(std::string_view path) const;
 
   std::vector<Rule> rules_;
+  std::vector<std::string> full_;
 };
 
 }  // namespace dorvesta

@@ -66,6 +66,10 @@ class RealFileSystem final : public FileSystem {
   Result<std::string> ReadFile(std::string_view path) override;
   Status WriteFile(std::string_view path, std::string_view bytes) override;
   Status AppendFile(std::string_view path, std::string_view bytes) override;
+  Status WriteNewFile(std::string_view path, std::string_view bytes, Sync sync) override;
+  Status SyncFile(std::string_view path) override;
+  // On Windows every rename writes through: there is nothing left to sync.
+  Status SyncFolder(std::string_view path) override;
   // Replaces `to` when it exists, whole: a reader sees the old file or the
   // new one, never neither.
   Status Rename(std::string_view from, std::string_view to) override;
@@ -83,6 +87,7 @@ class RealFileSystem final : public FileSystem {
 class SystemClock final : public Clock {
  public:
   LocalTime Now() const override;
+  std::int64_t UtcSeconds() const override;
 };
 
 }  // namespace dorvesta

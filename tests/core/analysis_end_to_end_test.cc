@@ -44,11 +44,12 @@ class WriteWatcher final : public FileSystemWrapper {
   }
 
   Status WriteFile(std::string_view path, std::string_view bytes) override {
-    if (action_ && path.find(path_part_) != std::string_view::npos && --remaining_ == 0) {
-      std::exchange(action_, nullptr)();
-    }
-    written_.emplace_back(path, bytes);
+    Watch(path, bytes);
     return FileSystemWrapper::WriteFile(path, bytes);
+  }
+  Status WriteNewFile(std::string_view path, std::string_view bytes, Sync sync) override {
+    Watch(path, bytes);
+    return FileSystemWrapper::WriteNewFile(path, bytes, sync);
   }
 
   // The bytes of each write whose path holds `path_part`, in order.
@@ -61,6 +62,13 @@ class WriteWatcher final : public FileSystemWrapper {
   }
 
  private:
+  void Watch(std::string_view path, std::string_view bytes) {
+    if (action_ && path.find(path_part_) != std::string_view::npos && --remaining_ == 0) {
+      std::exchange(action_, nullptr)();
+    }
+    written_.emplace_back(path, bytes);
+  }
+
   std::vector<std::pair<std::string, std::string>> written_;
   std::string path_part_;
   int remaining_ = 0;

@@ -14,6 +14,7 @@
 #include "core/assistant.h"
 #include "platform/base/abandon.h"
 #include "platform/files/file_system.h"
+#include "platform/os/env.h"
 #include "tests/analysis/example_result_files.h"
 #include "tests/core/assistant_on_memory.h"
 #include "tests/core/recording_ui.h"
@@ -25,12 +26,17 @@ using ::testing::HasSubstr;
 
 LocalTime Noon() { return FromCivil({2026, 3, 14, 12, 0, 0}); }
 
+// A file of `size` bytes last written `age` seconds before `now` (UTC).
+FileInfo Written(std::int64_t size, LocalTime now, std::int64_t age) {
+  return {FileKind::kRegular, size, {now.seconds - age}, now.seconds - age};
+}
+
 TEST(JudgeReadiness, WaitsForTheWriterAndForFutureDatesToHold) {
   const LocalTime now = Noon();
-  const FileInfo old{FileKind::kRegular, 10, {now.seconds - 60}};
-  const FileInfo young{FileKind::kRegular, 10, {now.seconds - 1}};
-  const FileInfo future{FileKind::kRegular, 10, {now.seconds + 3600}};
-  const FileInfo future_grown{FileKind::kRegular, 11, {now.seconds + 3600}};
+  const FileInfo old = Written(10, now, 60);
+  const FileInfo young = Written(10, now, 1);
+  const FileInfo future = Written(10, now, -3600);
+  const FileInfo future_grown = Written(11, now, -3600);
   struct Case {
     FileInfo listed;
     std::optional<FileInfo> last_tick;
@@ -42,14 +48,14 @@ TEST(JudgeReadiness, WaitsForTheWriterAndForFutureDatesToHold) {
       {young, std::nullopt, 2, Readiness::kTooRecent},
       {young, young, 2, Readiness::kTooRecent},  // unchanged is not enough: too young
       {young, std::nullopt, 0, Readiness::kReady},
-      {{FileKind::kRegular, 10, {now.seconds - 2}}, std::nullopt, 2, Readiness::kReady},
+      {Written(10, now, 2), std::nullopt, 2, Readiness::kReady},
       {future, std::nullopt, 2, Readiness::kFutureDated},
       {future, future, 2, Readiness::kReady},
       {future_grown, future, 2, Readiness::kFutureDated},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(JudgeReadiness(c.listed, c.last_tick, now, c.min_age), c.want)
-        << c.listed.last_write.seconds - now.seconds << " s, size " << c.listed.size;
+    EXPECT_EQ(JudgeReadiness(c.listed, c.last_tick, now.seconds, c.min_age), c.want)
+        << c.listed.last_write_utc - now.seconds << " s, size " << c.listed.size;
   }
 }
 

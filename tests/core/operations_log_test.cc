@@ -51,5 +51,27 @@ TEST(OperationsLog, AFailureIsHandedOutOnceAndTheNextLineTriesAgain) {
   EXPECT_EQ(*memory.ReadFile("log/log.txt"), "2026-03-14 12:00:00  kept\r\n");
 }
 
+TEST(OperationsLog, ALineCutShortByAFullDiskLeavesTheNextOnALineOfItsOwn) {
+  FixedClock clock(Noon());
+  MemoryFileSystem memory(&clock);
+  FaultyFileSystem fs(memory);
+  OperationsLog log(fs, clock);
+  log.Write("first");
+  fs.FillDiskFor("log/log.txt");
+  log.Write("cut short");
+  EXPECT_TRUE(log.TakeFailure());
+  fs.ClearFaults();
+  log.Write("next");
+  // A write that put nothing leaves no empty line.
+  fs.FailWhen(FaultyFileSystem::Op::kWrite, "log/log.txt");
+  log.Write("lost whole");
+  fs.ClearFaults();
+  log.Write("after");
+  const std::string cut = FormatLogLine(Noon(), "cut short");
+  EXPECT_EQ(*memory.ReadFile("log/log.txt"),
+            FormatLogLine(Noon(), "first") + cut.substr(0, cut.size() / 2) + "\r\n" +
+                FormatLogLine(Noon(), "next") + FormatLogLine(Noon(), "after"));
+}
+
 }  // namespace
 }  // namespace dorvesta

@@ -30,6 +30,8 @@ LocalTime FromUnixTime(std::int64_t unix_seconds) {
 
 LocalTime SystemClock::Now() const { return FromUnixTime(std::time(nullptr)); }
 
+std::int64_t SystemClock::UtcSeconds() const { return std::time(nullptr); }
+
 namespace {
 
 // The Tahoma-metric faces: those shipped beside the program first (the

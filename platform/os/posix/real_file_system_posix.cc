@@ -72,9 +72,9 @@ Result<std::string> RealFileSystem::ReadFile(std::string_view path) {
 namespace {
 
 // Writes `bytes` to the file `path` opened with `flags` (created when
-// missing), whole or with the error.
-Status WriteWhole(std::string_view path, std::string_view bytes, int flags,
-                  const char* cannot_open) {
+// missing), whole or with the error; with `sync`, onto the disk.
+Status WriteWhole(std::string_view path, std::string_view bytes, int flags, const char* cannot_open,
+                  bool sync = false) {
   const std::string os = OsPath(path);
   const int fd = ::open(os.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
   if (fd < 0) return ErrnoStatus(cannot_open, path);
@@ -89,8 +89,25 @@ Status WriteWhole(std::string_view path, std::string_view bytes, int flags,
     }
     done += static_cast<std::size_t>(put);
   }
+  if (sync && ::fdatasync(fd) != 0) {
+    Status status = ErrnoStatus("cannot put on the disk", path);
+    ::close(fd);
+    return status;
+  }
   if (::close(fd) != 0) return ErrnoStatus("cannot write", path);
   return Status::Ok();
+}
+
+// Puts what was written to `path` (a file or a folder) on the disk.
+Status SyncPath(std::string_view path, int flags) {
+  const int fd = ::open(OsPath(path).c_str(), O_RDONLY | O_CLOEXEC | flags);
+  if (fd < 0) return ErrnoStatus("cannot open", path);
+  // A file system that cannot sync a folder (some network shares) says
+  // EINVAL: its entries are as durable as it makes them.
+  const bool failed = ::fsync(fd) != 0 && errno != EINVAL;
+  Status status = failed ? ErrnoStatus("cannot put on the disk", path) : Status::Ok();
+  ::close(fd);
+  return status;
 }
 
 }  // namespace
@@ -102,6 +119,15 @@ Status RealFileSystem::WriteFile(std::string_view path, std::string_view bytes) 
 Status RealFileSystem::AppendFile(std::string_view path, std::string_view bytes) {
   return WriteWhole(path, bytes, O_APPEND, "cannot open");
 }
+
+Status RealFileSystem::WriteNewFile(std::string_view path, std::string_view bytes, Sync sync) {
+  // O_EXCL refuses any existing entry, a link too, even a dangling one.
+  return WriteWhole(path, bytes, O_EXCL | O_NOFOLLOW, "cannot create", sync == Sync::kSynced);
+}
+
+Status RealFileSystem::SyncFile(std::string_view path) { return SyncPath(path, O_NOFOLLOW); }
+
+Status RealFileSystem::SyncFolder(std::string_view path) { return SyncPath(path, O_DIRECTORY); }
 
 Status RealFileSystem::Rename(std::string_view from, std::string_view to) {
   if (std::rename(OsPath(from).c_str(), OsPath(to).c_str()) != 0) {
@@ -134,7 +160,7 @@ Result<FileInfo> RealFileSystem::Stat(std::string_view path) {
   struct stat info {};
   if (::stat(OsPath(path).c_str(), &info) != 0) return ErrnoStatus("cannot look at", path);
   return FileInfo{KindOf(info.st_mode), static_cast<std::int64_t>(info.st_size),
-                  FromUnixTime(info.st_mtime)};
+                  FromUnixTime(info.st_mtime), static_cast<std::int64_t>(info.st_mtime)};
 }
 
 Result<std::vector<DirEntry>> RealFileSystem::List(std::string_view dir, std::string_view pattern) {
@@ -159,7 +185,8 @@ Result<std::vector<DirEntry>> RealFileSystem::List(std::string_view dir, std::st
       continue;  // vanished meanwhile
     }
     entries.push_back({std::string(name), FromUnixTime(info.st_mtime), KindOf(info.st_mode),
-                       static_cast<std::int64_t>(info.st_size)});
+                       static_cast<std::int64_t>(info.st_size),
+                       static_cast<std::int64_t>(info.st_mtime)});
   }
   ::closedir(handle);
   SortByName(entries);

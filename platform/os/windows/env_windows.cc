@@ -31,10 +31,24 @@ LocalTime FromFileTime(const FILETIME& utc) {
   return FromSystemTime(local);
 }
 
+std::int64_t UnixSecondsOf(const FILETIME& utc) {
+  // 100-nanosecond intervals since 1601-01-01.
+  constexpr std::int64_t kUnixEpoch = 116444736000000000LL;
+  const std::int64_t ticks = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(utc.dwHighDateTime) << 32) | utc.dwLowDateTime);
+  return (ticks - kUnixEpoch) / 10000000;
+}
+
 LocalTime SystemClock::Now() const {
   SYSTEMTIME local;
   ::GetLocalTime(&local);
   return FromSystemTime(local);
+}
+
+std::int64_t SystemClock::UtcSeconds() const {
+  FILETIME now;
+  ::GetSystemTimeAsFileTime(&now);
+  return UnixSecondsOf(now);
 }
 
 namespace {

@@ -179,6 +179,47 @@ Status RealFileSystem::AppendFile(std::string_view path, std::string_view bytes)
   return WriteAll(file, path, bytes);
 }
 
+Status RealFileSystem::WriteNewFile(std::string_view path, std::string_view bytes, Sync sync) {
+  // CREATE_NEW refuses any existing entry, a link included: the bytes land
+  // in a new file and nowhere else.
+  Handle file(::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                            nullptr));
+  if (!file.valid()) return LastErrorStatus("cannot create", path);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 30));
+    DWORD put = 0;
+    if (!::WriteFile(file.get(), bytes.data() + done, chunk, &put, nullptr)) {
+      return LastErrorStatus("cannot write", path);
+    }
+    done += put;
+  }
+  if (sync == Sync::kSynced && !::FlushFileBuffers(file.get())) {
+    return LastErrorStatus("cannot put on the disk", path);
+  }
+  if (!file.Close()) return LastErrorStatus("cannot write", path);
+  return Status::Ok();
+}
+
+Status RealFileSystem::SyncFile(std::string_view path) {
+  Handle file(::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return LastErrorStatus("cannot open", path);
+  if (!::FlushFileBuffers(file.get())) return LastErrorStatus("cannot put on the disk", path);
+  return Status::Ok();
+}
+
+Status RealFileSystem::SyncFolder(std::string_view path) {
+  // Renames are made with MOVEFILE_WRITE_THROUGH and files are flushed
+  // before them: the folder's entries are on the disk already.
+  if (!DirectoryExists(path)) {
+    return NotFoundError("cannot sync the folder \"" + std::string(path) + "\": no such folder");
+  }
+  return Status::Ok();
+}
+
 Status RealFileSystem::Rename(std::string_view from, std::string_view to) {
   const std::wstring wide_from = WidePath(from), wide_to = WidePath(to);
   // The target is replaced in one step, and the rename is on disk before
@@ -225,7 +266,7 @@ Result<FileInfo> RealFileSystem::Stat(std::string_view path) {
     return LastErrorStatus("cannot look at", path);
   }
   return FileInfo{KindOf(data.dwFileAttributes), SizeOf(data.nFileSizeHigh, data.nFileSizeLow),
-                  FromFileTime(data.ftLastWriteTime)};
+                  FromFileTime(data.ftLastWriteTime), UnixSecondsOf(data.ftLastWriteTime)};
 }
 
 Result<std::vector<DirEntry>> RealFileSystem::List(std::string_view dir, std::string_view pattern) {
@@ -234,8 +275,8 @@ Result<std::vector<DirEntry>> RealFileSystem::List(std::string_view dir, std::st
     std::string name = NarrowName(data.cFileName);
     if (!WildcardMatch(pattern, name)) return;
     entries.push_back({std::move(name), FromFileTime(data.ftLastWriteTime),
-                       KindOf(data.dwFileAttributes),
-                       SizeOf(data.nFileSizeHigh, data.nFileSizeLow)});
+                       KindOf(data.dwFileAttributes), SizeOf(data.nFileSizeHigh, data.nFileSizeLow),
+                       UnixSecondsOf(data.ftLastWriteTime)});
   }));
   SortByName(entries);
   return entries;

@@ -6,6 +6,8 @@
 // The system's macro would rename our FileSystem::CreateDirectory here.
 #undef CreateDirectory
 
+#include <cstdint>
+
 #include "platform/base/calendar.h"
 
 namespace dorvesta {
@@ -13,6 +15,9 @@ namespace dorvesta {
 // The local wall-clock time of a file's time stamp (UTC), with the daylight
 // saving rule of that date, as the clock of the same moment reads.
 LocalTime FromFileTime(const FILETIME& utc);
+
+// A file's time stamp in seconds since 1970 UTC.
+std::int64_t UnixSecondsOf(const FILETIME& utc);
 
 // A local SYSTEMTIME as a LocalTime.
 LocalTime FromSystemTime(const SYSTEMTIME& local);

@@ -130,5 +130,37 @@ TEST_F(RealFileSystemTest, NeverReadsWhatIsNotARegularFile) {
 #endif
 }
 
+TEST_F(RealFileSystemTest, WholeWritesCreateTheirTemporaryFileAfreshNeverThroughALink) {
+  // A new file is never one that is there already.
+  ASSERT_TRUE(fs_.WriteFile(At("kept.txt"), "kept").ok());
+  EXPECT_FALSE(fs_.WriteNewFile(At("kept.txt"), "new", FileSystem::Sync::kSynced).ok());
+  EXPECT_EQ(fs_.ReadFile(At("kept.txt")).value_or(""), "kept");
+  // A temporary file left by a crash does not stop the next write.
+  ASSERT_TRUE(fs_.WriteFile(At("RE1.UPL.part"), "half an uplo").ok());
+  ASSERT_TRUE(WriteFileAtomically(fs_, At("RE1.UPL"), "the upload").ok());
+  EXPECT_EQ(fs_.ReadFile(At("RE1.UPL")).value_or(""), "the upload");
+  EXPECT_FALSE(fs_.FileExists(At("RE1.UPL.part")));
+  EXPECT_TRUE(fs_.SyncFile(At("RE1.UPL")).ok());
+  EXPECT_TRUE(fs_.SyncFolder(folder_).ok());
+  EXPECT_EQ(fs_.SyncFile(At("missing.txt")).code(), StatusCode::kNotFound);
+#ifndef _WIN32
+  // A link planted under the temporary name, to a file outside the folders
+  // or to nothing: the output lands in its folder, the link's target is
+  // untouched and nothing is created through it.
+  const std::string outside = At("outside.txt");
+  ASSERT_TRUE(fs_.WriteFile(outside, "not ours").ok());
+  std::filesystem::create_symlink(outside, At("RE2.UPL.part"));
+  std::filesystem::create_symlink(At("nowhere.txt"), At("RE3.JPG.part"));
+  EXPECT_FALSE(fs_.WriteNewFile(At("RE3.JPG.part"), "x", FileSystem::Sync::kCached).ok());
+  ASSERT_TRUE(WriteFileAtomically(fs_, At("RE2.UPL"), "the upload").ok());
+  ASSERT_TRUE(WriteFileAtomically(fs_, At("RE3.JPG"), "the picture").ok());
+  EXPECT_EQ(fs_.ReadFile(outside).value_or(""), "not ours");
+  EXPECT_FALSE(fs_.FileExists(At("nowhere.txt")));
+  EXPECT_EQ(fs_.ReadFile(At("RE2.UPL")).value_or(""), "the upload");
+  EXPECT_EQ(fs_.ReadFile(At("RE3.JPG")).value_or(""), "the picture");
+  EXPECT_FALSE(std::filesystem::is_symlink(At("RE2.UPL")));
+#endif
+}
+
 }  // namespace
 }  // namespace dorvesta

@@ -1,0 +1,139 @@
+// A power cut at any moment of a result file's analysis: what the disk keeps
+// is either the result file, still in its folder, or every one of its
+// outputs whole; and the program started again on it finishes the file.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/assistant.h"
+#include "platform/files/file_system.h"
+#include "platform/files/power_cut_file_system.h"
+#include "platform/graphics/jpeg.h"
+#include "tests/analysis/example_result_files.h"
+#include "tests/core/assistant_on_memory.h"
+#include "tests/core/recording_ui.h"
+
+namespace dorvesta {
+namespace {
+
+constexpr char kResultFile[] = "Results/RE1.tra";
+
+LocalTime Noon() { return FromCivil({2026, 3, 14, 12, 0, 0}); }
+
+// The reference files, the panel documents, the folders and the settings,
+// and one result file with a screen and a panel of one sample.
+void PrepareWorkspace(MemoryFileSystem& memory) {
+  CopyReferenceFiles(memory);
+  for (const char* document : {"GridSource/8SS5512.xml", "GridSource/RC7310.xml"}) {
+    CopyExampleFile(memory, document, document);
+  }
+  for (const char* folder :
+       {"Results", "Pictures/Grid", "Pictures/Resolution", "LIS", "Consolidated", "Dat_Source",
+        "Historical_grid", "bin/Historical_grid", "log"}) {
+    ASSERT_TRUE(memory.CreateDirectory(folder).ok());
+  }
+  ASSERT_TRUE(memory
+                  .WriteFile("bin/config.ini",
+                             "[Main]\nSource=Results\nGridDest=Pictures/Grid\n"
+                             "ResolvDest=Pictures/Resolution\nInfoToLis=LIS\nAutores=BOTH\n")
+                  .ok());
+  ASSERT_TRUE(memory.WriteFile("log/log.txt", "").ok());
+  ASSERT_TRUE(memory
+                  .WriteFile(kResultFile,
+                             ExampleResultFile(
+                                 "patient: P7705126\nfamily: MULLER\nfirst: SOPHIE\n"
+                                 "birth: 19910730\nsample: 25B0012433\nabo: O\nrh: NEG\n"
+                                 "auto: NEG\n"
+                                 "test: 08 AbScr 3 cells\nclass: 0.8% Surgiscreen\nlot: 05512\n"
+                                 "expiry: 20251031\ndate: 20250318090500\npanel: 8SS5512\n"
+                                 "antibodies: K\n"
+                                 "test: 21 AbID Panel C\nclass: Panel C\nlot: 07310\n"
+                                 "expiry: 20251130\ndate: 20250318091800\npanel: RC7310\n"
+                                 "antibodies: K\n"))
+                  .ok());
+  memory.SetLastWrite(kResultFile, {Noon().seconds - 60});
+}
+
+// Start-up and one check, as `--headless --once` runs them.
+void RunOnce(FileSystem& fs, const Clock& clock, RecordingUserInterface& ui) {
+  Assistant::Environment env;
+  env.fs = &fs;
+  env.clock = &clock;
+  env.ui = &ui;
+  env.executable_path = "bin/dorvesta";
+  Assistant assistant(env);
+  assistant.FormCreate();
+  if (assistant.startup_completed()) assistant.Timer1Timer();
+}
+
+// Every file but the log, by path.
+std::map<std::string, std::string> Contents(MemoryFileSystem& memory) {
+  std::map<std::string, std::string> files;
+  for (const std::string& path : memory.Files()) {
+    if (path.rfind("log/", 0) != 0) files[path] = *memory.ReadFile(path);
+  }
+  return files;
+}
+
+TEST(PowerCut, LeavesTheResultFileOrAllItsOutputsWholeAndARestartFinishesIt) {
+  FixedClock clock(Noon());
+  // The run without a power cut: its outputs, and how many changes it makes.
+  MemoryFileSystem clean(&clock);
+  PrepareWorkspace(clean);
+  const std::map<std::string, std::string> inputs = Contents(clean);
+  PowerCutFileSystem counted(clean);
+  RecordingUserInterface clean_ui;
+  RunOnce(counted, clock, clean_ui);
+  ASSERT_TRUE(clean_ui.errors.empty()) << clean_ui.errors[0];
+  ASSERT_FALSE(clean.FileExists(kResultFile));
+  std::map<std::string, std::string> outputs;
+  for (const auto& [path, bytes] : Contents(clean)) {
+    if (!inputs.count(path)) outputs[path] = bytes;
+  }
+  ASSERT_GE(outputs.size(), 8u);  // pictures, uploads, workbooks, the candidate list
+  const int changes = counted.changes();
+
+  for (int cut = 1; cut <= 2 * changes; ++cut) {
+    // Each cut twice: all that was not synced is lost, or its deletions
+    // reached the disk anyway.
+    const bool deletions_too = cut > changes;
+    SCOPED_TRACE("power cut before change " + std::to_string(cut - (deletions_too ? changes : 0)) +
+                 " of " + std::to_string(changes) +
+                 (deletions_too ? ", unsynced deletions done" : ""));
+    MemoryFileSystem memory(&clock);
+    PrepareWorkspace(memory);
+    PowerCutFileSystem fs(memory);
+    fs.CutPowerBefore(deletions_too ? cut - changes : cut);
+    RecordingUserInterface ui;
+    RunOnce(fs, clock, ui);
+    ASSERT_TRUE(fs.power_is_off());
+    fs.RestoreAfterPowerCut(deletions_too ? PowerCutFileSystem::Unsynced::kDeletionsToo
+                                          : PowerCutFileSystem::Unsynced::kAllLost);
+    if (!memory.FileExists(kResultFile)) {
+      for (const auto& [path, bytes] : outputs) {
+        const Result<std::string> kept = memory.ReadFile(path);
+        ASSERT_TRUE(kept.ok()) << path << " is lost, and so is the result file";
+        EXPECT_EQ(*kept, bytes) << path << " is not whole, and the result file is gone";
+      }
+    }
+
+    // Started again a minute later, when the file the sorter rewrote is
+    // settled.
+    FixedClock later({Noon().seconds + 60});
+    RecordingUserInterface restarted_ui;
+    RunOnce(fs, later, restarted_ui);
+    EXPECT_TRUE(restarted_ui.errors.empty()) << restarted_ui.errors[0];
+    EXPECT_FALSE(memory.FileExists(kResultFile));
+    for (const auto& [path, bytes] : outputs) {
+      const Result<std::string> kept = memory.ReadFile(path);
+      ASSERT_TRUE(kept.ok()) << path << " is missing after the restart";
+      EXPECT_FALSE(kept->empty()) << path;
+      if (path.ends_with(".JPG")) EXPECT_TRUE(DecodeJpeg(*kept).ok()) << path;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dorvesta
