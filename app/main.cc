@@ -1,11 +1,11 @@
 // dorvesta [--config FILE] [--headless] [--once] | --help | --version
 //
 // Runs the assistant: start-up, then the timer cycle until a stop request
-// (the file in hand is finished first). --once runs start-up and exactly one
-// tick, and exits with status 0 only when neither reported an error. A
-// failed start-up in headless mode exits with status 1, so that a service
-// manager can restart the program or alert someone; a wrong command line
-// exits with status 2.
+// (SIGINT, SIGTERM or SIGHUP; the file in hand is finished first). --once
+// runs start-up and exactly one tick, and exits with status 0 only when
+// neither reported an error. A failed start-up in headless mode exits with
+// status 1, so that a service manager can restart the program or alert
+// someone; a wrong command line exits with status 2.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +46,7 @@ constexpr char kUsage[] =
     "  --version      print the version and exit\n"
     "\n"
     "Without --once the folders are checked every 15 seconds until the program is\n"
-    "stopped: Ctrl+C, SIGTERM, or on Windows the closing of its console.\n"
+    "stopped: Ctrl+C, SIGTERM, SIGHUP, or on Windows the closing of its console.\n"
     "Every event is written to log/log.txt in the working folder.\n";
 
 // The options, or the text of what is wrong with them.
@@ -208,6 +208,8 @@ dorvesta::Assistant::Environment SystemEnvironment(dorvesta::Env& system, const 
 }  // namespace
 
 int main(int argc, char** argv) {
+  dorvesta::Env& system = dorvesta::Env::Default();
+  system.MakeStandardStreamsSafe();
   const dorvesta::Result<Options> parsed = ParseOptions(argc, argv);
   if (!parsed.ok()) {
     std::fprintf(stderr, "dorvesta: error: %s (dorvesta --help lists the options)\n",
@@ -223,7 +225,6 @@ int main(int argc, char** argv) {
     std::printf("Dorvesta %s\n", dorvesta::GetAppVersionStr().c_str());
     return 0;
   }
-  dorvesta::Env& system = dorvesta::Env::Default();
   system.CatchStopRequests(dorvesta::RequestStop);
   system.KeepLargeBuffersForReuse();
   dorvesta::SetFontLocator([&system] { return system.LocateFonts(); });

@@ -33,10 +33,18 @@ class Env {
   // The program's own file, as a full path.
   virtual std::string ExecutablePath() = 0;
 
-  // From now on a request to stop (SIGINT or SIGTERM; on Windows Ctrl+C or
-  // the closing of the console) calls `on_stop`, which must do no more than
-  // set a flag.
+  // From now on a request to stop (SIGINT, SIGTERM or SIGHUP, the hang-up of
+  // the terminal or session that started it; on Windows Ctrl+C or the
+  // closing of the console) calls `on_stop`, which must do no more than set
+  // a flag.
   virtual void CatchStopRequests(void (*on_stop)()) = 0;
+
+  // Call first, before any file is opened. A standard stream that was closed
+  // when the program started is opened on the null device: otherwise the
+  // next file opened would take its number, and notices meant for standard
+  // output would be written into a picture. A write to standard output or
+  // error that fails (a closed pipe) is dropped and never ends the program.
+  virtual void MakeStandardStreamsSafe() = 0;
 
   // The files of the regular and bold Tahoma-metric faces (the program's
   // own, else the system's), or the stand-in faces the system has.

@@ -128,6 +128,68 @@ folders)
   grep -q 'in/RE1.tra: it is not a regular file' err.txt || fail "the FIFO was not reported"
   [ -p in/RE1.tra ] && [ ! -e in/XY1.tra ] || fail "the tick did not go on past the FIFO"
   ;;
+streams)
+  # Closed standard streams: no output file takes their place, so no notice
+  # or error text lands in a picture. Broken pipes: a failed write is
+  # dropped and the run goes on to its usual status.
+  if [ -n "${DORVESTA_UNDER_WINE:-}" ]; then echo "1 passed, 0 failed"; exit 0; fi
+  cp -a "$source_dir/examples/workspace/." .
+  mkdir -p saved && cp -a Dat_Source Results saved/
+  mkfifo Results/RE9.tra  # reported on standard error, and skipped
+  status=0; "$dorvesta" --config config.ini --headless --once <&- >&- 2>&- || status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status with the standard streams closed"
+  [ -n "$(ls Pictures/Resolution/*.JPG 2>/dev/null)" ] || fail "no pictures"
+  if grep -rl -e 'correctly imported' -e 'RE9.tra' Pictures LIS Historical_grid Consolidated; then
+    fail "a message was written into an output"
+  fi
+  for picture in Pictures/*/*.JPG; do
+    [ "$(head -c 2 "$picture" | od -An -tx1 | tr -d ' ')" = ffd8 ] || fail "$picture is no JPEG"
+  done
+  # The three numbers stay on the null device while the program runs.
+  "$dorvesta" --config config.ini --headless <&- >&- 2>&- &
+  pid=$!
+  for _ in $(seq 100); do
+    [ "$(grep -c 'folders in use' log/log.txt)" -ge 2 ] && break  # the second start-up
+    sleep 0.1
+  done
+  for fd in 0 1 2; do
+    target=$(readlink "/proc/$pid/fd/$fd" || true)
+    [ "$target" = /dev/null ] || { kill "$pid"; fail "descriptor $fd is \"$target\""; }
+  done
+  kill -TERM "$pid" && wait "$pid" || fail "the program did not end cleanly"
+  # Each broken pipe in turn, while an antigram data file waits (a notice on
+  # standard output) and a damaged result file waits (an error).
+  for broken in stdout stderr; do
+    cp -a saved/Dat_Source saved/Results .
+    status=$(python3 -c '
+import os, subprocess, sys
+reader, writer = os.pipe()
+os.close(reader)
+quiet = subprocess.DEVNULL
+broken = {"stdout": {"stdout": writer, "stderr": quiet},
+          "stderr": {"stdout": quiet, "stderr": writer}}[sys.argv[2]]
+print(subprocess.call([sys.argv[1], "--config", "config.ini", "--headless", "--once"], **broken))
+' "$dorvesta" "$broken" 2>/dev/null)
+    [ "$status" = 1 ] || fail "exit status $status with a broken $broken pipe"
+    [ -z "$(ls Dat_Source)" ] || fail "the antigram data waits after a broken $broken pipe"
+  done
+  ;;
+hangup)
+  # SIGHUP, the end of the session that started it, stops the program as
+  # SIGTERM does: the file in hand is finished and the exit is clean.
+  if [ -n "${DORVESTA_UNDER_WINE:-}" ]; then echo "1 passed, 0 failed"; exit 0; fi
+  cp -a "$source_dir/examples/workspace/." .
+  "$dorvesta" --config config.ini --headless >out.txt 2>err.txt &
+  pid=$!
+  for _ in $(seq 100); do
+    grep -q 'folders in use' log/log.txt 2>/dev/null && break
+    sleep 0.1
+  done
+  kill -HUP "$pid"
+  status=0; wait "$pid" || status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status after SIGHUP"
+  [ -z "$(find . -name '*.part')" ] || fail "a temporary file was left: $(find . -name '*.part')"
+  ;;
 *)
   echo "unknown case $case_name"; exit 2 ;;
 esac

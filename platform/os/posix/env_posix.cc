@@ -1,9 +1,11 @@
 // The environment of a POSIX system (Linux): files, local time, the
 // program's path, signals, fonts through fontconfig, the window through SDL2.
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <sched.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -86,6 +88,25 @@ class PosixEnv final : public Env {
     action.sa_handler = OnStopSignal;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+  }
+
+  void MakeStandardStreamsSafe() override {
+    for (int fd = 0; fd <= 2; ++fd) {
+      if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+      // The lowest free number is `fd` itself, as the ones below are open.
+      const int null = ::open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
+      if (null >= 0 && null != fd) {
+        ::dup2(null, fd);
+        ::close(null);
+      }
+      if (null == fd) ::fcntl(fd, F_SETFD, 0);  // kept by the children, as a stream is
+    }
+    // A write to a closed pipe then fails with EPIPE instead of ending the
+    // process.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, nullptr);
   }
 
   Result<FontFiles> LocateFonts() override {

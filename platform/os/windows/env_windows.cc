@@ -5,8 +5,11 @@
 // The system's macro would rename our FileSystem::CreateDirectory here.
 #undef CreateDirectory
 
+#include <io.h>
+
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 
 #include "platform/files/paths.h"
@@ -108,6 +111,23 @@ class WindowsEnv final : public Env {
   void CatchStopRequests(void (*on_stop)()) override {
     stop_callback = on_stop;
     ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+  }
+
+  void MakeStandardStreamsSafe() override {
+    // A program started without a console, or with a stream closed, has no
+    // handle behind that stream: the null device takes its place. Windows
+    // has no SIGPIPE: a write to a closed pipe only fails.
+    static constexpr struct {
+      int fd;
+      const char* mode;
+    } kStreams[] = {{0, "r"}, {1, "w"}, {2, "w"}};
+    FILE* const streams[] = {stdin, stdout, stderr};
+    for (const auto& stream : kStreams) {
+      FILE* file = streams[stream.fd];
+      if (_fileno(file) >= 0 && _get_osfhandle(_fileno(file)) >= 0) continue;
+      // Nothing better can be done when the null device cannot be opened.
+      if (std::freopen("NUL", stream.mode, file) == nullptr) continue;
+    }
   }
 
   Result<FontFiles> LocateFonts() override {
