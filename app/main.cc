@@ -20,6 +20,7 @@
 #include "core/tick_timer.h"
 #include "core/user_interface.h"
 #include "core/window_ui.h"
+#include "core/workspace_lock.h"
 #include "platform/graphics/font.h"
 #include "platform/os/env.h"
 
@@ -190,6 +191,18 @@ int RunWindow(dorvesta::Env& system, dorvesta::Assistant::Environment env, bool 
   return 0;
 }
 
+// The processes of this machine, for the workspace locks.
+class SystemProcesses final : public dorvesta::ProcessTable {
+ public:
+  explicit SystemProcesses(dorvesta::Env& system) : system_(system) {}
+  std::string HostName() override { return system_.HostName(); }
+  std::int64_t ProcessId() override { return system_.ProcessId(); }
+  bool ProcessRunning(std::int64_t pid) override { return system_.ProcessRunning(pid); }
+
+ private:
+  dorvesta::Env& system_;
+};
+
 // What the assistant is given of the system: its files, its clock, the
 // program's own path, the settings file named on the command line, and the
 // output workers.
@@ -202,6 +215,8 @@ dorvesta::Assistant::Environment SystemEnvironment(dorvesta::Env& system, const 
   env.executable_path = executable.empty() ? argv0 : executable;
   env.config_path = options.config_path;
   env.output_threads = OutputThreads(system);
+  static SystemProcesses processes(system);
+  env.processes = &processes;
   return env;
 }
 

@@ -110,11 +110,13 @@ void Assistant::FormCreate() {
       [&] {
         for (const std::string_view folder : kWorkingFolders) CreateFolderIfMissing(fs_, folder);
       },
+      [&] { LockFolder("."); },
       [&] { StartLog(); },
       [&] { view_.Caption = std::string(kCaptionPrefix) + GetAppVersionStr(); },
       [&] { ReadSettings(); },
       [&] { Require(ConvertInstrumentCount(state_)); },
       [&] { state_.Memo10 = BuildFolderList(state_); },
+      [&] { LockWatchedFolders(); },
       [&] { state_.ColorPlus.fill(""); },
       [&] { placement = PlaceWindow(env_.executable_path, env_.work_area); },
       [&] { LoadCodeTable(); },
@@ -132,10 +134,31 @@ void Assistant::FormCreate() {
   startup_completed_ = true;
 }
 
+void Assistant::LockFolder(const std::string& folder) {
+  if (env_.processes == nullptr) return;
+  if (!locks_) locks_.emplace(*env_.fs, *env_.processes, clock_);
+  const std::string note = Require(locks_->Take(folder));
+  if (!note.empty()) lock_notes_.push_back(note);
+}
+
+void Assistant::LockWatchedFolders() {
+  // A watched folder missing now is reported by the first check, and not
+  // locked.
+  for (const ConfiguredFolder& folder : FoldersInUse(state_, state_.Memo10)) {
+    if (folder.role == FolderRole::kWatched && fs_.DirectoryExists(folder.path)) {
+      LockFolder(folder.path);
+    }
+  }
+  for (const std::string& note : std::exchange(lock_notes_, {})) Note(note);
+}
+
 void Assistant::StartLog() {
-  // The log is not an output of the analysis: not journaled.
+  // The log is not an output of the analysis: not journaled. This instance
+  // holds the working folder: the log is its own to roll over.
+  log_.AllowRollover();
   if (!env_.fs->FileExists(kLogFile)) IgnoreFailure(env_.fs->WriteFile(kLogFile, ""));
   Note("start-up of Dorvesta " + GetAppVersionStr());
+  for (const std::string& note : std::exchange(lock_notes_, {})) Note(note);
 }
 
 void Assistant::ReadSettings() {
@@ -224,6 +247,12 @@ void Assistant::FinishOutputs() {
 }
 
 void Assistant::Timer1Timer() {
+  // The locks show at each check that their holder lives.
+  if (locks_) {
+    const Status refreshed = locks_->Refresh();
+    if (!refreshed.ok())
+      ReportOnce("the workspace lock cannot be rewritten: " + refreshed.message());
+  }
   seen_this_tick_.clear();
   folders_ = CheckFolders();
   if (!state_.Consolidated.empty()) Purge();

@@ -28,6 +28,7 @@
 #include "core/result_view.h"
 #include "core/startup.h"
 #include "core/user_interface.h"
+#include "core/workspace_lock.h"
 #include "identification/report_evidence.h"
 #include "identification/report_json.h"
 #include "identification/report_suggestions.h"
@@ -49,6 +50,9 @@ class Assistant {
     // analysis does it itself. The file system must then be safe to use from
     // several threads.
     int output_threads = 0;
+    // Who this process is, for the workspace locks; none: no locks (tests
+    // on memory).
+    ProcessTable* processes = nullptr;
   };
 
   explicit Assistant(Environment env);
@@ -176,7 +180,10 @@ class Assistant {
   const std::vector<std::string>& PanelFolderNames();
   FolderCheck CheckFolders();
 
-  // Start-up steps: the log, and the settings (config.ini).
+  // Start-up steps: the lock of the working folder, the log, and the
+  // settings (config.ini); the locks of the watched folders.
+  void LockFolder(const std::string& folder);
+  void LockWatchedFolders();
   void StartLog();
   void ReadSettings();
   void LoadCodeTable();
@@ -285,6 +292,8 @@ class Assistant {
   std::map<std::string, std::string> waiting_noted_;
   std::set<std::string> shown_once_;
   FolderCheck folders_;
+  std::optional<WorkspaceLocks> locks_;
+  std::vector<std::string> lock_notes_;  // takeovers, for the log once it is started
 };
 
 }  // namespace dorvesta

@@ -26,7 +26,8 @@ void OperationsLog::Write(std::string_view event) {
     size_ = info.ok() ? info->size : 0;
   }
   Status status;
-  if (*size_ > 0 && *size_ + static_cast<std::int64_t>(line.size()) > kLogRolloverBytes) {
+  if (may_roll_over_ && *size_ > 0 &&
+      *size_ + static_cast<std::int64_t>(line.size()) > kLogRolloverBytes) {
     status = fs_.Rename(kLogFile, kOlderLogFile);
     if (status.ok()) size_ = 0;
   } else if (cut_from_ && *size_ > *cut_from_) {

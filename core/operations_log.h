@@ -40,6 +40,10 @@ class OperationsLog {
   OperationsLog(FileSystem& fs, const Clock& clock) : fs_(fs), clock_(clock) {}
 
   void Write(std::string_view event);
+  // Until this is called the log is only appended to, never rolled over: an
+  // instance that finds the workspace in use by another one leaves the log
+  // to that one.
+  void AllowRollover() { may_roll_over_ = true; }
   // Puts the lines written so far on the disk: done whenever an input is
   // deleted, so that the log tells of every output that outlives it.
   void Sync();
@@ -53,8 +57,9 @@ class OperationsLog {
   const Clock& clock_;
   std::optional<std::int64_t> size_;      // the file's size, once known
   std::optional<std::int64_t> cut_from_;  // where the last, failed line began
-  bool failing_ = false;                  // a failure was handed out and none cleared it
-  bool sync_failing_ = false;             // likewise for putting the log on the disk
+  bool may_roll_over_ = false;
+  bool failing_ = false;       // a failure was handed out and none cleared it
+  bool sync_failing_ = false;  // likewise for putting the log on the disk
   std::optional<std::string> failure_;
 };
 

@@ -120,6 +120,36 @@ Status MemoryFileSystem::WriteNewFile(std::string_view path, std::string_view by
   return WriteFile(path, bytes);
 }
 
+namespace {
+
+class MemoryHeldFile final : public HeldFile {
+ public:
+  MemoryHeldFile(MemoryFileSystem& fs, std::string path, std::string bytes)
+      : fs_(fs), path_(std::move(path)), bytes_(std::move(bytes)) {}
+  ~MemoryHeldFile() override {
+    // Only when it is still ours.
+    if (fs_.ReadFile(path_).value_or("") == bytes_) IgnoreFailure(fs_.RemoveFile(path_));
+  }
+  Status Rewrite(std::string_view bytes) override {
+    bytes_ = std::string(bytes);
+    return fs_.WriteFile(path_, bytes);
+  }
+
+ private:
+  MemoryFileSystem& fs_;
+  std::string path_;
+  std::string bytes_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<HeldFile>> MemoryFileSystem::CreateHeldFile(std::string_view path,
+                                                                   std::string_view bytes) {
+  DV_RETURN_IF_ERROR(WriteNewFile(path, bytes, Sync::kSynced));
+  return std::unique_ptr<HeldFile>(
+      std::make_unique<MemoryHeldFile>(*this, std::string(path), std::string(bytes)));
+}
+
 Status MemoryFileSystem::SyncFile(std::string_view path) {
   if (!FileExists(path))
     return NotFoundError("cannot sync \"" + std::string(path) + "\": no such file");

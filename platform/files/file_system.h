@@ -52,6 +52,15 @@ struct DirEntry {
 // Sorts entries by NameLess(), the order every listing is given in.
 void SortByName(std::vector<DirEntry>& entries);
 
+// A file this process holds open, from its creation until it goes; then
+// it is deleted, unless another file has taken its name meanwhile.
+class HeldFile {
+ public:
+  virtual ~HeldFile() = default;
+  // Replaces its content, on the disk; its last-write time becomes now.
+  virtual Status Rewrite(std::string_view bytes) = 0;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -74,6 +83,12 @@ class FileSystem {
   // the disk when it returns.
   enum class Sync { kCached, kSynced };
   virtual Status WriteNewFile(std::string_view path, std::string_view bytes, Sync sync) = 0;
+  // Creates `path` with `bytes` as WriteNewFile() does, on the disk, and
+  // holds it open. On Windows nobody else may write, rename or delete it
+  // while it is held (reading it is allowed), and it goes with the process
+  // that held it.
+  virtual Result<std::unique_ptr<HeldFile>> CreateHeldFile(std::string_view path,
+                                                           std::string_view bytes) = 0;
   // Puts what was written to the file on the disk.
   virtual Status SyncFile(std::string_view path) = 0;
   // Puts the folder's entries on the disk: the files created, renamed into
@@ -128,6 +143,10 @@ class FileSystemWrapper : public FileSystem {
   Status WriteNewFile(std::string_view path, std::string_view bytes, Sync sync) override {
     return base_.WriteNewFile(path, bytes, sync);
   }
+  Result<std::unique_ptr<HeldFile>> CreateHeldFile(std::string_view path,
+                                                   std::string_view bytes) override {
+    return base_.CreateHeldFile(path, bytes);
+  }
   Status SyncFile(std::string_view path) override { return base_.SyncFile(path); }
   Status SyncFolder(std::string_view path) override { return base_.SyncFolder(path); }
   Status Rename(std::string_view from, std::string_view to) override {
@@ -176,6 +195,9 @@ class MemoryFileSystem final : public FileSystem {
   Status WriteFile(std::string_view path, std::string_view bytes) override;
   Status AppendFile(std::string_view path, std::string_view bytes) override;
   Status WriteNewFile(std::string_view path, std::string_view bytes, Sync sync) override;
+  // Held files are plain files here: nothing stops another writer.
+  Result<std::unique_ptr<HeldFile>> CreateHeldFile(std::string_view path,
+                                                   std::string_view bytes) override;
   Status SyncFile(std::string_view path) override;
   Status SyncFolder(std::string_view path) override;
   Status Rename(std::string_view from, std::string_view to) override;

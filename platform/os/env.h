@@ -58,6 +58,13 @@ class Env {
   // The primary screen without the task bar.
   virtual std::optional<ScreenArea> PrimaryWorkArea() = 0;
 
+  // Who this process is, for the lock of a workspace: the machine's name,
+  // and this process's number.
+  virtual std::string HostName() = 0;
+  virtual std::int64_t ProcessId() = 0;
+  // Whether a process of this number runs on this machine.
+  virtual bool ProcessRunning(std::int64_t pid) = 0;
+
   // The processors this process may run on.
   virtual int Processors() = 0;
   // Each picture is a buffer of about 2 MB that is drawn on one thread and
@@ -75,6 +82,8 @@ class RealFileSystem final : public FileSystem {
   Status WriteFile(std::string_view path, std::string_view bytes) override;
   Status AppendFile(std::string_view path, std::string_view bytes) override;
   Status WriteNewFile(std::string_view path, std::string_view bytes, Sync sync) override;
+  Result<std::unique_ptr<HeldFile>> CreateHeldFile(std::string_view path,
+                                                   std::string_view bytes) override;
   Status SyncFile(std::string_view path) override;
   // On Windows every rename writes through: there is nothing left to sync.
   Status SyncFolder(std::string_view path) override;

@@ -190,6 +190,42 @@ hangup)
   [ "$status" -eq 0 ] || fail "exit status $status after SIGHUP"
   [ -z "$(find . -name '*.part')" ] || fail "a temporary file was left: $(find . -name '*.part')"
   ;;
+lock)
+  # Two instances started together on one workspace: one works, the other
+  # refuses at once with status 1, naming the holder; no file is analysed
+  # twice. A lock left by a process that is gone is taken over.
+  cp -a "$source_dir/examples/workspace/." .
+  "$dorvesta" --config config.ini --headless >out1.txt 2>err1.txt &
+  first=$!
+  "$dorvesta" --config config.ini --headless >out2.txt 2>err2.txt &
+  second=$!
+  sleep 3
+  running=() refused=()
+  for pid in "$first" "$second"; do
+    if kill -0 "$pid" 2>/dev/null; then running+=("$pid"); else
+      status=0; wait "$pid" || status=$?
+      [ "$status" -eq 1 ] || fail "an instance ended with status $status"
+      refused+=("$pid")
+    fi
+  done
+  [ "${#running[@]}" -eq 1 ] && [ "${#refused[@]}" -eq 1 ] ||
+    { kill "${running[@]}" 2>/dev/null; fail "${#running[@]} instances ran"; }
+  grep -h -q 'in use by another instance' err1.txt err2.txt ||
+    { kill "${running[0]}"; fail "the refusal does not say why"; }
+  kill -TERM "${running[0]}" && wait "${running[0]}" || fail "the instance did not end cleanly"
+  [ ! -e dorvesta.lock ] && [ ! -e Results/dorvesta.lock ] || fail "a lock was left"
+  analysed=$(tr -d '\r' <log/log.txt | grep -c ': analysed$' || true)
+  [ "$analysed" -eq "$(ls "$source_dir/examples/workspace/Results" | wc -l)" ] ||
+    fail "$analysed analyses of $(ls "$source_dir/examples/workspace/Results" | wc -l) files"
+  # A process of this machine that is gone left its lock.
+  sh -c 'exit 0' & gone=$!; wait "$gone"
+  printf '[Lock]\r\nhost=%s\r\npid=%s\r\nstarted=then\r\nstarted_utc=1\r\n' \
+    "$(hostname)" "$gone" >dorvesta.lock
+  run
+  [ "$status" -eq 0 ] || fail "exit status $status over a lock left by a gone process"
+  grep -q "took over the lock dorvesta.lock left by dorvesta on $(hostname), process $gone" \
+    log/log.txt || fail "the log does not tell of the takeover"
+  ;;
 *)
   echo "unknown case $case_name"; exit 2 ;;
 esac

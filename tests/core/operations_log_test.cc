@@ -26,6 +26,7 @@ TEST(OperationsLog, AppendsAndRollsOverKeepingOneOlderGeneration) {
   ASSERT_TRUE(fs.WriteFile("log/log.1.txt", "the generation before").ok());
   ASSERT_TRUE(fs.WriteFile("log/log.txt", std::string(kLogRolloverBytes - 40, 'x')).ok());
   OperationsLog log(fs, clock);
+  log.AllowRollover();
   log.Write("first");  // still fits
   EXPECT_EQ(fs.ReadFile("log/log.txt")->size(), kLogRolloverBytes - 40 + 28);
   log.Write("second");  // would pass 10 MB: a new file

@@ -154,6 +154,20 @@ class PosixEnv final : public Env {
 
   std::optional<ScreenArea> PrimaryWorkArea() override { return SdlPrimaryWorkArea(); }
 
+  std::string HostName() override {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) return "unknown";
+    return name;
+  }
+
+  std::int64_t ProcessId() override { return ::getpid(); }
+
+  bool ProcessRunning(std::int64_t pid) override {
+    if (pid <= 0) return false;
+    // EPERM: it runs, under another user.
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+  }
+
   int Processors() override {
     cpu_set_t set;
     CPU_ZERO(&set);

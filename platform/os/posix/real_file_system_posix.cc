@@ -125,6 +125,53 @@ Status RealFileSystem::WriteNewFile(std::string_view path, std::string_view byte
   return WriteWhole(path, bytes, O_EXCL | O_NOFOLLOW, "cannot create", sync == Sync::kSynced);
 }
 
+namespace {
+
+// Held by its open descriptor, through which it is rewritten in place.
+class PosixHeldFile final : public HeldFile {
+ public:
+  PosixHeldFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixHeldFile() override {
+    // Deleted only while the name is still this file's.
+    struct stat mine {
+    }, named{};
+    if (::fstat(fd_, &mine) == 0 && ::stat(OsPath(path_).c_str(), &named) == 0 &&
+        mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
+      ::unlink(OsPath(path_).c_str());
+    }
+    ::close(fd_);
+  }
+  Status Rewrite(std::string_view bytes) override {
+    if (::ftruncate(fd_, 0) != 0) return ErrnoStatus("cannot write", path_);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t put =
+          ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return ErrnoStatus("cannot write", path_);
+      done += static_cast<std::size_t>(put);
+    }
+    if (::fdatasync(fd_) != 0) return ErrnoStatus("cannot put on the disk", path_);
+    return Status::Ok();
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<HeldFile>> RealFileSystem::CreateHeldFile(std::string_view path,
+                                                                 std::string_view bytes) {
+  const std::string os = OsPath(path);
+  const int fd = ::open(os.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return ErrnoStatus("cannot create", path);
+  auto held = std::make_unique<PosixHeldFile>(fd, std::string(path));
+  DV_RETURN_IF_ERROR(held->Rewrite(bytes));
+  return std::unique_ptr<HeldFile>(std::move(held));
+}
+
 Status RealFileSystem::SyncFile(std::string_view path) { return SyncPath(path, O_NOFOLLOW); }
 
 Status RealFileSystem::SyncFolder(std::string_view path) { return SyncPath(path, O_DIRECTORY); }

@@ -170,6 +170,27 @@ class WindowsEnv final : public Env {
     return ScreenArea{area.left, area.top, area.right - area.left, area.bottom - area.top};
   }
 
+  std::string HostName() override {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!::GetComputerNameW(name, &length)) return "unknown";
+    return NarrowName(std::wstring_view(name, length));
+  }
+
+  std::int64_t ProcessId() override { return ::GetCurrentProcessId(); }
+
+  bool ProcessRunning(std::int64_t pid) override {
+    if (pid <= 0) return false;
+    const HANDLE process =
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    // Denied: it runs, under another user.
+    if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    ::CloseHandle(process);
+    return running;
+  }
+
   int Processors() override {
     DWORD_PTR process = 0, system = 0;
     if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) || process == 0) {

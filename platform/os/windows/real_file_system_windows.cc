@@ -202,6 +202,43 @@ Status RealFileSystem::WriteNewFile(std::string_view path, std::string_view byte
   return Status::Ok();
 }
 
+namespace {
+
+// Held by its open handle, which lets others read it but neither write,
+// rename nor delete it; the system deletes it when the handle closes, also
+// when the process ends without closing it.
+class WindowsHeldFile final : public HeldFile {
+ public:
+  WindowsHeldFile(HANDLE handle, std::string path) : file_(handle), path_(std::move(path)) {}
+  Status Rewrite(std::string_view bytes) override {
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(file_.get(), start, nullptr, FILE_BEGIN) ||
+        !::SetEndOfFile(file_.get())) {
+      return LastErrorStatus("cannot write", path_);
+    }
+    DV_RETURN_IF_ERROR(WriteAll(file_, path_, bytes));
+    if (!::FlushFileBuffers(file_.get())) return LastErrorStatus("cannot put on the disk", path_);
+    return Status::Ok();
+  }
+
+ private:
+  Handle file_;
+  std::string path_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<HeldFile>> RealFileSystem::CreateHeldFile(std::string_view path,
+                                                                 std::string_view bytes) {
+  const HANDLE handle = ::CreateFileW(
+      WidePath(path).c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastErrorStatus("cannot create", path);
+  auto held = std::make_unique<WindowsHeldFile>(handle, std::string(path));
+  DV_RETURN_IF_ERROR(held->Rewrite(bytes));
+  return std::unique_ptr<HeldFile>(std::move(held));
+}
+
 Status RealFileSystem::SyncFile(std::string_view path) {
   Handle file(::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
