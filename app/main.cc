@@ -6,6 +6,7 @@
 // neither reported an error. A failed start-up in headless mode exits with
 // status 1, so that a service manager can restart the program or alert
 // someone; a wrong command line exits with status 2.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/assistant.h"
 #include "core/startup.h"
@@ -100,8 +102,83 @@ void Tick(dorvesta::Assistant& assistant, dorvesta::UserInterface& ui) {
   }
 }
 
-// The headless event loop: ticks when the timer is due, until asked to stop.
-int RunHeadless(dorvesta::Assistant& assistant, dorvesta::HeadlessUserInterface& ui, bool once) {
+// Milliseconds since 1970 UTC, the clock of the files' time stamps.
+std::int64_t UtcMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// When the checks run: the ticks of the timer, and between them a check
+// shortly after a watched folder changed, and one as soon as a file left
+// waiting for its writer is old enough. Without notifications (a share that
+// sends none, a system that cannot watch) the ticks alone remain.
+class CheckLoop {
+ public:
+  CheckLoop(dorvesta::Env& system, dorvesta::Assistant& assistant, dorvesta::UserInterface& ui)
+      : assistant_(assistant), ui_(ui) {
+    if (assistant.timer_enabled()) timer_.Enable(MonotonicMs(), assistant.timer_interval_ms());
+    std::vector<dorvesta::Env::WatchedFolder> folders;
+    for (const auto& [folder, pattern] : assistant.WatchedFolders()) {
+      if (system.Files().DirectoryExists(folder)) folders.push_back({folder, pattern});
+    }
+    if (folders.empty()) return;
+    dorvesta::Result<std::unique_ptr<dorvesta::FolderWatch>> watch = system.WatchFolders(folders);
+    if (watch.ok()) {
+      watch_ = std::move(*watch);
+    } else {
+      assistant.LogEvent(watch.status().message() +
+                         ": the folders are checked every 15 seconds only");
+    }
+  }
+
+  // Runs the check that is due, if one is; true when one ran.
+  bool RunDue() {
+    if (timer_.Due(MonotonicMs())) {
+      Tick(assistant_, ui_);
+      timer_.TickEnded(MonotonicMs(), assistant_.timer_interval_ms());
+    } else if (timer_.enabled() && early_.Due(MonotonicMs())) {
+      try {
+        assistant_.CheckBetweenTicks();
+      } catch (const std::exception& error) {
+        ui_.ShowError(std::string("the check stopped early: ") + error.what());
+      }
+    } else {
+      return false;
+    }
+    // The earliest waiting file is taken as soon as it is old enough.
+    std::optional<std::int64_t> ready;
+    if (const auto utc = assistant_.next_ready_utc()) {
+      ready = MonotonicMs() + std::max<std::int64_t>(0, *utc * 1000 - UtcMs()) + 5;
+    }
+    early_.Checked(ready);
+    return true;
+  }
+
+  // Waits at most `max_ms`, less when a check falls due or a folder changes.
+  void Wait(int max_ms) {
+    std::int64_t wait = max_ms;
+    for (const std::int64_t due : {timer_.WaitMs(MonotonicMs()), early_.WaitMs(MonotonicMs())}) {
+      if (due >= 0 && due < wait) wait = due;
+    }
+    if (watch_ == nullptr) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    } else if (watch_->WaitForChange(static_cast<int>(wait))) {
+      early_.Changed(MonotonicMs());
+    }
+  }
+
+ private:
+  dorvesta::Assistant& assistant_;
+  dorvesta::UserInterface& ui_;
+  dorvesta::TickTimer timer_;
+  dorvesta::EarlyChecks early_;
+  std::unique_ptr<dorvesta::FolderWatch> watch_;
+};
+
+// The headless event loop: checks when they are due, until asked to stop.
+int RunHeadless(dorvesta::Env& system, dorvesta::Assistant& assistant,
+                dorvesta::HeadlessUserInterface& ui, bool once) {
   assistant.FormCreate();
   // Nobody would see an idle program that cannot work.
   if (!assistant.startup_completed()) return 1;
@@ -109,16 +186,9 @@ int RunHeadless(dorvesta::Assistant& assistant, dorvesta::HeadlessUserInterface&
     Tick(assistant, ui);
     return ui.errors_shown() == 0 ? 0 : 1;
   }
-  dorvesta::TickTimer timer;
-  if (assistant.timer_enabled()) timer.Enable(MonotonicMs(), assistant.timer_interval_ms());
+  CheckLoop checks(system, assistant, ui);
   while (!dorvesta::StopWasRequested()) {
-    if (timer.Due(MonotonicMs())) {
-      Tick(assistant, ui);
-      timer.TickEnded(MonotonicMs(), assistant.timer_interval_ms());
-      continue;
-    }
-    const std::int64_t wait = timer.WaitMs(MonotonicMs());
-    std::this_thread::sleep_for(std::chrono::milliseconds(wait < 0 || wait > 200 ? 200 : wait));
+    if (!checks.RunDue()) checks.Wait(200);
   }
   return 0;
 }
@@ -140,23 +210,31 @@ dorvesta::Result<std::unique_ptr<dorvesta::Window>> OpenViewWindow(
   return window;
 }
 
-// The window's event loop: ticks when the timer is due, between the window's
+// The window's event loop: checks when they are due, between the window's
 // events, until the window is closed (or after one tick with `once`).
-void RunWindowLoop(dorvesta::Assistant& assistant, dorvesta::Window& window,
+void RunWindowLoop(dorvesta::Env& system, dorvesta::Assistant& assistant, dorvesta::Window& window,
                    dorvesta::WindowUserInterface& ui, bool once) {
-  dorvesta::TickTimer timer;
-  if (assistant.timer_enabled()) timer.Enable(MonotonicMs(), assistant.timer_interval_ms());
-  while (!ui.StopRequested()) {
-    if (timer.Due(MonotonicMs())) {
-      Tick(assistant, ui);
-      timer.TickEnded(MonotonicMs(), assistant.timer_interval_ms());
-      if (once) break;
-      continue;
+  if (once) {
+    dorvesta::TickTimer timer;
+    if (assistant.timer_enabled()) timer.Enable(MonotonicMs(), assistant.timer_interval_ms());
+    while (!ui.StopRequested()) {
+      if (timer.Due(MonotonicMs())) {
+        Tick(assistant, ui);
+        return;
+      }
+      const std::int64_t wait = timer.WaitMs(MonotonicMs());
+      const int timeout = static_cast<int>(wait < 0 || wait > 100 ? 100 : (wait == 0 ? 1 : wait));
+      if (auto event = window.WaitEvent(timeout)) ui.Handle(*event);
+      if (!assistant.timer_enabled()) return;
     }
-    const std::int64_t wait = timer.WaitMs(MonotonicMs());
-    const int timeout = static_cast<int>(wait < 0 || wait > 100 ? 100 : (wait == 0 ? 1 : wait));
-    if (auto event = window.WaitEvent(timeout)) ui.Handle(*event);
-    if (once && !assistant.timer_enabled()) break;
+    return;
+  }
+  CheckLoop checks(system, assistant, ui);
+  while (!ui.StopRequested()) {
+    if (checks.RunDue()) continue;
+    checks.Wait(0);
+    // The window's events come between the checks.
+    if (auto event = window.WaitEvent(20)) ui.Handle(*event);
   }
 }
 
@@ -186,7 +264,7 @@ int RunWindow(dorvesta::Env& system, dorvesta::Assistant::Environment env, bool 
     std::fflush(stdout);
   }
 
-  RunWindowLoop(assistant, window, ui, once);
+  RunWindowLoop(system, assistant, window, ui, once);
   if (once) return ui.errors_shown() == 0 ? 0 : 1;
   return 0;
 }
@@ -252,5 +330,5 @@ int main(int argc, char** argv) {
   dorvesta::HeadlessUserInterface ui;
   env.ui = &ui;
   dorvesta::Assistant assistant(env);
-  return RunHeadless(assistant, ui, options.once);
+  return RunHeadless(system, assistant, ui, options.once);
 }

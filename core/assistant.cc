@@ -253,9 +253,26 @@ void Assistant::Timer1Timer() {
     if (!refreshed.ok())
       ReportOnce("the workspace lock cannot be rewritten: " + refreshed.message());
   }
+  RunCheck(/*purge=*/true);
+  timer_interval_ms_ = kTickPeriodMs;
+}
+
+void Assistant::CheckBetweenTicks() { RunCheck(/*purge=*/false); }
+
+std::vector<std::pair<std::string, std::string>> Assistant::WatchedFolders() const {
+  std::vector<std::pair<std::string, std::string>> folders;
+  for (const FolderScan& scan : ScanPlan(state_, state_.Memo10)) {
+    if (!scan.folder.empty()) folders.emplace_back(scan.folder, "*." + state_.Extension);
+  }
+  if (!state_.dat_Source.empty()) folders.emplace_back(state_.dat_Source, "*.dat");
+  return folders;
+}
+
+void Assistant::RunCheck(bool purge) {
   seen_this_tick_.clear();
+  next_ready_utc_.reset();
   folders_ = CheckFolders();
-  if (!state_.Consolidated.empty()) Purge();
+  if (purge && !state_.Consolidated.empty()) Purge();
   if (!state_.dat_Source.empty()) IntakeAntigramData();
   Button1Click();
   FinishOutputs();
@@ -265,7 +282,6 @@ void Assistant::Timer1Timer() {
   const auto forgotten = [&](const auto& item) { return !seen_last_tick_.count(item.first); };
   std::erase_if(refused_, forgotten);
   std::erase_if(incomplete_, forgotten);
-  timer_interval_ms_ = kTickPeriodMs;
 }
 
 Assistant::FolderCheck Assistant::CheckFolders() {
@@ -332,6 +348,10 @@ bool Assistant::InputReady(const std::string& path, const DirEntry& entry) {
   if (readiness == Readiness::kFutureDated) {
     ReportOnce(path + ": it is dated in the future (the clock of its folder may run ahead): " +
                "it is taken once it stays unchanged over one check");
+  }
+  if (readiness == Readiness::kTooRecent) {
+    const std::int64_t ready = version.last_write_utc + state_.min_file_age;
+    if (!next_ready_utc_ || ready < *next_ready_utc_) next_ready_utc_ = ready;
   }
   if (readiness != Readiness::kReady) {
     NoteWaiting(path, WaitReason(readiness, state_.min_file_age));

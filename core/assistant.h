@@ -62,6 +62,18 @@ class Assistant {
   void FormCreate();
   // The tick: purge, antigram data intake, result-file scan, period.
   void Timer1Timer();
+  // A check between ticks, when a watched folder changed or a waiting file
+  // has grown old enough: the intake and the scan of a tick, without the
+  // purge, and the period stays as it is.
+  void CheckBetweenTicks();
+  // When the earliest file that the last check left waiting for its writer
+  // (too recent for MinFileAge) may be taken, in seconds since 1970 UTC.
+  std::optional<std::int64_t> next_ready_utc() const { return next_ready_utc_; }
+  // The folders whose changes start a check, each with the names that
+  // count: the result folders and the antigram data folder, as configured.
+  std::vector<std::pair<std::string, std::string>> WatchedFolders() const;
+  // Writes an event of the program around the assistant into the log.
+  void LogEvent(const std::string& event) { Note(event); }
   // The result-file scan of every watched folder.
   void Button1Click();
   // Antigram data converter: Memo5 to a panel document.
@@ -179,6 +191,8 @@ class Assistant {
   // folders (the antigram data intake, which adds documents, comes before).
   const std::vector<std::string>& PanelFolderNames();
   FolderCheck CheckFolders();
+  // The work of a tick or of a check between ticks.
+  void RunCheck(bool purge);
 
   // Start-up steps: the lock of the working folder, the log, and the
   // settings (config.ini); the locks of the watched folders.
@@ -293,7 +307,8 @@ class Assistant {
   std::set<std::string> shown_once_;
   FolderCheck folders_;
   std::optional<WorkspaceLocks> locks_;
-  std::vector<std::string> lock_notes_;  // takeovers, for the log once it is started
+  std::optional<std::int64_t> next_ready_utc_;  // of the last check
+  std::vector<std::string> lock_notes_;         // takeovers, for the log once it is started
 };
 
 }  // namespace dorvesta

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/calendar.h"
 #include "platform/base/status.h"
@@ -18,6 +19,17 @@
 #include "platform/os/window.h"
 
 namespace dorvesta {
+
+// Notifications of changes in folders.
+class FolderWatch {
+ public:
+  virtual ~FolderWatch() = default;
+  // Waits up to `timeout_ms` (0: does not wait) for a change in a watched
+  // folder: a file created, written, closed by its writer, or renamed into
+  // it. True when one came; every change that came meanwhile is taken with
+  // it.
+  virtual bool WaitForChange(int timeout_ms) = 0;
+};
 
 class Env {
  public:
@@ -45,6 +57,17 @@ class Env {
   // output would be written into a picture. A write to standard output or
   // error that fails (a closed pipe) is dropped and never ends the program.
   virtual void MakeStandardStreamsSafe() = 0;
+
+  // Watches folders for changes of the files whose names match a wildcard
+  // pattern (inotify on Linux, ReadDirectoryChangesW on Windows). Fails when
+  // the system cannot watch one of them; a share that sends no
+  // notifications may also accept the watch and stay silent.
+  struct WatchedFolder {
+    std::string folder;
+    std::string pattern;
+  };
+  virtual Result<std::unique_ptr<FolderWatch>> WatchFolders(
+      const std::vector<WatchedFolder>& folders) = 0;
 
   // The files of the regular and bold Tahoma-metric faces (the program's
   // own, else the system's), or the stand-in faces the system has.

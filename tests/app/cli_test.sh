@@ -226,6 +226,33 @@ lock)
   grep -q "took over the lock dorvesta.lock left by dorvesta on $(hostname), process $gone" \
     log/log.txt || fail "the log does not tell of the takeover"
   ;;
+watch)
+  # A result file dropped while the program waits between its 15-second
+  # ticks is taken as soon as it is old enough (MinFileAge 1 s), not at the
+  # next tick.
+  cp -a "$source_dir/examples/workspace/." .
+  mkdir later && mv Results/* later/
+  sed -i 's/^MinFileAge=.*/MinFileAge=1/' config.ini
+  "$dorvesta" --config config.ini --headless >out.txt 2>err.txt &
+  pid=$!
+  for _ in $(seq 100); do
+    grep -q 'folders in use' log/log.txt 2>/dev/null && break
+    sleep 0.1
+  done
+  sleep 2  # past the first tick: the next is 15 seconds away
+  file=$(ls later | head -1)
+  cp "later/$file" "Results/$file"
+  dropped=$(date +%s%N)
+  for _ in $(seq 100); do
+    [ -e "Results/$file" ] || break
+    sleep 0.1
+  done
+  taken_ms=$((($(date +%s%N) - dropped) / 1000000))
+  kill -TERM "$pid"; wait "$pid" || true
+  [ ! -e "Results/$file" ] || fail "the file was not taken within 10 seconds"
+  [ "$taken_ms" -lt 6000 ] || fail "the file was taken after $taken_ms ms"
+  echo "taken after $taken_ms ms"
+  ;;
 *)
   echo "unknown case $case_name"; exit 2 ;;
 esac

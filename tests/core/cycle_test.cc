@@ -161,5 +161,34 @@ TEST(TickTimer, FirstTickAfterOneSecondThenEveryFifteenCollapsingMissedOnes) {
   EXPECT_EQ(timer.WaitMs(80100) % 15000, (91200 - 80100) % 15000);
 }
 
+TEST(EarlyChecks, OneCheckShortlyAfterABurstOfChangesAndOneWhenAWaitingFileIsReady) {
+  EarlyChecks early;
+  EXPECT_EQ(early.WaitMs(0), -1);  // nothing changed: the ticks alone
+  early.Changed(1000);
+  early.Changed(1150);  // the same writer's next write: still one check
+  EXPECT_FALSE(early.Due(1000 + EarlyChecks::kSettleMs - 1));
+  EXPECT_TRUE(early.Due(1000 + EarlyChecks::kSettleMs));
+  // The check found the file too young until 3000.
+  early.Checked(3000);
+  EXPECT_EQ(early.WaitMs(1300), 1700);
+  early.Changed(2000);  // another file: checked before
+  EXPECT_EQ(early.WaitMs(2000), EarlyChecks::kSettleMs);
+  early.Checked(3000);
+  EXPECT_TRUE(early.Due(3000));
+  early.Checked(std::nullopt);
+  EXPECT_FALSE(early.Due(100000));
+}
+
+TEST_F(CycleTest, AFileLeftWaitingForItsWriterSaysWhenItMayBeTaken) {
+  Start("[Main]\nSource=in\nMinFileAge=5\n");
+  Put("in/RE1.tra", {clock_.Now().seconds - 2});
+  Put("in/RE2.tra", {clock_.Now().seconds - 1});
+  assistant_->CheckBetweenTicks();
+  EXPECT_EQ(assistant_->next_ready_utc(), clock_.Now().seconds + 3);
+  EXPECT_TRUE(Has("in/RE1.tra"));
+  EXPECT_EQ(assistant_->WatchedFolders(),
+            (std::vector<std::pair<std::string, std::string>>{{"in", "*.tra"}}));
+}
+
 }  // namespace
 }  // namespace dorvesta

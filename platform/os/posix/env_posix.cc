@@ -2,14 +2,20 @@
 // program's path, signals, fonts through fontconfig, the window through SDL2.
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <map>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -71,6 +77,45 @@ void OnStopSignal(int) {
   if (stop_callback != nullptr) stop_callback();
 }
 
+// One inotify instance for all the folders.
+class InotifyWatch final : public FolderWatch {
+ public:
+  explicit InotifyWatch(int fd) : fd_(fd) {}
+  ~InotifyWatch() override { ::close(fd_); }
+  // One folder under two settings is one watch with two patterns.
+  void Add(int watch, std::string pattern) { patterns_[watch].push_back(std::move(pattern)); }
+
+  bool WaitForChange(int timeout_ms) override {
+    pollfd ready{fd_, POLLIN, 0};
+    if (::poll(&ready, 1, timeout_ms) <= 0) return false;
+    bool changed = false;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
+        inotify_event event;
+        std::memcpy(&event, buffer + at, sizeof event);
+        const std::size_t name_at = static_cast<std::size_t>(at) + sizeof event;
+        const std::string_view name(buffer + name_at, ::strnlen(buffer + name_at, event.len));
+        // A full queue lost events: something changed.
+        if (event.mask & IN_Q_OVERFLOW) changed = true;
+        if (const auto patterns = patterns_.find(event.wd); patterns != patterns_.end()) {
+          for (const std::string& pattern : patterns->second) {
+            changed = changed || WildcardMatch(pattern, name);
+          }
+        }
+        at = static_cast<ssize_t>(name_at + event.len);
+      }
+    }
+    return changed;
+  }
+
+ private:
+  int fd_;
+  std::map<int, std::vector<std::string>> patterns_;  // by watch
+};
+
 class PosixEnv final : public Env {
  public:
   FileSystem& Files() override { return files_; }
@@ -107,6 +152,25 @@ class PosixEnv final : public Env {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, nullptr);
+  }
+
+  Result<std::unique_ptr<FolderWatch>> WatchFolders(
+      const std::vector<WatchedFolder>& folders) override {
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0) return IoError(std::string("cannot watch folders: ") + std::strerror(errno));
+    auto watch = std::make_unique<InotifyWatch>(fd);
+    for (const WatchedFolder& folder : folders) {
+      const std::string os = NormalizeSeparators(folder.folder);
+      const int added = ::inotify_add_watch(
+          fd, os.empty() ? "." : os.c_str(),
+          IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_ONLYDIR);
+      if (added < 0) {
+        return IoError("cannot watch the folder \"" + folder.folder +
+                       "\": " + std::strerror(errno));
+      }
+      watch->Add(added, folder.pattern);
+    }
+    return std::unique_ptr<FolderWatch>(std::move(watch));
   }
 
   Result<FontFiles> LocateFonts() override {

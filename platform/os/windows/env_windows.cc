@@ -92,6 +92,87 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   }
 }
 
+// One overlapped ReadDirectoryChangesW per folder, each with its event.
+class DirectoryChangesWatch final : public FolderWatch {
+ public:
+  ~DirectoryChangesWatch() override {
+    for (Folder& folder : folders_) {
+      ::CancelIoEx(folder.handle, &folder.overlapped);
+      DWORD ignored = 0;
+      ::GetOverlappedResult(folder.handle, &folder.overlapped, &ignored, TRUE);
+      ::CloseHandle(folder.overlapped.hEvent);
+      ::CloseHandle(folder.handle);
+    }
+  }
+
+  Status Add(const std::string& path, std::string pattern) {
+    const HANDLE handle =
+        ::CreateFileW(WidePath(path).c_str(), FILE_LIST_DIRECTORY,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      return IoError("cannot watch the folder \"" + path + "\"");
+    }
+    folders_.emplace_back();
+    Folder& folder = folders_.back();
+    folder.handle = handle;
+    folder.pattern = std::move(pattern);
+    folder.overlapped.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!Start(folder)) return IoError("cannot watch the folder \"" + path + "\"");
+    return Status::Ok();
+  }
+
+  bool WaitForChange(int timeout_ms) override {
+    std::vector<HANDLE> events;
+    for (const Folder& folder : folders_) events.push_back(folder.overlapped.hEvent);
+    if (events.empty()) return false;
+    const DWORD woke = ::WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(),
+                                                FALSE, static_cast<DWORD>(timeout_ms));
+    if (woke >= WAIT_OBJECT_0 + events.size()) return false;
+    bool changed = false;
+    for (Folder& folder : folders_) {
+      DWORD got = 0;
+      if (!::GetOverlappedResult(folder.handle, &folder.overlapped, &got, FALSE)) continue;
+      // Nothing given back: the buffer overflowed, something changed.
+      changed = changed || got == 0 || Matches(folder, got);
+      ::ResetEvent(folder.overlapped.hEvent);
+      Start(folder);
+    }
+    return changed;
+  }
+
+ private:
+  struct Folder {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    OVERLAPPED overlapped{};
+    std::string pattern;
+    alignas(DWORD) char buffer[16384];
+  };
+
+  static bool Start(Folder& folder) {
+    return ::ReadDirectoryChangesW(folder.handle, folder.buffer, sizeof folder.buffer, FALSE,
+                                   FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE |
+                                       FILE_NOTIFY_CHANGE_SIZE,
+                                   nullptr, &folder.overlapped, nullptr) != 0;
+  }
+
+  static bool Matches(const Folder& folder, DWORD got) {
+    for (DWORD at = 0; at + sizeof(FILE_NOTIFY_INFORMATION) <= got;) {
+      FILE_NOTIFY_INFORMATION info;
+      std::memcpy(&info, folder.buffer + at, sizeof info);
+      std::wstring name(info.FileNameLength / sizeof(wchar_t), L'\0');
+      std::memcpy(name.data(), folder.buffer + at + offsetof(FILE_NOTIFY_INFORMATION, FileName),
+                  info.FileNameLength);
+      if (WildcardMatch(folder.pattern, NarrowName(name))) return true;
+      if (info.NextEntryOffset == 0) break;
+      at += info.NextEntryOffset;
+    }
+    return false;
+  }
+
+  std::list<Folder> folders_;  // their OVERLAPPED must not move
+};
+
 class WindowsEnv final : public Env {
  public:
   FileSystem& Files() override { return files_; }
@@ -128,6 +209,15 @@ class WindowsEnv final : public Env {
       // Nothing better can be done when the null device cannot be opened.
       if (std::freopen("NUL", stream.mode, file) == nullptr) continue;
     }
+  }
+
+  Result<std::unique_ptr<FolderWatch>> WatchFolders(
+      const std::vector<WatchedFolder>& folders) override {
+    auto watch = std::make_unique<DirectoryChangesWatch>();
+    for (const WatchedFolder& folder : folders) {
+      DV_RETURN_IF_ERROR(watch->Add(folder.folder, folder.pattern));
+    }
+    return std::unique_ptr<FolderWatch>(std::move(watch));
   }
 
   Result<FontFiles> LocateFonts() override {
