@@ -148,8 +148,8 @@ class CheckLoop {
     }
     // The earliest waiting file is taken as soon as it is old enough.
     std::optional<std::int64_t> ready;
-    if (const auto utc = assistant_.next_ready_utc()) {
-      ready = MonotonicMs() + std::max<std::int64_t>(0, *utc * 1000 - UtcMs()) + 5;
+    if (const auto utc_ms = assistant_.next_ready_utc_ms()) {
+      ready = MonotonicMs() + std::max<std::int64_t>(0, *utc_ms - UtcMs()) + 5;
     }
     early_.Checked(ready);
     return true;

@@ -39,6 +39,7 @@
 // working folders of finished runs are emptied and deleted only at the end,
 // so that no run is built right after thousands of files were deleted.
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +53,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,22 @@ std::string Description(int n) {
          date + "\nantibodies: " + antibodies + "\npanel: 8SS5512\n";
 }
 
+// The panel documents of the example workspace, by kit.
+PanelDocumentLookup ExampleDocuments() {
+  RealFileSystem real;
+  const std::string workspace = std::string(DORVESTA_SOURCE_DIR) + "/examples/workspace/";
+  auto documents = std::make_shared<std::map<std::string, PanelDocument>>();
+  for (const char* kit : {"8SS5512", "RC7310"}) {
+    const std::string bytes = Must(real.ReadFile(workspace + "GridSource/" + kit + ".xml"), kit);
+    (*documents)[kit] = Must(ReadPanelDocument(DecodeFileText(bytes)), kit);
+  }
+  return [documents](const std::string& kit) -> Result<PanelDocument> {
+    const auto it = documents->find(kit);
+    if (it == documents->end()) return NotFoundError("no panel document " + kit);
+    return it->second;
+  };
+}
+
 // The working folder with its reference files, settings and `files` result
 // files.
 void BuildBacklog(const std::string& folder, int files) {
@@ -177,16 +195,7 @@ void BuildBacklog(const std::string& folder, int files) {
     Must(real.WriteFile(folder + "/" + name, bytes), name);
   }
   Must(real.WriteFile(folder + "/config.ini", kConfig), "config.ini");
-  std::map<std::string, PanelDocument> documents;
-  for (const char* kit : {"8SS5512", "RC7310"}) {
-    const std::string bytes = Must(real.ReadFile(workspace + "GridSource/" + kit + ".xml"), kit);
-    documents[kit] = Must(ReadPanelDocument(DecodeFileText(bytes)), kit);
-  }
-  const PanelDocumentLookup lookup = [&](const std::string& kit) -> Result<PanelDocument> {
-    const auto it = documents.find(kit);
-    if (it == documents.end()) return NotFoundError("no panel document " + kit);
-    return it->second;
-  };
+  const PanelDocumentLookup lookup = ExampleDocuments();
   for (int n = 0; n < files; ++n) {
     char name[64];
     std::snprintf(name, sizeof name, "/Results/RE20260301%06d_%04d.tra", n, n % 10000);
@@ -357,16 +366,35 @@ void UseCores(int cores) {
   if (sched_setaffinity(0, sizeof kept, &kept) != 0) Fail("cannot keep to the processors");
 }
 
+// The real file system without its syncs: what putting the outputs on the
+// disk before their input goes costs is the difference.
+class UnsyncedFileSystem final : public FileSystemWrapper {
+ public:
+  UnsyncedFileSystem() : FileSystemWrapper(real_) {}
+  Status WriteNewFile(std::string_view path, std::string_view bytes, Sync) override {
+    return real_.WriteNewFile(path, bytes, Sync::kCached);
+  }
+  Status SyncFile(std::string_view) override { return Status::Ok(); }
+  Status SyncFolder(std::string_view) override { return Status::Ok(); }
+
+ private:
+  RealFileSystem real_;
+};
+
 // The child that analyses a backlog built in `folder`: on one core, as the
 // program runs there (no worker), or on two with the program's two workers;
-// without the identification report when `report` is false.
-Figures AnalyseBacklog(const std::string& folder, int files, int cores, bool report = true) {
+// without the identification report when `report` is false; without
+// syncing when `sync` is false.
+Figures AnalyseBacklog(const std::string& folder, int files, int cores, bool report = true,
+                       bool sync = true) {
   if (chdir(folder.c_str()) != 0) Fail("cannot enter " + folder);
   if (!report) WithoutReport(folder);
   UseCores(cores);
   Env::Default().KeepLargeBuffersForReuse();  // as the program does
   RealFileSystem real;
-  return Analyse(folder, files, real, cores == 1 ? 0 : cores);
+  UnsyncedFileSystem unsynced;
+  return Analyse(folder, files, sync ? static_cast<FileSystem&>(real) : unsynced,
+                 cores == 1 ? 0 : cores);
 }
 
 // The child that times the floor: analyses a backlog in `folder`, keeping
@@ -577,7 +605,98 @@ Startup ProgramStartup() {
   return best;
 }
 
+// Result files dropped one by one at random moments into the Results folder
+// of the program itself, running as the laboratory runs it (headless, not
+// --once) with MinFileAge=2: the time from each file's last write to the
+// moment its analysis is done (its outputs, the uploads included, are on
+// the disk and the file is deleted). Target: MinFileAge + 1 s at most.
+constexpr int kLatencyFiles = 20;
+constexpr int kLatencyMinFileAge = 2;
+
+struct Latency {
+  double median_ms = 0, worst_ms = 0;
+  int taken = 0;
+};
+
+Latency MeasureLatency() {
+  const std::string folder = TemporaryFolder();
+  InChild([&] {
+    BuildBacklog(folder, 0);
+    return Figures{.ok = true};
+  });
+  RealFileSystem real;
+  std::string config = kConfig;
+  config.replace(config.find("MinFileAge=0"), 12,
+                 "MinFileAge=" + std::to_string(kLatencyMinFileAge));
+  Must(real.WriteFile(folder + "/config.ini", config), "config.ini");
+  const std::string program = folder + "/dorvesta";
+  fs::copy_file(DORVESTA_PROGRAM, program);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) Fail("cannot fork");
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0 || std::freopen("/dev/null", "w", stdout) == nullptr) {
+      std::_Exit(127);
+    }
+    execl(program.c_str(), program.c_str(), "--config", "config.ini", "--headless",
+          static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  // Past the start-up and the first tick.
+  timespec pause{2, 0};
+  nanosleep(&pause, nullptr);
+  const PanelDocumentLookup lookup = ExampleDocuments();
+  std::map<std::string, double> written;  // by path, wall ms of the last write
+  std::vector<double> latencies;
+  // Watches the files dropped until `until` (wall ms), every 5 ms.
+  const auto watch_until = [&](double until) {
+    while (WallMs() < until) {
+      for (auto it = written.begin(); it != written.end();) {
+        if (fs::exists(it->first)) {
+          ++it;
+          continue;
+        }
+        latencies.push_back(WallMs() - it->second);
+        it = written.erase(it);
+      }
+      timespec tick{0, 5'000'000};
+      nanosleep(&tick, nullptr);
+    }
+  };
+  std::srand(24);
+  for (int n = 0; n < kLatencyFiles; ++n) {
+    watch_until(WallMs() + std::rand() % 1500);
+    char name[64];
+    std::snprintf(name, sizeof name, "/Results/RE20260302%06d_%04d.tra", n, n);
+    const std::string bytes = Must(MakeResultFile(Description(n + 5000), lookup), "result file");
+    Must(real.WriteFile(folder + name, bytes), name);
+    written[folder + name] = WallMs();
+  }
+  // Until the last is taken, or half a minute.
+  const double give_up = WallMs() + 30000;
+  while (!written.empty() && WallMs() < give_up) watch_until(std::min(give_up, WallMs() + 100));
+  kill(child, SIGTERM);
+  int status = 0;
+  waitpid(child, &status, 0);
+  Spent().Add(folder);
+  Latency latency;
+  latency.taken = static_cast<int>(latencies.size());
+  if (latencies.empty()) return latency;
+  latency.median_ms = Median(latencies);
+  latency.worst_ms = *std::max_element(latencies.begin(), latencies.end());
+  return latency;
+}
+
 int Run(const std::vector<int>& backlogs) {
+  const Latency latency = MeasureLatency();
+  std::printf(
+      "from a result file's last write to its outputs on the disk (%d files dropped at "
+      "random moments, MinFileAge=%d)%s\n",
+      kLatencyFiles, kLatencyMinFileAge,
+      latency.taken == kLatencyFiles ? "" : " (SOME NEVER TAKEN: figures invalid)");
+  std::printf("  median %.2f s, worst %.2f s (target: at most %d s)\n", latency.median_ms / 1000,
+              latency.worst_ms / 1000, kLatencyMinFileAge + 1);
+  std::fflush(stdout);
   const Startup startup = ProgramStartup();
   std::printf("program start-up (--headless --once, nothing to do, best of %d)\n", kStartupRuns);
   std::printf("  %.1f ms (CPU %.1f ms), peak RSS %.1f MB\n", startup.wall_ms, startup.cpu_ms,
@@ -595,12 +714,12 @@ int Run(const std::vector<int>& backlogs) {
   for (std::size_t i = 0; i < backlogs.size(); ++i) {
     const int files = backlogs[i];
     const int runs = files <= kRepeatedFiles ? kRuns : 1;
-    const auto analyse = [files](int cores, bool report) {
-      return OnBacklog(files, [cores, report](const std::string& folder, int n) {
-        return AnalyseBacklog(folder, n, cores, report);
+    const auto analyse = [files](int cores, bool report, bool sync = true) {
+      return OnBacklog(files, [cores, report, sync](const std::string& folder, int n) {
+        return AnalyseBacklog(folder, n, cores, report, sync);
       });
     };
-    std::vector<double> floors, ones, bares, ratios, bare_ratios;
+    std::vector<double> floors, ones, bares, ratios, bare_ratios, synced_walls, unsynced_walls;
     Figures one, two, one_before_two;
     int pictures = 0;
     bool ok = true;
@@ -612,6 +731,12 @@ int Run(const std::vector<int>& backlogs) {
         two = analyse(2, true);
       }
       const Figures bare = analyse(1, false);
+      // Every output synced before its rename, its folders before the
+      // input's deletion: wall time against the same run without syncs.
+      const Figures unsynced = analyse(1, true, false);
+      ok = ok && unsynced.ok;
+      synced_walls.push_back(one.analysis_wall_ms / files);
+      unsynced_walls.push_back(unsynced.analysis_wall_ms / files);
       ok = ok && floor.ok && one.ok && bare.ok && two.ok;
       pictures = floor.pictures;
       floors.push_back(floor.analysis_cpu_ms / kFloorFiles);
@@ -648,6 +773,9 @@ int Run(const std::vector<int>& backlogs) {
                 one_before_two.analysis_cpu_ms / files / two_ms_per_file);
     std::printf("  peak RSS            %8.1f MB one core, %.1f MB two cores\n", one.peak_rss_mb,
                 two.peak_rss_mb);
+    std::printf("  syncing to the disk %+8.2f ms per file (wall: %.2f ms synced, %.2f ms not)\n",
+                Median(synced_walls) - Median(unsynced_walls), Median(synced_walls),
+                Median(unsynced_walls));
     if (i > 0) {
       // In floors too, which takes out the machine's drift between the two.
       std::printf("  cost per file       %+8.1f %% against %d files (%+.1f %% in floors)\n",

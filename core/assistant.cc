@@ -337,20 +337,21 @@ bool Assistant::InputReady(const std::string& path, const DirEntry& entry) {
     refused_.erase(refused);
   }
   if (const auto incomplete = incomplete_.find(path); incomplete != incomplete_.end()) {
-    const bool overdue = clock_.UtcSeconds() - version.last_write_utc >= kIncompleteReportSeconds;
+    const bool overdue =
+        clock_.UtcMilliseconds() - version.last_write_utc_ms >= kIncompleteReportSeconds * 1000;
     if (incomplete->second == version && !overdue) return false;
     incomplete_.erase(incomplete);
   }
   const auto last = seen_last_tick_.find(path);
   const Readiness readiness = JudgeReadiness(
       version, last == seen_last_tick_.end() ? std::nullopt : std::optional(last->second),
-      clock_.UtcSeconds(), state_.min_file_age);
+      clock_.UtcMilliseconds(), state_.min_file_age);
   if (readiness == Readiness::kFutureDated) {
     ReportOnce(path + ": it is dated in the future (the clock of its folder may run ahead): " +
                "it is taken once it stays unchanged over one check");
   }
   if (readiness == Readiness::kTooRecent) {
-    const std::int64_t ready = version.last_write_utc + state_.min_file_age;
+    const std::int64_t ready = version.last_write_utc_ms + state_.min_file_age * 1000;
     if (!next_ready_utc_ || ready < *next_ready_utc_) next_ready_utc_ = ready;
   }
   if (readiness != Readiness::kReady) {

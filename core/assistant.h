@@ -67,8 +67,8 @@ class Assistant {
   // purge, and the period stays as it is.
   void CheckBetweenTicks();
   // When the earliest file that the last check left waiting for its writer
-  // (too recent for MinFileAge) may be taken, in seconds since 1970 UTC.
-  std::optional<std::int64_t> next_ready_utc() const { return next_ready_utc_; }
+  // (too recent for MinFileAge) may be taken, in milliseconds since 1970 UTC.
+  std::optional<std::int64_t> next_ready_utc_ms() const { return next_ready_utc_; }
   // The folders whose changes start a check, each with the names that
   // count: the result folders and the antigram data folder, as configured.
   std::vector<std::pair<std::string, std::string>> WatchedFolders() const;

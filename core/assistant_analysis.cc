@@ -96,7 +96,7 @@ Assistant::Verdict Assistant::CheckBeforeAnalysis(const std::string& path, const
       CheckReadyForAnalysis(text->lines, sort, CodeTableLookup(state_.Grille_colonnes));
   switch (readiness.kind) {
     case AnalysisReadiness::Kind::kIncomplete:
-      if (clock_.UtcSeconds() - listed.last_write_utc < kIncompleteReportSeconds) {
+      if (clock_.UtcMilliseconds() - listed.last_write_utc_ms < kIncompleteReportSeconds * 1000) {
         return Verdict::WaitIncomplete("incomplete: its writer has not finished it");
       }
       return Verdict::Refuse("it is still incomplete 10 minutes after its last write (" +

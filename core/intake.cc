@@ -3,11 +3,11 @@
 namespace dorvesta {
 
 Readiness JudgeReadiness(const FileInfo& listed, const std::optional<FileInfo>& last_tick,
-                         std::int64_t now_utc, std::int64_t min_age_seconds) {
-  if (listed.last_write_utc > now_utc) {
+                         std::int64_t now_utc_ms, std::int64_t min_age_seconds) {
+  if (listed.last_write_utc_ms > now_utc_ms + kClockSlackMs) {
     return last_tick && *last_tick == listed ? Readiness::kReady : Readiness::kFutureDated;
   }
-  if (now_utc - listed.last_write_utc < min_age_seconds) return Readiness::kTooRecent;
+  if (now_utc_ms - listed.last_write_utc_ms < min_age_seconds * 1000) return Readiness::kTooRecent;
   return Readiness::kReady;
 }
 

@@ -23,6 +23,8 @@ inline constexpr std::int64_t kMaxInputBytes = 4 * 1024 * 1024;
 // reported (it is waited for silently before).
 inline constexpr std::int64_t kIncompleteReportSeconds = 10 * 60;
 
+inline constexpr std::int64_t kClockSlackMs = 1000;
+
 enum class Readiness {
   kReady,
   kTooRecent,    // last written less than MinFileAge seconds ago
@@ -32,12 +34,14 @@ enum class Readiness {
 // Whether a listed input may be read now. `listed` is what this tick's listing
 // gives; `last_tick` what the previous tick's listing gave for the same path,
 // if it listed it. A file is ready once its last write is at least
-// `min_age_seconds` old; ages are in UTC (`now_utc`, seconds since 1970),
-// which no change of summer time moves. A file dated in the future (a share whose clock runs
+// `min_age_seconds` old; ages are in UTC (`now_utc_ms`, milliseconds since
+// 1970), which no change of summer time moves. A time stamp less than
+// kClockSlackMs ahead is only young: a file system may stamp a little ahead
+// of the clock it is compared with. A file dated in the future (a share whose clock runs
 // ahead) can never grow that old: it is ready once its size and time stayed
 // unchanged from one tick to the next.
 Readiness JudgeReadiness(const FileInfo& listed, const std::optional<FileInfo>& last_tick,
-                         std::int64_t now_utc, std::int64_t min_age_seconds);
+                         std::int64_t now_utc_ms, std::int64_t min_age_seconds);
 
 // Why an input waits, for the operations log.
 std::string WaitReason(Readiness readiness, std::int64_t min_age_seconds);

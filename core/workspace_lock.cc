@@ -64,7 +64,7 @@ bool LockIsStale(const std::optional<LockHolder>& holder, std::int64_t age_secon
 
 WorkspaceLocks::WorkspaceLocks(FileSystem& fs, ProcessTable& processes, const Clock& clock)
     : fs_(fs), processes_(processes), clock_(clock) {
-  me_ = {processes_.HostName(), processes_.ProcessId(), clock_.UtcSeconds(),
+  me_ = {processes_.HostName(), processes_.ProcessId(), clock_.UtcMilliseconds() / 1000,
          LocalText(clock_.Now())};
 }
 
@@ -99,7 +99,7 @@ Result<std::string> WorkspaceLocks::Take(const std::string& folder) {
     const std::optional<LockHolder> holder = ParseLockFile(*text);
     const bool same_process = holder && holder->host == me_.host && holder->pid == me_.pid;
     const bool runs = holder && !same_process && processes_.ProcessRunning(holder->pid);
-    const std::int64_t age = clock_.UtcSeconds() - info->last_write_utc;
+    const std::int64_t age = (clock_.UtcMilliseconds() - info->last_write_utc_ms) / 1000;
     if (!LockIsStale(holder, age, me_.host, runs)) {
       return BusyError("the folder \"" + folder + "\" is in use by another instance: " +
                        (holder ? DescribeHolder(*holder) : "its lock is being written") +

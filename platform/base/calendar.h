@@ -39,10 +39,10 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual LocalTime Now() const = 0;
-  // The same moment in seconds since 1970 UTC: what ages are measured in,
-  // since the local wall clock steps back an hour when summer time ends. A
-  // clock that keeps no zone (the tests') reads its local time as UTC.
-  virtual std::int64_t UtcSeconds() const { return Now().seconds; }
+  // The same moment in milliseconds since 1970 UTC: what ages are measured
+  // in, since the local wall clock steps back an hour when summer time ends.
+  // A clock that keeps no zone (the tests') reads its local time as UTC.
+  virtual std::int64_t UtcMilliseconds() const { return Now().seconds * 1000; }
 };
 
 class FixedClock final : public Clock {

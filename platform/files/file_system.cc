@@ -224,7 +224,7 @@ Result<FileInfo> MemoryFileSystem::Stat(std::string_view path) {
   if (const auto it = files_.find(key); it != files_.end()) {
     return FileInfo{it->second.special ? FileKind::kOther : FileKind::kRegular,
                     static_cast<std::int64_t>(it->second.bytes.size()), it->second.last_write,
-                    it->second.last_write_utc};
+                    it->second.last_write_utc_ms};
   }
   if (key.empty() || dirs_.count(key)) return FileInfo{FileKind::kDirectory, 0, {}};
   return NotFoundError("cannot look at \"" + std::string(path) + "\": no such file");
@@ -241,13 +241,14 @@ Result<std::vector<DirEntry>> MemoryFileSystem::List(std::string_view dir,
     const std::string_view name = BaseName(spelled);
     if (WildcardMatch(pattern, name)) {
       entries.push_back(
-          {std::string(name), info.last_write, info.kind, info.size, info.last_write_utc});
+          {std::string(name), info.last_write, info.kind, info.size, info.last_write_utc_ms});
     }
   };
   for (const auto& [key, file] : files_) {
-    consider(key, file.spelled,
-             {file.special ? FileKind::kOther : FileKind::kRegular,
-              static_cast<std::int64_t>(file.bytes.size()), file.last_write, file.last_write_utc});
+    consider(
+        key, file.spelled,
+        {file.special ? FileKind::kOther : FileKind::kRegular,
+         static_cast<std::int64_t>(file.bytes.size()), file.last_write, file.last_write_utc_ms});
   }
   for (const auto& [key, spelled] : dirs_) consider(key, spelled, {FileKind::kDirectory, 0, {}});
   SortByName(entries);
@@ -258,7 +259,7 @@ void MemoryFileSystem::AddSpecialEntry(std::string_view path, LocalTime time) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string spelled = Normalize(path);
   AddParents(spelled);
-  files_[Key(path)] = {"", time, /*special=*/true, spelled, time.seconds};
+  files_[Key(path)] = {"", time, /*special=*/true, spelled, time.seconds * 1000};
 }
 
 Result<std::vector<std::string>> MemoryFileSystem::ListFileNames(std::string_view dir,
@@ -276,7 +277,7 @@ void MemoryFileSystem::SetLastWrite(std::string_view path, LocalTime time) {
   const auto it = files_.find(Key(path));
   if (it != files_.end()) {
     it->second.last_write = time;
-    it->second.last_write_utc = time.seconds;
+    it->second.last_write_utc_ms = time.seconds * 1000;
   }
 }
 

@@ -27,13 +27,15 @@ enum class FileKind { kRegular, kDirectory, kOther };
 // A file's size and last-write time: its version, as far as the cycle can
 // tell without reading it.
 // `last_write` is the local wall-clock time the laboratory reads;
-// `last_write_utc` the same moment in seconds since 1970 UTC, which ages are
-// computed from (a local clock steps back an hour when summer time ends).
+// `last_write_utc_ms` the same moment in milliseconds since 1970 UTC, which
+// ages are computed from (a local clock steps back an hour when summer time
+// ends, and a check that comes as soon as a file may be taken needs more than
+// whole seconds).
 struct FileInfo {
   FileKind kind = FileKind::kRegular;
   std::int64_t size = 0;
   LocalTime last_write;
-  std::int64_t last_write_utc = 0;
+  std::int64_t last_write_utc_ms = 0;
   friend bool operator==(const FileInfo&, const FileInfo&) = default;
 };
 
@@ -42,11 +44,11 @@ struct DirEntry {
   LocalTime last_write;
   FileKind kind = FileKind::kRegular;
   std::int64_t size = 0;
-  std::int64_t last_write_utc = 0;
+  std::int64_t last_write_utc_ms = 0;
 
   bool is_directory() const { return kind == FileKind::kDirectory; }
   bool is_regular() const { return kind == FileKind::kRegular; }
-  FileInfo info() const { return {kind, size, last_write, last_write_utc}; }
+  FileInfo info() const { return {kind, size, last_write, last_write_utc_ms}; }
 };
 
 // Sorts entries by NameLess(), the order every listing is given in.
@@ -224,7 +226,7 @@ class MemoryFileSystem final : public FileSystem {
     LocalTime last_write;
     bool special = false;
     std::string spelled;  // the normalised path as the file was named
-    std::int64_t last_write_utc = 0;
+    std::int64_t last_write_utc_ms = 0;
   };
 
  public:
@@ -238,7 +240,7 @@ class MemoryFileSystem final : public FileSystem {
   std::string Key(std::string_view path) const;
   void Stamp(File& file) const {
     file.last_write = clock_ ? clock_->Now() : LocalTime{};
-    file.last_write_utc = clock_ ? clock_->UtcSeconds() : 0;
+    file.last_write_utc_ms = clock_ ? clock_->UtcMilliseconds() : 0;
   }
   void AddParents(const std::string& spelled);
 

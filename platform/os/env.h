@@ -127,7 +127,7 @@ class RealFileSystem final : public FileSystem {
 class SystemClock final : public Clock {
  public:
   LocalTime Now() const override;
-  std::int64_t UtcSeconds() const override;
+  std::int64_t UtcMilliseconds() const override;
 };
 
 }  // namespace dorvesta

@@ -184,7 +184,7 @@ TEST_F(CycleTest, AFileLeftWaitingForItsWriterSaysWhenItMayBeTaken) {
   Put("in/RE1.tra", {clock_.Now().seconds - 2});
   Put("in/RE2.tra", {clock_.Now().seconds - 1});
   assistant_->CheckBetweenTicks();
-  EXPECT_EQ(assistant_->next_ready_utc(), clock_.Now().seconds + 3);
+  EXPECT_EQ(assistant_->next_ready_utc_ms(), (clock_.Now().seconds + 3) * 1000);
   EXPECT_TRUE(Has("in/RE1.tra"));
   EXPECT_EQ(assistant_->WatchedFolders(),
             (std::vector<std::pair<std::string, std::string>>{{"in", "*.tra"}}));

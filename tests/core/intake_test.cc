@@ -28,7 +28,7 @@ LocalTime Noon() { return FromCivil({2026, 3, 14, 12, 0, 0}); }
 
 // A file of `size` bytes last written `age` seconds before `now` (UTC).
 FileInfo Written(std::int64_t size, LocalTime now, std::int64_t age) {
-  return {FileKind::kRegular, size, {now.seconds - age}, now.seconds - age};
+  return {FileKind::kRegular, size, {now.seconds - age}, (now.seconds - age) * 1000};
 }
 
 TEST(JudgeReadiness, WaitsForTheWriterAndForFutureDatesToHold) {
@@ -52,10 +52,20 @@ TEST(JudgeReadiness, WaitsForTheWriterAndForFutureDatesToHold) {
       {future, std::nullopt, 2, Readiness::kFutureDated},
       {future, future, 2, Readiness::kReady},
       {future_grown, future, 2, Readiness::kFutureDated},
+      // To the millisecond: 1.5 s is less than 2 s, whatever the second.
+      {{FileKind::kRegular, 10, now, now.seconds * 1000 - 1500},
+       std::nullopt,
+       2,
+       Readiness::kTooRecent},
+      // A stamp a little ahead of the clock is young, not future-dated.
+      {{FileKind::kRegular, 10, now, now.seconds * 1000 + 500},
+       std::nullopt,
+       0,
+       Readiness::kTooRecent},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(JudgeReadiness(c.listed, c.last_tick, now.seconds, c.min_age), c.want)
-        << c.listed.last_write_utc - now.seconds << " s, size " << c.listed.size;
+    EXPECT_EQ(JudgeReadiness(c.listed, c.last_tick, now.seconds * 1000, c.min_age), c.want)
+        << c.listed.last_write_utc_ms / 1000 - now.seconds << " s, size " << c.listed.size;
   }
 }
 

@@ -98,8 +98,8 @@ TEST(WorkspaceLock, IsKeptCurrentAndGoesWithItsHolder) {
     EXPECT_TRUE(locks.Take("Results").ok());  // held already
     clock.Set({Noon().seconds + 15});
     ASSERT_TRUE(locks.Refresh().ok());
-    EXPECT_EQ(fs.Stat("dorvesta.lock")->last_write_utc, Noon().seconds + 15);
-    EXPECT_EQ(fs.Stat("Results/dorvesta.lock")->last_write_utc, Noon().seconds + 15);
+    EXPECT_EQ(fs.Stat("dorvesta.lock")->last_write_utc_ms, (Noon().seconds + 15) * 1000);
+    EXPECT_EQ(fs.Stat("Results/dorvesta.lock")->last_write_utc_ms, (Noon().seconds + 15) * 1000);
   }
   EXPECT_FALSE(fs.FileExists("dorvesta.lock"));
   EXPECT_FALSE(fs.FileExists("Results/dorvesta.lock"));

@@ -38,7 +38,11 @@ LocalTime FromUnixTime(std::int64_t unix_seconds) {
 
 LocalTime SystemClock::Now() const { return FromUnixTime(std::time(nullptr)); }
 
-std::int64_t SystemClock::UtcSeconds() const { return std::time(nullptr); }
+std::int64_t SystemClock::UtcMilliseconds() const {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 namespace {
 

@@ -23,6 +23,10 @@ FileKind KindOf(mode_t mode) {
   return FileKind::kOther;
 }
 
+std::int64_t UnixMilliseconds(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000 + time.tv_nsec / 1000000;
+}
+
 std::string OsPath(std::string_view path) {
   std::string os = NormalizeSeparators(path);
   return os.empty() ? "." : os;
@@ -207,7 +211,7 @@ Result<FileInfo> RealFileSystem::Stat(std::string_view path) {
   struct stat info {};
   if (::stat(OsPath(path).c_str(), &info) != 0) return ErrnoStatus("cannot look at", path);
   return FileInfo{KindOf(info.st_mode), static_cast<std::int64_t>(info.st_size),
-                  FromUnixTime(info.st_mtime), static_cast<std::int64_t>(info.st_mtime)};
+                  FromUnixTime(info.st_mtime), UnixMilliseconds(info.st_mtim)};
 }
 
 Result<std::vector<DirEntry>> RealFileSystem::List(std::string_view dir, std::string_view pattern) {
@@ -232,8 +236,7 @@ Result<std::vector<DirEntry>> RealFileSystem::List(std::string_view dir, std::st
       continue;  // vanished meanwhile
     }
     entries.push_back({std::string(name), FromUnixTime(info.st_mtime), KindOf(info.st_mode),
-                       static_cast<std::int64_t>(info.st_size),
-                       static_cast<std::int64_t>(info.st_mtime)});
+                       static_cast<std::int64_t>(info.st_size), UnixMilliseconds(info.st_mtim)});
   }
   ::closedir(handle);
   SortByName(entries);

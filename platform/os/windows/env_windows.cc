@@ -34,12 +34,12 @@ LocalTime FromFileTime(const FILETIME& utc) {
   return FromSystemTime(local);
 }
 
-std::int64_t UnixSecondsOf(const FILETIME& utc) {
+std::int64_t UnixMillisecondsOf(const FILETIME& utc) {
   // 100-nanosecond intervals since 1601-01-01.
   constexpr std::int64_t kUnixEpoch = 116444736000000000LL;
   const std::int64_t ticks = static_cast<std::int64_t>(
       (static_cast<std::uint64_t>(utc.dwHighDateTime) << 32) | utc.dwLowDateTime);
-  return (ticks - kUnixEpoch) / 10000000;
+  return (ticks - kUnixEpoch) / 10000;
 }
 
 LocalTime SystemClock::Now() const {
@@ -48,10 +48,10 @@ LocalTime SystemClock::Now() const {
   return FromSystemTime(local);
 }
 
-std::int64_t SystemClock::UtcSeconds() const {
+std::int64_t SystemClock::UtcMilliseconds() const {
   FILETIME now;
   ::GetSystemTimeAsFileTime(&now);
-  return UnixSecondsOf(now);
+  return UnixMillisecondsOf(now);
 }
 
 namespace {

@@ -303,7 +303,7 @@ Result<FileInfo> RealFileSystem::Stat(std::string_view path) {
     return LastErrorStatus("cannot look at", path);
   }
   return FileInfo{KindOf(data.dwFileAttributes), SizeOf(data.nFileSizeHigh, data.nFileSizeLow),
-                  FromFileTime(data.ftLastWriteTime), UnixSecondsOf(data.ftLastWriteTime)};
+                  FromFileTime(data.ftLastWriteTime), UnixMillisecondsOf(data.ftLastWriteTime)};
 }
 
 Result<std::vector<DirEntry>> RealFileSystem::List(std::string_view dir, std::string_view pattern) {
@@ -313,7 +313,7 @@ Result<std::vector<DirEntry>> RealFileSystem::List(std::string_view dir, std::st
     if (!WildcardMatch(pattern, name)) return;
     entries.push_back({std::move(name), FromFileTime(data.ftLastWriteTime),
                        KindOf(data.dwFileAttributes), SizeOf(data.nFileSizeHigh, data.nFileSizeLow),
-                       UnixSecondsOf(data.ftLastWriteTime)});
+                       UnixMillisecondsOf(data.ftLastWriteTime)});
   }));
   SortByName(entries);
   return entries;

@@ -16,8 +16,8 @@ namespace dorvesta {
 // saving rule of that date, as the clock of the same moment reads.
 LocalTime FromFileTime(const FILETIME& utc);
 
-// A file's time stamp in seconds since 1970 UTC.
-std::int64_t UnixSecondsOf(const FILETIME& utc);
+// A file's time stamp in milliseconds since 1970 UTC.
+std::int64_t UnixMillisecondsOf(const FILETIME& utc);
 
 // A local SYSTEMTIME as a LocalTime.
 LocalTime FromSystemTime(const SYSTEMTIME& local);

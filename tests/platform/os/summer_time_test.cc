@@ -29,7 +29,7 @@ TEST(JudgeReadiness, AgesAreInUtcAcrossTheEndOfSummerTime) {
   RealFileSystem fs;
   ASSERT_TRUE(fs.WriteFile(folder + "/RE1.tra", "x").ok());
   const std::int64_t written = 1792889400;  // 2026-10-25 00:50:00 UTC
-  const std::int64_t now = written + 20 * 60;
+  const std::int64_t now_ms = (written + 20 * 60) * 1000;
   const struct timeval times[2] = {{written, 0}, {written, 0}};
   ASSERT_EQ(::utimes((folder + "/RE1.tra").c_str(), times), 0);
   const Result<FileInfo> info = fs.Stat(folder + "/RE1.tra");
@@ -45,8 +45,8 @@ TEST(JudgeReadiness, AgesAreInUtcAcrossTheEndOfSummerTime) {
   // The local times the laboratory reads, an hour apart from their UTC.
   EXPECT_EQ(info->last_write, FromCivil({2026, 10, 25, 2, 50, 0}));
   EXPECT_EQ(listed->at(0).info(), *info);
-  EXPECT_EQ(JudgeReadiness(*info, std::nullopt, now, 10), Readiness::kReady);
-  EXPECT_EQ(JudgeReadiness(*info, std::nullopt, now, 30 * 60), Readiness::kTooRecent);
+  EXPECT_EQ(JudgeReadiness(*info, std::nullopt, now_ms, 10), Readiness::kReady);
+  EXPECT_EQ(JudgeReadiness(*info, std::nullopt, now_ms, 30 * 60), Readiness::kTooRecent);
 }
 
 }  // namespace
