@@ -247,16 +247,23 @@ class PictureKeepingFileSystem final : public FileSystemWrapper {
       : FileSystemWrapper(real_), kept_(std::move(kept_folder)) {}
 
   Status WriteFile(std::string_view path, std::string_view bytes) override {
-    std::string lower(path);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.find(".jpg") != std::string::npos) {
-      DV_RETURN_IF_ERROR(real_.WriteFile(kept_ + "/" + std::to_string(count_++) + ".jpg", bytes));
-    }
+    DV_RETURN_IF_ERROR(Keep(path, bytes));
     return real_.WriteFile(path, bytes);
+  }
+  Status WriteNewFile(std::string_view path, std::string_view bytes, Sync sync) override {
+    DV_RETURN_IF_ERROR(Keep(path, bytes));
+    return real_.WriteNewFile(path, bytes, sync);
   }
   int count() const { return count_; }
 
  private:
+  Status Keep(std::string_view path, std::string_view bytes) {
+    std::string lower(path);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.find(".jpg") == std::string::npos) return Status::Ok();
+    return real_.WriteFile(kept_ + "/" + std::to_string(count_++) + ".jpg", bytes);
+  }
+
   RealFileSystem real_;
   std::string kept_;
   int count_ = 0;
