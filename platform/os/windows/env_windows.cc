@@ -8,9 +8,13 @@
 #include <io.h>
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <list>
 #include <optional>
+#include <vector>
 
 #include "platform/files/paths.h"
 #include "platform/os/env.h"
