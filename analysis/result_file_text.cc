@@ -102,11 +102,6 @@ Result<std::string> CheckedUtf8(std::string_view bytes) {
                       "\" is not UTF-8, the encoding of the file");
 }
 
-std::string SwapByteOrder(std::string text) {
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) std::swap(text[i], text[i + 1]);
-  return text;
-}
-
 }  // namespace
 
 Result<ResultFileText> DecodeResultFile(std::string_view bytes) {
@@ -133,23 +128,6 @@ Result<ResultFileText> DecodeResultFile(std::string_view bytes) {
   }
   text.lines = TextList::FromText(utf8);
   return text;
-}
-
-std::string EncodeResultFile(const TextList& lines, ResultFileEncoding encoding) {
-  const std::string utf8 = lines.ToText();
-  switch (encoding) {
-    case ResultFileEncoding::kWindows1252:
-      return Utf8ToCp1252(utf8);
-    case ResultFileEncoding::kUtf8:
-      return utf8;
-    case ResultFileEncoding::kUtf8WithBom:
-      return std::string(kUtf8Bom) + utf8;
-    case ResultFileEncoding::kUtf16LeWithBom:
-      return std::string(kUtf16LeBom) + Utf8ToUtf16Le(utf8);
-    case ResultFileEncoding::kUtf16BeWithBom:
-      return std::string(kUtf16BeBom) + SwapByteOrder(Utf8ToUtf16Le(utf8));
-  }
-  return Utf8ToCp1252(utf8);
 }
 
 }  // namespace dorvesta
