@@ -48,13 +48,10 @@ std::string LinePlace(int line) { return "line " + std::to_string(line); }
 // declaration with an encoding (or, being written, no whole one yet).
 Result<std::optional<ResultFileEncoding>> DeclaredEncodingOf(std::string_view bytes) {
   if (!bytes.starts_with(kDeclarationStart)) return std::optional<ResultFileEncoding>();
-  TextCursor lines(bytes);
-  TextCursor first_line(lines.TakeLineText());
-  const std::optional<std::string_view> declaration_text = first_line.UpTo(kDeclarationEnd);
-  if (!declaration_text) {
-    if (lines.AtEnd()) return std::optional<ResultFileEncoding>();
-    return CorruptError(LinePlace(1) + ": the XML declaration does not end on its line");
-  }
+  // The declaration may run over several lines. Without its end the file
+  // is still being written (or never ends it): the XML reader tells.
+  const std::optional<std::string_view> declaration_text = TextCursor(bytes).UpTo(kDeclarationEnd);
+  if (!declaration_text) return std::optional<ResultFileEncoding>();
   TextCursor declaration(*declaration_text);
   if (!declaration.SkipPast("encoding")) return std::optional<ResultFileEncoding>();
   declaration.SkipBlanks();

@@ -5,7 +5,7 @@
 // The encoding, first rule that applies:
 //   1. a byte-order mark: UTF-8, UTF-16 LE or UTF-16 BE (the declaration is
 //      then not read);
-//   2. the encoding named by the XML declaration on the first line
+//   2. the encoding named by the XML declaration at the start of the file
 //      (`<?xml version="1.0" encoding="ISO-8859-1"?>`), in any letter case:
 //      ISO-8859-1, Latin1, Windows-1252, CP1252 or US-ASCII are read as
 //      Windows-1252 (its printable characters are a superset of Latin-1's,
@@ -43,8 +43,7 @@ struct ResultFileText {
 // error, so that the XML reader sees the file as incomplete and it waits.
 //
 // Fails (kCorrupt, naming the line): a declaration that names another
-// encoding (UTF-16 without a byte-order mark, or any other), a declaration
-// that is not closed on the first line while more lines follow, and bytes
+// encoding (UTF-16 without a byte-order mark, or any other), and bytes
 // that are not UTF-8 in a file that is UTF-8.
 Result<ResultFileText> DecodeResultFile(std::string_view bytes);
 

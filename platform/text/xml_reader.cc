@@ -91,11 +91,26 @@ std::optional<std::string_view> RootName(std::string_view text) {
   return text.substr(at + 1, end - at - 1);
 }
 
-// Whether the text ends with the end tag of `root` ("</VisionExport>",
-// blanks allowed before its ">"), blanks after it aside.
-bool EndsWithEndTag(std::string_view text, std::string_view root) {
+// Whether the root element is closed: its start tag ends with "/>", or the
+// text ends with its end tag ("</VisionExport>", blanks allowed before its
+// ">"), blanks after it aside. `root` is a view of `text`.
+bool RootIsClosed(std::string_view text, std::string_view root) {
+  if (root.empty()) return false;
+  // The end of the start tag: the first ">" outside quotes.
+  char quote = 0;
+  for (std::size_t at = root.data() - text.data() + root.size(); at < text.size(); ++at) {
+    const char ch = text[at];
+    if (quote != 0) {
+      if (ch == quote) quote = 0;
+    } else if (ch == '"' || ch == '\'') {
+      quote = ch;
+    } else if (ch == '>') {
+      if (text[at - 1] == '/') return true;
+      break;
+    }
+  }
   while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  if (root.empty() || !text.ends_with('>')) return false;
+  if (!text.ends_with('>')) return false;
   text.remove_suffix(1);
   while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
   return text.ends_with("</" + std::string(root));
@@ -293,7 +308,7 @@ XmlRead ReadXml(std::string_view text, const XmlReadOptions& options) {
   if (const std::size_t invalid = FirstInvalidUtf8(text); invalid != std::string_view::npos) {
     return NotWellFormed(lines, invalid, "bytes that are not UTF-8");
   }
-  const bool closed = EndsWithEndTag(text, *root_name);
+  const bool closed = RootIsClosed(text, *root_name);
   if (const std::optional<std::size_t> at = FirstForbiddenCharacter(text)) {
     if (!closed) return EndsEarly("the text ends before its root element is closed");
     return NotWellFormed(
@@ -307,9 +322,11 @@ XmlRead ReadXml(std::string_view text, const XmlReadOptions& options) {
   }
 
   // Tabs and line breaks stay in attribute values as written, so that a
-  // reader can refuse a value that runs over a line break.
-  constexpr unsigned kParseOptions =
-      (pugi::parse_default & ~pugi::parse_wconv_attribute) | pugi::parse_doctype;
+  // reader can refuse a value that runs over a line break. Read as a
+  // fragment, the parser keeps the text outside the root element (which a
+  // document may not hold) and a second root element, for the checks below.
+  constexpr unsigned kParseOptions = (pugi::parse_default & ~pugi::parse_wconv_attribute) |
+                                     pugi::parse_doctype | pugi::parse_fragment;
   pugi::xml_document document;
   const pugi::xml_parse_result parsed = document.load_buffer(
       prepared->text.data(), prepared->text.size(), kParseOptions, pugi::encoding_utf8);

@@ -97,7 +97,6 @@ TEST(ResultFileText, RefusesAnEncodingItDoesNotRead) {
        "line 1: the XML declaration names the encoding \"UTF-16\""},
       {File("<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\r\n", "X"), "\"ISO-8859-15\""},
       {File("<?xml version=\"1.0\" encoding=UTF-8?>\r\n", "X"), "not quoted"},
-      {File("<?xml version=\"1.0\" encoding=\"UTF-8\"\r\n", "X"), "does not end on its line"},
       {File(kUtf8, "M\xDCLLER"), "line 3, character 33: the byte \"\\xDC\" is not UTF-8"},
       {File(kUtf8, "") + "\xC3\r\n", "line 10, character 1"},
   };
