@@ -159,9 +159,13 @@ class Assistant {
   // panel documents it needs, before anything is written for it, for every
   // sample. On kDone, samples_ holds the file's samples as read.
   Verdict CheckBeforeAnalysis(const std::string& path, const FileInfo& listed, bool sort);
+  // The document of each lot, loaded once for all the samples of a file;
+  // nullopt for a lot without one (its reactions are pictured as "No XML").
+  using PanelsForCheck = std::map<std::string, std::optional<StringGrid>>;
   // Every reaction of `rows` of TempGrid `temp` falls on a donor row of its
   // lot's document; abandons naming the first that does not.
-  void CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows);
+  void CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows,
+                               PanelsForCheck& panels);
   // The panel grid of the document of a lot as the analysis will load it;
   // nullopt when the lot has none. Abandons when the document cannot be read.
   std::optional<StringGrid> LoadPanelForCheck(const std::string& prefix);

@@ -89,17 +89,16 @@ Assistant::Verdict Assistant::CheckBeforeAnalysis(const std::string& path, const
   // The panel documents may still be mended or delivered: a misfit is an
   // error that is tried again at each check, not a refusal of the file.
   samples_.clear();
+  PanelsForCheck panels;
   for (ReadySample& ready : readiness.samples) {
-    CheckReactionsFitPanels(ready.temp, ready.rows);
+    CheckReactionsFitPanels(ready.temp, ready.rows, panels);
     samples_.push_back(std::move(ready.sample));
   }
   return Verdict::Done();
 }
 
-void Assistant::CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows) {
-  // The document of each lot, loaded once; nullopt for a lot without one
-  // (its reactions are pictured as "No XML").
-  std::map<std::string, std::optional<StringGrid>> panels;
+void Assistant::CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows,
+                                        PanelsForCheck& panels) {
   for (const int r : rows) {
     const std::string& prefix = temp.Text(kTempDocument, r);
     auto panel = panels.find(prefix);

@@ -156,12 +156,11 @@ struct Prepared {
   std::string text;
   std::vector<std::size_t> inserted_at;
   std::size_t OriginalOffset(std::size_t offset) const {
-    std::size_t original = offset;
-    for (const std::size_t at : inserted_at) {
-      if (at >= offset) break;
-      original -= std::min<std::size_t>(4, offset - at);
-    }
-    return original;
+    // The insertions before `offset`; the last may hold it.
+    const auto end = std::lower_bound(inserted_at.begin(), inserted_at.end(), offset);
+    if (end == inserted_at.begin()) return offset;
+    const std::size_t before = static_cast<std::size_t>(end - inserted_at.begin());
+    return offset - 4 * (before - 1) - std::min<std::size_t>(4, offset - *(end - 1));
   }
 };
 
