@@ -280,6 +280,10 @@ std::vector<std::string> WorkSwitchedOff(const Config& c) {
     }
     if (c.ReportDest.empty()) off.push_back("no identification report (ReportDest is empty)");
   }
+  if (c.GridDest.empty()) off.push_back("no grid pictures (GridDest is empty)");
+  if (c.Autores != "NO" && c.ResolvDest.empty()) {
+    off.push_back("no identification pictures (ResolvDest is empty)");
+  }
   if (c.InfoToLis.empty()) off.push_back("no LIS upload (InfoToLis is empty)");
   if (c.ResizeFactor == "100") {
     off.push_back("no resized pictures (ResizeFactor=100)");

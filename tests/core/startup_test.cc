@@ -196,7 +196,8 @@ TEST(Startup, SaysWhatTheSettingsSwitchOff) {
   StartedAssistant run("[Main]\nSource=in\nAutores=NO\n");
   const std::string line =
       "start-up done: off: no antigram data taken in (DAT_Source is empty); no identification "
-      "(Autores=NO); no LIS upload (InfoToLis is empty); no resized pictures (ResizeFactor=100)";
+      "(Autores=NO); no grid pictures (GridDest is empty); no LIS upload (InfoToLis is empty); no "
+      "resized pictures (ResizeFactor=100)";
   EXPECT_EQ(run.ui.infos, std::vector<std::string>{line});
   EXPECT_THAT(*run.fs.ReadFile("log/log.txt"), ::testing::HasSubstr("  " + line + "\r\n"));
 
@@ -205,8 +206,8 @@ TEST(Startup, SaysWhatTheSettingsSwitchOff) {
     std::vector<std::string> off;
   };
   const std::string on =
-      "Source=in\nDAT_Source=dat\nInfoToLis=LIS\nReportDest=Reports\n"
-      "ResizeFactor=50\nResizedImageDest=small\n";
+      "Source=in\nDAT_Source=dat\nInfoToLis=LIS\nReportDest=Reports\nGridDest=grid\n"
+      "ResolvDest=resolution\nResizeFactor=50\nResizedImageDest=small\n";
   const Case cases[] = {
       {"[Main]\nAutores=YES\n" + on, {}},
       {"[Main]\nAutores=BOTH\nPhases=BCD\n" + on, {"no identification (Phases=BCD holds no A)"}},
@@ -215,11 +216,12 @@ TEST(Startup, SaysWhatTheSettingsSwitchOff) {
       {"[Main]\nAutores=YES\nConsolidated=\n" + on,
        {"no candidate list kept per sample (Consolidated is empty)",
         "no purge of old files (Consolidated is empty)"}},
-      {"[Main]\nAutores=YES\n" + on + "Source=\n[Multi]\ninstrCount=0\n",
+      {"[Main]\nAutores=YES\n" + on + "[Multi]\ninstrCount=0\n",
        {"no result file analysed (instrCount=0)"}},
       {"[Main]\nAutores=YES\nSource=\nDAT_Source=dat\nInfoToLis=LIS\nReportDest=Reports\n"
        "ResizeFactor=50\n",
-       {"no result file analysed (Source is empty)",
+       {"no result file analysed (Source is empty)", "no grid pictures (GridDest is empty)",
+        "no identification pictures (ResolvDest is empty)",
         "no resized pictures (ResizedImageDest is empty)"}},
   };
   for (const Case& c : cases) {
