@@ -204,8 +204,8 @@ void CheckLine(const IniFile::Line& line, std::map<std::string, int>& first_line
     }
     return;
   }
-  std::string folded = line.section + "/" + setting->key;
-  const auto [first, inserted] = first_lines.emplace(folded, line.number);
+  const auto [first, inserted] =
+      first_lines.emplace(line.section + "/" + setting->key, line.number);
   if (!inserted) {
     problems.push_back(at + "the setting " + setting->key +
                        " is given a second time (first on line " + std::to_string(first->second) +
@@ -255,8 +255,15 @@ Status CheckSettingsFile(const IniFile& ini) {
     CheckLine(named, first_lines, problems);
   }
   if (problems.empty()) return Status::Ok();
+  // A file that is no settings file at all is not listed line by line.
+  constexpr std::size_t kProblemsShown = 10;
   std::string message = "config.ini, " + problems.front();
-  for (std::size_t i = 1; i < problems.size(); ++i) message += "; " + problems[i];
+  for (std::size_t i = 1; i < problems.size() && i < kProblemsShown; ++i) {
+    message += "; " + problems[i];
+  }
+  if (problems.size() > kProblemsShown) {
+    message += "; and " + std::to_string(problems.size() - kProblemsShown) + " more problems";
+  }
   return InvalidError(message);
 }
 
@@ -271,10 +278,11 @@ std::vector<std::string> WorkSwitchedOff(const Config& c) {
   if (c.Autores == "NO") {
     off.push_back("no identification (Autores=NO)");
   } else if (c.Phases.find('A') == std::string::npos) {
-    off.push_back("no identification (Phases=" + c.Phases + " holds no A)");
+    off.push_back("no identification (Phases=" + ShowValue(c.Phases) + " holds no A)");
   } else {
     if (c.Phases.find("ABCD") == std::string::npos) {
-      off.push_back("no candidate list kept per sample (Phases=" + c.Phases + " holds no ABCD)");
+      off.push_back("no candidate list kept per sample (Phases=" + ShowValue(c.Phases) +
+                    " holds no ABCD)");
     } else if (c.Consolidated.empty()) {
       off.push_back("no candidate list kept per sample (Consolidated is empty)");
     }
