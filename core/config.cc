@@ -196,7 +196,7 @@ void CheckLine(const IniFile::Line& line, std::map<std::string, int>& first_line
   const KnownSetting* setting = FindSetting(line.section, line.key);
   if (setting == nullptr) {
     if (line.key.starts_with("[")) {
-      problems.push_back(at + "the section line " + shown_key + " has no \"]\"");
+      problems.push_back(at + shown_key + " is a section line without its \"]\"");
     } else {
       problems.push_back(at + "unknown setting " + shown_key + " in [" + line.section +
                          "] (the nearest known one is " + NearestSetting(line.section, line.key) +
@@ -243,8 +243,10 @@ Status CheckSettingsFile(const IniFile& ini) {
       continue;  // its section is refused as a whole
     }
     if (line.section.empty()) {
-      problems.push_back("line " + std::to_string(line.number) + ": \"" + ShowValue(line.key) +
-                         "\" stands before the first section and is read by nothing");
+      const std::string at = "line " + std::to_string(line.number) + ": \"" + ShowValue(line.key);
+      problems.push_back(line.key.starts_with("[")
+                             ? at + "\" is a section line without its \"]\""
+                             : at + "\" stands before the first section and is read by nothing");
       continue;
     }
     // The section's name as the table spells it.

@@ -166,11 +166,14 @@ TEST(Startup, SettingsReadOtherwiseOrNotAtAllStopIt) {
       // Windows reads the keys after a section line without its "]" in the
       // section before it.
       {"[Main]\nSource=in\n[Multi\ninstrCount=2\n",
-       {"line 3: the section line \"[Multi\" has no \"]\"",
+       {"line 3: \"[Multi\" is a section line without its \"]\"",
         "; line 4: unknown setting \"instrCount\" in [Main] (the nearest known one is instrCount "
         "(in [Multi]))"}},
       {"[Mian]\nSource=in\n", {"line 1: unknown section [Mian] (the nearest known one is [Main])"}},
       {"Source=in\n[Main]\n", {"line 1: \"Source\" stands before the first section"}},
+      {"[Main\nSource=in\n",
+       {"line 1: \"[Main\" is a section line without its \"]\"",
+        "line 2: \"Source\" stands before the first section"}},
       {"[Main]\nAutores\n", {"line 2: the setting Autores has no \"=\""}},
       {"[Main]\nSource=in\0put\n"s, {"line 2: the setting \"Source\" holds a NUL character"}},
       {"[Main]\nReportCells=many\n",
