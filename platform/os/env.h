@@ -44,6 +44,10 @@ class Env {
   virtual const Clock& LocalClock() = 0;
   // The program's own file, as a full path.
   virtual std::string ExecutablePath() = 0;
+  // The command line's arguments after the program's name, as UTF-8.
+  // `argc` and `argv` are main's; on Windows they are in the ANSI code page,
+  // which cannot hold every name, and the wide command line is read instead.
+  virtual std::vector<std::string> Arguments(int argc, char** argv) = 0;
 
   // From now on a request to stop (SIGINT, SIGTERM or SIGHUP, the hang-up of
   // the terminal or session that started it; on Windows Ctrl+C or the
