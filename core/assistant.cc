@@ -261,11 +261,11 @@ void Assistant::Timer1Timer() {
     if (!refreshed.ok())
       ReportOnce("the workspace lock cannot be rewritten: " + refreshed.message());
   }
-  RunCheck(/*purge=*/true);
+  RunCheck(/*tick=*/true);
   timer_interval_ms_ = kTickPeriodMs;
 }
 
-void Assistant::CheckBetweenTicks() { RunCheck(/*purge=*/false); }
+void Assistant::CheckBetweenTicks() { RunCheck(/*tick=*/false); }
 
 std::vector<std::pair<std::string, std::string>> Assistant::WatchedFolders() const {
   std::vector<std::pair<std::string, std::string>> folders;
@@ -276,16 +276,19 @@ std::vector<std::pair<std::string, std::string>> Assistant::WatchedFolders() con
   return folders;
 }
 
-void Assistant::RunCheck(bool purge) {
+void Assistant::RunCheck(bool tick) {
+  in_tick_ = tick;
   seen_this_tick_.clear();
   next_ready_utc_.reset();
   folders_ = CheckFolders();
-  if (purge && !state_.Consolidated.empty()) Purge();
+  if (tick && !state_.Consolidated.empty()) Purge();
   if (!state_.dat_Source.empty()) IntakeAntigramData();
   Button1Click();
   FinishOutputs();
   // What this tick listed decides the readiness of future-dated files at the
-  // next; what it no longer lists is forgotten.
+  // next; what it no longer lists is forgotten. A check between ticks leaves
+  // that to the ticks.
+  if (!tick) return;
   seen_last_tick_ = std::move(seen_this_tick_);
   const auto forgotten = [&](const auto& item) { return !seen_last_tick_.count(item.first); };
   std::erase_if(refused_, forgotten);
@@ -350,9 +353,12 @@ bool Assistant::InputReady(const std::string& path, const DirEntry& entry) {
     if (incomplete->second == version && !overdue) return false;
     incomplete_.erase(incomplete);
   }
+  // Only a tick compares with the tick before: a check between ticks may
+  // come a moment after it.
   const auto last = seen_last_tick_.find(path);
   const Readiness readiness = JudgeReadiness(
-      version, last == seen_last_tick_.end() ? std::nullopt : std::optional(last->second),
+      version,
+      !in_tick_ || last == seen_last_tick_.end() ? std::nullopt : std::optional(last->second),
       clock_.UtcMilliseconds(), state_.min_file_age);
   if (readiness == Readiness::kFutureDated) {
     ReportOnce(path + ": it is dated in the future (the clock of its folder may run ahead): " +

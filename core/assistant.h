@@ -196,8 +196,8 @@ class Assistant {
   // folders (the antigram data intake, which adds documents, comes before).
   const std::vector<std::string>& PanelFolderNames();
   FolderCheck CheckFolders();
-  // The work of a tick or of a check between ticks.
-  void RunCheck(bool purge);
+  // The work of a tick, or of a check between ticks (`tick` false).
+  void RunCheck(bool tick);
 
   // Start-up steps: the lock of the working folder, the log, and the
   // settings (config.ini); the locks of the watched folders.
@@ -320,6 +320,7 @@ class Assistant {
   FolderCheck folders_;
   std::optional<WorkspaceLocks> locks_;
   std::optional<std::int64_t> next_ready_utc_;  // of the last check
+  bool in_tick_ = true;                         // false in a check between ticks
   std::vector<std::string> lock_notes_;         // takeovers, for the log once it is started
 };
 

@@ -179,6 +179,16 @@ TEST(EarlyChecks, OneCheckShortlyAfterABurstOfChangesAndOneWhenAWaitingFileIsRea
   EXPECT_FALSE(early.Due(100000));
 }
 
+TEST_F(CycleTest, AFileDatedInTheFutureStaysUnchangedOverATickNotOverAnEarlyCheck) {
+  Start("[Main]\nSource=in\n");
+  Put("in/XY1.tra", {clock_.Now().seconds + 3600});  // taken, it goes: no prefix
+  assistant_->Timer1Timer();
+  assistant_->CheckBetweenTicks();
+  EXPECT_TRUE(Has("in/XY1.tra"));
+  assistant_->Timer1Timer();
+  EXPECT_FALSE(Has("in/XY1.tra"));
+}
+
 TEST_F(CycleTest, AFileLeftWaitingForItsWriterSaysWhenItMayBeTaken) {
   Start("[Main]\nSource=in\nMinFileAge=5\n");
   Put("in/RE1.tra", {clock_.Now().seconds - 2});

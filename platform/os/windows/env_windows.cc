@@ -11,6 +11,7 @@
 #include <io.h>
 
 #include <bit>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -131,6 +132,19 @@ class DirectoryChangesWatch final : public FolderWatch {
   }
 
   bool WaitForChange(int timeout_ms) override {
+    // Changes of other names end a wait too: it goes on until its end.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            end - std::chrono::steady_clock::now())
+                            .count();
+      if (WaitOnce(static_cast<int>(left < 0 ? 0 : left))) return true;
+      if (left <= 0) return false;
+    }
+  }
+
+ private:
+  bool WaitOnce(int timeout_ms) {
     std::vector<HANDLE> events;
     for (const Folder& folder : folders_) events.push_back(folder.overlapped.hEvent);
     if (events.empty()) return false;
@@ -149,7 +163,6 @@ class DirectoryChangesWatch final : public FolderWatch {
     return changed;
   }
 
- private:
   struct Folder {
     HANDLE handle = INVALID_HANDLE_VALUE;
     OVERLAPPED overlapped{};
