@@ -32,10 +32,10 @@ Status PowerCutFileSystem::Off(std::string_view path) {
   return IoError("cannot reach \"" + std::string(path) + "\": the power is off");
 }
 
-bool PowerCutFileSystem::Allow() {
+bool PowerCutFileSystem::Allow(std::string_view path) {
   if (off_) return false;
-  ++changes_;
-  if (changes_ == cut_before_) off_ = true;
+  changed_.emplace_back(path);
+  if (static_cast<int>(changed_.size()) == cut_before_) off_ = true;
   return !off_;
 }
 
@@ -46,7 +46,12 @@ void PowerCutFileSystem::CutPowerBefore(int change) {
 
 int PowerCutFileSystem::changes() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return changes_;
+  return static_cast<int>(changed_.size());
+}
+
+std::vector<std::string> PowerCutFileSystem::changed_paths() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return changed_;
 }
 
 bool PowerCutFileSystem::power_is_off() const {
@@ -75,7 +80,7 @@ void PowerCutFileSystem::RestoreAfterPowerCut(Unsynced unsynced) {
   }
   live_ = durable_;
   for (const auto& [path, inode] : durable_) Synced(inode, path);
-  changes_ = 0;
+  changed_.clear();
   cut_before_ = 0;
   off_ = false;
 }
@@ -87,7 +92,7 @@ Result<std::string> PowerCutFileSystem::ReadFile(std::string_view path) {
 
 Status PowerCutFileSystem::WriteFile(std::string_view path, std::string_view bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!Allow()) return Off(path);
+  if (!Allow(path)) return Off(path);
   DV_RETURN_IF_ERROR(base().WriteFile(path, bytes));
   // In place when the file exists: the same file, its bytes not yet synced.
   if (!live_.count(Key(path))) live_[Key(path)] = NewInode();
@@ -96,7 +101,7 @@ Status PowerCutFileSystem::WriteFile(std::string_view path, std::string_view byt
 
 Status PowerCutFileSystem::AppendFile(std::string_view path, std::string_view bytes) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!Allow()) return Off(path);
+  if (!Allow(path)) return Off(path);
   DV_RETURN_IF_ERROR(base().AppendFile(path, bytes));
   if (!live_.count(Key(path))) live_[Key(path)] = NewInode();
   return Status::Ok();
@@ -104,7 +109,7 @@ Status PowerCutFileSystem::AppendFile(std::string_view path, std::string_view by
 
 Status PowerCutFileSystem::WriteNewFile(std::string_view path, std::string_view bytes, Sync sync) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!Allow()) return Off(path);
+  if (!Allow(path)) return Off(path);
   DV_RETURN_IF_ERROR(base().WriteNewFile(path, bytes, sync));
   const Inode inode = NewInode();
   live_[Key(path)] = inode;
@@ -114,7 +119,7 @@ Status PowerCutFileSystem::WriteNewFile(std::string_view path, std::string_view 
 
 Status PowerCutFileSystem::SyncFile(std::string_view path) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!Allow()) return Off(path);
+  if (!Allow(path)) return Off(path);
   DV_RETURN_IF_ERROR(base().SyncFile(path));
   Synced(live_.at(Key(path)), path);
   return Status::Ok();
@@ -122,7 +127,7 @@ Status PowerCutFileSystem::SyncFile(std::string_view path) {
 
 Status PowerCutFileSystem::SyncFolder(std::string_view path) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!Allow()) return Off(path);
+  if (!Allow(path)) return Off(path);
   DV_RETURN_IF_ERROR(base().SyncFolder(path));
   const std::string folder = Key(path);
   std::erase_if(durable_, [&](const auto& entry) {
@@ -136,7 +141,7 @@ Status PowerCutFileSystem::SyncFolder(std::string_view path) {
 
 Status PowerCutFileSystem::Rename(std::string_view from, std::string_view to) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!Allow()) return Off(from);
+  if (!Allow(to)) return Off(from);
   DV_RETURN_IF_ERROR(base().Rename(from, to));
   const auto moved = live_.find(Key(from));
   const Inode inode = moved == live_.end() ? NewInode() : moved->second;
@@ -147,7 +152,7 @@ Status PowerCutFileSystem::Rename(std::string_view from, std::string_view to) {
 
 Status PowerCutFileSystem::RemoveFile(std::string_view path) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!Allow()) return Off(path);
+  if (!Allow(path)) return Off(path);
   DV_RETURN_IF_ERROR(base().RemoveFile(path));
   live_.erase(Key(path));
   return Status::Ok();

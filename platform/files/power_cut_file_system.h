@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/status.h"
 #include "platform/files/file_system.h"
@@ -28,6 +29,8 @@ class PowerCutFileSystem final : public FileSystemWrapper {
   void CutPowerBefore(int change);
   // The changes made so far: writes, renames, deletions and syncs.
   int changes() const;
+  // The path of each change so far, in order (of a rename, its target).
+  std::vector<std::string> changed_paths() const;
   bool power_is_off() const;
   // Leaves in `base` only what was on the disk when the power went off (or
   // now, if it did not), and turns the power on again: the program may be
@@ -61,7 +64,7 @@ class PowerCutFileSystem final : public FileSystemWrapper {
   using Inode = int;
   // Counts a change; false (with the power off from now on) when it is the
   // one the power goes off before. REQUIRES: mutex_ held.
-  bool Allow();
+  bool Allow(std::string_view path);
   Inode NewInode() { return next_inode_++; }
   static Status Off(std::string_view path);
 
@@ -82,7 +85,7 @@ class PowerCutFileSystem final : public FileSystemWrapper {
   // REQUIRES: mutex_ held.
   void Synced(Inode inode, std::string_view path);
   Inode next_inode_ = 1;
-  int changes_ = 0;
+  std::vector<std::string> changed_;
   int cut_before_ = 0;
   bool off_ = false;
 };

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/assistant.h"
 #include "platform/files/file_system.h"
@@ -94,21 +95,25 @@ TEST(PowerCut, LeavesTheResultFileOrAllItsOutputsWholeAndARestartFinishesIt) {
   }
   ASSERT_GE(outputs.size(), 8u);  // pictures, uploads, workbooks, the candidate list
   const int changes = counted.changes();
+  const std::vector<std::string> changed = counted.changed_paths();
 
-  for (int cut = 1; cut <= 2 * changes; ++cut) {
-    // Each cut twice: all that was not synced is lost, or its deletions
-    // reached the disk anyway.
-    const bool deletions_too = cut > changes;
-    SCOPED_TRACE("power cut before change " + std::to_string(cut - (deletions_too ? changes : 0)) +
-                 " of " + std::to_string(changes) +
-                 (deletions_too ? ", unsynced deletions done" : ""));
+  // A cut before each change, and one after the last; each twice: all that
+  // was not synced is lost, or its deletions reached the disk anyway.
+  for (int run = 0; run < 2 * (changes + 1); ++run) {
+    const bool deletions_too = run > changes;
+    const int cut = run % (changes + 1) + 1;
+    // A cut before a line of the log leaves the outputs as the cut before the
+    // next change does.
+    if (cut <= changes && changed[cut - 1].starts_with("log/")) continue;
+    SCOPED_TRACE("power cut before change " + std::to_string(cut) + " of " +
+                 std::to_string(changes) + (deletions_too ? ", unsynced deletions done" : ""));
     MemoryFileSystem memory(&clock);
     PrepareWorkspace(memory);
     PowerCutFileSystem fs(memory);
-    fs.CutPowerBefore(deletions_too ? cut - changes : cut);
+    fs.CutPowerBefore(cut);
     RecordingUserInterface ui;
     RunOnce(fs, clock, ui);
-    ASSERT_TRUE(fs.power_is_off());
+    ASSERT_EQ(fs.power_is_off(), cut <= changes);
     fs.RestoreAfterPowerCut(deletions_too ? PowerCutFileSystem::Unsynced::kDeletionsToo
                                           : PowerCutFileSystem::Unsynced::kAllLost);
     if (!memory.FileExists(kResultFile)) {
