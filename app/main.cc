@@ -281,7 +281,9 @@ class SystemProcesses final : public dorvesta::ProcessTable {
   explicit SystemProcesses(dorvesta::Env& system) : system_(system) {}
   std::string HostName() override { return system_.HostName(); }
   std::int64_t ProcessId() override { return system_.ProcessId(); }
-  bool ProcessRunning(std::int64_t pid) override { return system_.ProcessRunning(pid); }
+  bool ProcessRunning(std::int64_t pid, std::int64_t started_utc) override {
+    return system_.ProcessRunning(pid, started_utc);
+  }
 
  private:
   dorvesta::Env& system_;

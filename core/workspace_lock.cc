@@ -98,7 +98,8 @@ Result<std::string> WorkspaceLocks::Take(const std::string& folder) {
     if (!info.ok()) continue;
     const std::optional<LockHolder> holder = ParseLockFile(*text);
     const bool same_process = holder && holder->host == me_.host && holder->pid == me_.pid;
-    const bool runs = holder && !same_process && processes_.ProcessRunning(holder->pid);
+    const bool runs =
+        holder && !same_process && processes_.ProcessRunning(holder->pid, holder->started_utc);
     const std::int64_t age = (clock_.UtcMilliseconds() - info->last_write_utc_ms) / 1000;
     if (!LockIsStale(holder, age, me_.host, runs)) {
       return BusyError("the folder \"" + folder + "\" is in use by another instance: " +

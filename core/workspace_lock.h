@@ -60,7 +60,8 @@ class ProcessTable {
   virtual ~ProcessTable() = default;
   virtual std::string HostName() = 0;
   virtual std::int64_t ProcessId() = 0;
-  virtual bool ProcessRunning(std::int64_t pid) = 0;
+  // Whether the process `pid` that started at `started_utc` still runs.
+  virtual bool ProcessRunning(std::int64_t pid, std::int64_t started_utc) = 0;
 };
 
 // The locks this process holds, released when it goes.

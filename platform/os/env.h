@@ -89,8 +89,11 @@ class Env {
   // and this process's number.
   virtual std::string HostName() = 0;
   virtual std::int64_t ProcessId() = 0;
-  // Whether a process of this number runs on this machine.
-  virtual bool ProcessRunning(std::int64_t pid) = 0;
+  // Whether the process of this number that started at `started_utc`
+  // (seconds since 1970 UTC) still runs on this machine. A process of that
+  // number started later is another one: numbers are given again, after a
+  // restart of the machine above all.
+  virtual bool ProcessRunning(std::int64_t pid, std::int64_t started_utc) = 0;
 
   // The processors this process may run on.
   virtual int Processors() = 0;

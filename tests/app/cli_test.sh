@@ -259,6 +259,14 @@ lock)
   [ "$status" -eq 0 ] || fail "exit status $status over a lock left by a gone process"
   grep -q "took over the lock dorvesta.lock left by dorvesta on $(hostname), process $gone" \
     log/log.txt || fail "the log does not tell of the takeover"
+  # After a restart of the machine its number went to another process, which
+  # started after the lock.
+  printf '[Lock]\r\nhost=%s\r\npid=%s\r\nstarted=then\r\nstarted_utc=1\r\n' \
+    "$(hostname)" "$$" >dorvesta.lock
+  run
+  [ "$status" -eq 0 ] || fail "exit status $status over a lock whose number went to another process"
+  grep -q "took over the lock dorvesta.lock left by dorvesta on $(hostname), process $$," \
+    log/log.txt || fail "the log does not tell of the second takeover"
   ;;
 watch)
   # A result file dropped while the program waits between its 15-second

@@ -23,7 +23,7 @@ class FakeProcesses final : public ProcessTable {
   FakeProcesses(std::string host, std::int64_t pid) : host_(std::move(host)), pid_(pid) {}
   std::string HostName() override { return host_; }
   std::int64_t ProcessId() override { return pid_; }
-  bool ProcessRunning(std::int64_t pid) override { return running.count(pid) > 0; }
+  bool ProcessRunning(std::int64_t pid, std::int64_t) override { return running.count(pid) > 0; }
   std::set<std::int64_t> running;
 
  private:

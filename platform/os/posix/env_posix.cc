@@ -15,6 +15,7 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -74,6 +75,43 @@ std::optional<std::string> FindWithFontconfig(bool bold) {
   if (match != nullptr) FcPatternDestroy(match);
   FcPatternDestroy(pattern);
   return file;
+}
+
+// When a process of this machine started, in seconds since 1970 UTC: the
+// boot time of /proc/stat plus the start of /proc/PID/stat, in clock ticks.
+constexpr std::int64_t kStartSlackSeconds = 5;
+
+std::optional<std::string> ReadProcFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
+std::optional<std::int64_t> ProcessStartUtc(std::int64_t pid) {
+  const std::optional<std::string> stat = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::optional<std::string> system = ReadProcFile("/proc/stat");
+  if (!stat || !system) return std::nullopt;
+  // The command name may hold blanks and parentheses: fields count from
+  // the last ")"; the start time is field 22, the 20th after it.
+  const std::size_t name_end = stat->rfind(')');
+  const std::size_t boot_at = system->find("\nbtime ");
+  if (name_end == std::string::npos || boot_at == std::string::npos) return std::nullopt;
+  std::size_t at = name_end + 1;
+  for (int field = 0; field < 20 && at != std::string::npos; ++field) {
+    at = stat->find(' ', at + 1);
+  }
+  if (at == std::string::npos) return std::nullopt;
+  const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
+  const long long start_ticks = std::strtoll(stat->c_str() + at + 1, nullptr, 10);
+  const long long boot = std::strtoll(system->c_str() + boot_at + 7, nullptr, 10);
+  if (ticks_per_second <= 0 || boot <= 0) return std::nullopt;
+  return boot + start_ticks / ticks_per_second;
 }
 
 void (*stop_callback)() = nullptr;
@@ -247,10 +285,13 @@ class PosixEnv final : public Env {
 
   std::int64_t ProcessId() override { return ::getpid(); }
 
-  bool ProcessRunning(std::int64_t pid) override {
+  bool ProcessRunning(std::int64_t pid, std::int64_t started_utc) override {
     if (pid <= 0) return false;
     // EPERM: it runs, under another user.
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+    const std::optional<std::int64_t> started = ProcessStartUtc(pid);
+    // A few seconds of slack: the two clocks are read at different moments.
+    return !started || *started <= started_utc + kStartSlackSeconds;
   }
 
   int Processors() override {

@@ -300,14 +300,20 @@ class WindowsEnv final : public Env {
 
   std::int64_t ProcessId() override { return ::GetCurrentProcessId(); }
 
-  bool ProcessRunning(std::int64_t pid) override {
+  bool ProcessRunning(std::int64_t pid, std::int64_t started_utc) override {
     if (pid <= 0) return false;
     const HANDLE process =
         ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
     // Denied: it runs, under another user.
     if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
     DWORD code = 0;
-    const bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    // A process of that number started later is another one (a few seconds
+    // of slack: the two clocks are read at different moments).
+    FILETIME created, exited, kernel, user;
+    if (running && ::GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+      running = UnixMillisecondsOf(created) / 1000 <= started_utc + 5;
+    }
     ::CloseHandle(process);
     return running;
   }
