@@ -97,13 +97,14 @@ std::optional<std::int64_t> ProcessStartUtc(std::int64_t pid) {
   const std::optional<std::string> stat = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
   const std::optional<std::string> system = ReadProcFile("/proc/stat");
   if (!stat || !system) return std::nullopt;
-  // The command name may hold blanks and parentheses: fields count from
-  // the last ")"; the start time is field 22, the 20th after it.
+  // The command name (field 2) may hold blanks and parentheses: fields
+  // count from the last ")". The blank after it begins field 3; the start
+  // time is field 22, nineteen blanks further.
   const std::size_t name_end = stat->rfind(')');
   const std::size_t boot_at = system->find("\nbtime ");
   if (name_end == std::string::npos || boot_at == std::string::npos) return std::nullopt;
   std::size_t at = name_end + 1;
-  for (int field = 0; field < 20 && at != std::string::npos; ++field) {
+  for (int field = 3; field < 22 && at != std::string::npos; ++field) {
     at = stat->find(' ', at + 1);
   }
   if (at == std::string::npos) return std::nullopt;
