@@ -224,6 +224,7 @@ void Assistant::ReportFailure(const std::string& path, const FileInfo& version,
 }
 
 int Assistant::StartOutputs(const std::string& path, const FileInfo& version) {
+  if (locks_) IgnoreFailure(locks_->RefreshWhenDue());  // said at the next tick if it fails
   output_group_ = ++last_output_group_;
   output_files_[output_group_] = {path, version};
   pipeline_.CloseGroupsBefore(output_group_);

@@ -13,6 +13,8 @@ constexpr std::string_view kSection = "Lock";
 // A lock is taken over this many times at most in one go: each attempt may
 // meet another instance taking it over at the same moment.
 constexpr int kTakeAttempts = 3;
+// Within a long check, the locks are rewritten this often.
+constexpr std::int64_t kRefreshSeconds = 60;
 
 std::string LocalText(LocalTime time) {
   const CivilFields t = ToCivil(time);
@@ -81,6 +83,7 @@ Result<std::string> WorkspaceLocks::Take(const std::string& folder) {
     Result<std::unique_ptr<HeldFile>> created = fs_.CreateHeldFile(path, FormatLockFile(me_));
     if (created.ok()) {
       held_[folder] = std::move(*created);
+      refreshed_ms_ = clock_.UtcMilliseconds();
       return note;
     }
     last = created.status();
@@ -124,7 +127,13 @@ Result<std::string> WorkspaceLocks::Take(const std::string& folder) {
   return last.Prefixed("the lock of the folder \"" + folder + "\" cannot be taken");
 }
 
+Status WorkspaceLocks::RefreshWhenDue() {
+  if (clock_.UtcMilliseconds() - refreshed_ms_ < kRefreshSeconds * 1000) return Status::Ok();
+  return Refresh();
+}
+
 Status WorkspaceLocks::Refresh() {
+  refreshed_ms_ = clock_.UtcMilliseconds();
   Status first;
   for (const auto& [folder, held] : held_) {
     Status status = held->Rewrite(FormatLockFile(me_));

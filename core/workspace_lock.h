@@ -76,6 +76,9 @@ class WorkspaceLocks {
   // Rewrites every lock held: their last-write time is now. The first
   // failure is returned; the others are tried all the same.
   Status Refresh();
+  // Refreshes when the last refresh is a minute old: a long check (a
+  // backlog of thousands of files) keeps its locks current as it goes.
+  Status RefreshWhenDue();
   bool Holds(const std::string& folder) const { return held_.count(folder) > 0; }
 
  private:
@@ -85,6 +88,7 @@ class WorkspaceLocks {
   ProcessTable& processes_;
   const Clock& clock_;
   LockHolder me_;
+  std::int64_t refreshed_ms_ = 0;                          // UTC
   std::map<std::string, std::unique_ptr<HeldFile>> held_;  // by folder
 };
 

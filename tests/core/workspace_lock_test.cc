@@ -100,6 +100,13 @@ TEST(WorkspaceLock, IsKeptCurrentAndGoesWithItsHolder) {
     ASSERT_TRUE(locks.Refresh().ok());
     EXPECT_EQ(fs.Stat("dorvesta.lock")->last_write_utc_ms, (Noon().seconds + 15) * 1000);
     EXPECT_EQ(fs.Stat("Results/dorvesta.lock")->last_write_utc_ms, (Noon().seconds + 15) * 1000);
+    // Within a long check, once a minute.
+    clock.Set({Noon().seconds + 74});
+    ASSERT_TRUE(locks.RefreshWhenDue().ok());
+    EXPECT_EQ(fs.Stat("Results/dorvesta.lock")->last_write_utc_ms, (Noon().seconds + 15) * 1000);
+    clock.Set({Noon().seconds + 75});
+    ASSERT_TRUE(locks.RefreshWhenDue().ok());
+    EXPECT_EQ(fs.Stat("Results/dorvesta.lock")->last_write_utc_ms, (Noon().seconds + 75) * 1000);
   }
   EXPECT_FALSE(fs.FileExists("dorvesta.lock"));
   EXPECT_FALSE(fs.FileExists("Results/dorvesta.lock"));
