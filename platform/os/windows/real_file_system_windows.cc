@@ -216,7 +216,15 @@ class WindowsHeldFile final : public HeldFile {
         !::SetEndOfFile(file_.get())) {
       return LastErrorStatus("cannot write", path_);
     }
-    DV_RETURN_IF_ERROR(WriteAll(file_, path_, bytes));
+    // Not WriteAll(): that closes the handle, which is held here.
+    for (std::size_t done = 0; done < bytes.size();) {
+      DWORD put = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 30));
+      if (!::WriteFile(file_.get(), bytes.data() + done, chunk, &put, nullptr)) {
+        return LastErrorStatus("cannot write", path_);
+      }
+      done += put;
+    }
     if (!::FlushFileBuffers(file_.get())) return LastErrorStatus("cannot put on the disk", path_);
     return Status::Ok();
   }
