@@ -204,6 +204,7 @@ Status ReadLine(std::string_view S, const TestProgramLookup& look_up, int line_n
     data.Autotest = "NA";
     data.Autotest = Cut(S, kAutoTest, kAutoTestSkip);
     data.AUTO_Test_lb = data.Autotest.empty() ? "NA" : data.Autotest;
+    data.autocontrol = data.Autotest;
   }
   if (Holds(S, kAbo)) data.ABO = GroupingValue(S);
   if (Holds(S, kRh)) {
@@ -239,6 +240,7 @@ Status ParseResultFile(const TextList& Memo1, const TestProgramLookup& look_up,
   data.RH.clear();
   data.KELL.clear();
   data.PHENO.clear();
+  data.autocontrol.clear();
   TempGrid.SetColCount(kTempGridColumns);
   TempGrid.Clear();
   TempGrid.SetRowCount(2);

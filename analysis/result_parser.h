@@ -28,6 +28,9 @@ struct ResultFileData {
   std::string PID;           // patient identifier
   std::string Autotest;      // automatic control test result
   std::string AUTO_Test_lb;  // text of the control-test label: Autotest, or "NA"
+  // This file's control-test value: Autotest as this file gives it, emptied
+  // when a parse starts (Autotest keeps an earlier file's value for the label).
+  std::string autocontrol;
   std::string ABO;
   std::string RH;    // "+", "-" or the value as written
   std::string KELL;  // "Kell: <value>", or empty

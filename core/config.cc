@@ -47,6 +47,8 @@ Status ReadConfig(const IniFile& ini, Config& c) {
   main("MinFileAge", c.MinFileAge);
   main("ReportDest", c.ReportDest);
   main("ReportCells", c.ReportCells);
+  main("Register", c.Register);
+  main("RegisterRetention", c.RegisterRetention);
   return Status::Ok();
 }
 

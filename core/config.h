@@ -51,6 +51,10 @@ struct Config {
   // of cells suggested per candidate, read as text and checked when used.
   std::string ReportDest;
   std::string ReportCells = "3";
+  // The antibody register: the SQLite file it is kept in (empty: none), and
+  // how many days an identification is kept (empty: for ever).
+  std::string Register;
+  std::string RegisterRetention;
 };
 
 // Reads the keys in the order of the configuration table into `config`. A
