@@ -247,6 +247,13 @@ class Assistant {
   // its other outputs: a register that cannot be opened, read or written is
   // reported once per cause and the analysis goes on without it.
   void OpenRegister();
+  // With RegisterServer: connects when not connected, then sends what waits
+  // in the local file; false while the server cannot be reached.
+  bool ConnectRegisterServer();
+  void SendUnsent();
+  // Keeps an identification the server could not take in the local file.
+  void KeepUnsent(const registry::Identification& entry);
+  void RemoveExpiredEntries();
   Result<std::unique_ptr<registry::Register>> OpenRegisterForCommand();
   // Gathered once per result file.
   const report::PatientContext& GatherPatient();
@@ -287,6 +294,10 @@ class Assistant {
   PanelLibraryCache panel_library_;
   std::shared_ptr<const report::Library> report_library_;  // of this scan
   std::unique_ptr<registry::Register> register_;           // none when not set or unusable
+  // With RegisterServer: the local file of the identifications to send.
+  std::unique_ptr<registry::Register> unsent_;
+  bool unsent_waiting_ = false;
+  LocalTime next_server_try_;  // not before, while the server does not answer
   std::optional<report::PatientContext> patient_context_;  // of the file in hand
   report::LibraryJsonMemo report_json_memo_;               // of the last report written
   std::string panel_document_path_;                        // the document Import_XML_BtClick found

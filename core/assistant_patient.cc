@@ -20,6 +20,10 @@ namespace dorvesta {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 24 * 60 * 60;
+// With a register on a server and no Register setting: where the
+// identifications wait that the server could not take, in the working folder.
+constexpr std::int64_t kServerRetrySeconds = 60;
+constexpr std::string_view kUnsentFile = "register-unsent.sqlite";
 
 std::vector<registry::AntigenCallEntry> CallsOfThisFile(const report::PatientTyping& typing) {
   std::vector<registry::AntigenCallEntry> calls;
@@ -67,8 +71,10 @@ Result<std::unique_ptr<registry::Register>> Assistant::OpenRegisterForCommand() 
   } catch (const Abandon& error) {
     return error.status();
   }
+  if (!state_.RegisterServer.empty()) return registry::OpenPostgresRegister(state_.RegisterServer);
   if (state_.Register.empty()) {
-    return InvalidError("the settings name no antibody register (setting Register)");
+    return InvalidError(
+        "the settings name no antibody register (settings Register, RegisterServer)");
   }
   return registry::OpenSqliteRegister(state_.Register);
 }
@@ -90,6 +96,23 @@ Status Assistant::ExportHistory(const std::string& path) {
 }
 
 void Assistant::OpenRegister() {
+  if (!state_.RegisterServer.empty()) {
+    const std::string local = state_.Register.empty() ? std::string(kUnsentFile) : state_.Register;
+    Result<std::unique_ptr<registry::Register>> opened = registry::OpenSqliteRegister(local);
+    if (opened.ok()) {
+      unsent_ = std::move(*opened);
+      const Result<std::vector<registry::Identification>> waiting = unsent_->All();
+      unsent_waiting_ = !waiting.ok() || !waiting->empty();
+    } else {
+      ReportOnce(opened.status().message() +
+                 " (identifications the server cannot take now will not be kept)");
+    }
+    if (ConnectRegisterServer()) {
+      Note("antibody register: " + register_->Where());
+      RemoveExpiredEntries();
+    }
+    return;
+  }
   if (state_.Register.empty()) return;
   Result<std::unique_ptr<registry::Register>> opened =
       registry::OpenSqliteRegister(state_.Register);
@@ -100,6 +123,10 @@ void Assistant::OpenRegister() {
   }
   register_ = std::move(*opened);
   Note("antibody register: " + state_.Register);
+  RemoveExpiredEntries();
+}
+
+void Assistant::RemoveExpiredEntries() {
   if (state_.RegisterRetention.empty()) return;
   const Result<int> days = StrToInt(state_.RegisterRetention);
   if (!days.ok() || *days < 1) {
@@ -117,13 +144,67 @@ void Assistant::OpenRegister() {
   }
 }
 
+bool Assistant::ConnectRegisterServer() {
+  if (!register_) {
+    // A server that does not answer costs a few seconds a try: not for
+    // every file of a backlog.
+    if (clock_.Now() < next_server_try_) return false;
+    next_server_try_ = {clock_.Now().seconds + kServerRetrySeconds};
+    Result<std::unique_ptr<registry::Register>> opened =
+        registry::OpenPostgresRegister(state_.RegisterServer);
+    if (!opened.ok()) {
+      ReportOnce(opened.status().message() +
+                 " (the analysis goes on without the patients' history; identifications are "
+                 "kept and sent when the server answers)");
+      return false;
+    }
+    register_ = std::move(*opened);
+  }
+  SendUnsent();
+  return true;
+}
+
+void Assistant::SendUnsent() {
+  if (!unsent_ || !unsent_waiting_) return;
+  const Result<std::vector<registry::Identification>> waiting = unsent_->All();
+  if (!waiting.ok()) {
+    ReportOnce(waiting.status().message());
+    return;
+  }
+  for (const registry::Identification& entry : *waiting) {
+    // Removed from the local file only once the server has it: a failure
+    // between the two sends it twice, never loses it.
+    const Status sent = register_->Record(entry);
+    if (!sent.ok()) return;
+    const Status removed = unsent_->Remove(entry);
+    if (!removed.ok()) {
+      ReportOnce(removed.message());
+      return;
+    }
+    Note("antibody register: sample " + entry.sample + " sent to the server");
+  }
+  unsent_waiting_ = false;
+}
+
+void Assistant::KeepUnsent(const registry::Identification& entry) {
+  if (!unsent_) return;
+  const Status kept = unsent_->Record(entry);
+  if (!kept.ok()) {
+    ReportOnce(kept.message() + " (an identification the server could not take is lost)");
+    return;
+  }
+  unsent_waiting_ = true;
+  Note("antibody register: sample " + entry.sample + " kept until the server answers");
+}
+
 const report::PatientContext& Assistant::GatherPatient() {
   if (patient_context_) return *patient_context_;
   report::PatientContext& patient = patient_context_.emplace();
   patient.typing = report::ReadPatientTyping(state_.RH, state_.KELL, state_.PHENO);
   patient.autocontrol_value = state_.autocontrol;
   patient.autocontrol = report::ReadAutoControl(state_.autocontrol);
-  if (!register_) {
+  const bool server = !state_.RegisterServer.empty();
+  if (!server && !register_) {
     patient.history_unavailable = state_.Register.empty() ? "no antibody register is kept"
                                                           : "the antibody register cannot be used";
     return patient;
@@ -131,6 +212,10 @@ const report::PatientContext& Assistant::GatherPatient() {
   if (state_.PID.empty()) {
     patient.no_patient_id = true;
     patient.history_unavailable = "the result file gives no patient identifier";
+    return patient;
+  }
+  if (server && !ConnectRegisterServer()) {
+    patient.history_unavailable = "the antibody register's server cannot be reached";
     return patient;
   }
   const Result<std::vector<registry::Identification>> history = register_->History(state_.PID);
@@ -179,7 +264,17 @@ void Assistant::RecordIdentification(const report::Report& report) {
   }
   entry.policy = "Autores=" + state_.Autores + " Phases=" + state_.Phases;
   entry.antigens = CallsOfThisFile(report.patient.context.typing);
+  const bool server = !state_.RegisterServer.empty();
+  if (server && !register_) {
+    KeepUnsent(entry);
+    return;
+  }
   const Status recorded = register_->Record(entry);
+  if (!recorded.ok() && server) {
+    ReportOnce(recorded.message() + " (identifications are kept and sent when the server answers)");
+    KeepUnsent(entry);
+    return;
+  }
   if (!recorded.ok()) {
     // Once per cause; the log names every sample left out.
     ReportOnce(recorded.message() + " (identifications are not recorded; the analysis goes on)");

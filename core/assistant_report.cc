@@ -24,7 +24,8 @@ void Assistant::StartReport() {
 
 void Assistant::CaptureReportPanel() {
   // A panel without its document shows another lot's antigram.
-  if ((state_.ReportDest.empty() && !register_) || !state_.flagNoXML.empty()) return;
+  const bool registered = register_ || !state_.RegisterServer.empty();
+  if ((state_.ReportDest.empty() && !registered) || !state_.flagNoXML.empty()) return;
   report_panels_.push_back(report::SnapshotPanel(view_.AdvStringGrid1.grid, state_.SR_Name,
                                                  view_.Lot_Lb.text, state_.Typec));
 }
@@ -32,7 +33,7 @@ void Assistant::CaptureReportPanel() {
 void Assistant::WriteReport() {
   WarnAboutPatient(GatherPatient());
   if (!exclusion_ran_) return;
-  const bool record = register_ && !state_.PID.empty();
+  const bool record = (register_ || !state_.RegisterServer.empty()) && !state_.PID.empty();
   if (state_.ReportDest.empty()) {
     if (record) {
       Result<report::Report> built = BuildSampleReport(/*for_page=*/false, "");

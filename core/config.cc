@@ -48,6 +48,7 @@ Status ReadConfig(const IniFile& ini, Config& c) {
   main("ReportDest", c.ReportDest);
   main("ReportCells", c.ReportCells);
   main("Register", c.Register);
+  main("RegisterServer", c.RegisterServer);
   main("RegisterRetention", c.RegisterRetention);
   return Status::Ok();
 }

@@ -63,6 +63,9 @@ class Register {
       std::string_view patient_id) = 0;
   // Every identification, by patient then oldest first.
   [[nodiscard]] virtual Result<std::vector<Identification>> All() = 0;
+  // Removes the identifications equal to `identification` in patient,
+  // sample, result date and time recorded.
+  [[nodiscard]] virtual Status Remove(const Identification& identification) = 0;
   // Removes the identifications recorded before `recorded_before`
   // (yyyymmddhhnnss); returns how many.
   [[nodiscard]] virtual Result<int> RemoveRecordedBefore(std::string_view recorded_before) = 0;
@@ -73,6 +76,15 @@ class Register {
 // a register (a damaged file, another database), is of a newer schema, or
 // stays locked by another program for longer than a few seconds.
 Result<std::unique_ptr<Register>> OpenSqliteRegister(const std::string& path);
+
+// Connects to the PostgreSQL register `connection` (a libpq connection
+// string or URI: "host=labdb dbname=dorvesta user=dorvesta", or
+// "postgresql://dorvesta@labdb/dorvesta"), and creates or migrates its
+// schema. Fails naming the server when it cannot be reached (within a few
+// seconds), refuses the login, or holds a newer schema. A register opened
+// connects again by itself after the server was lost. The Windows build has
+// none: it fails with kInvalid.
+Result<std::unique_ptr<Register>> OpenPostgresRegister(const std::string& connection);
 
 // The register as CSV: one line per antibody of an identification (one line
 // with an empty antibody when none explained the reactions), after a header

@@ -49,6 +49,17 @@ inline constexpr std::array<std::string_view, 3> kRemoveRecordedBefore = {
     "DELETE FROM identification WHERE recorded < ?1",
 };
 
+// Removing one identification: ?1 patient, ?2 sample, ?3 result date, ?4
+// time recorded.
+inline constexpr std::array<std::string_view, 3> kRemoveIdentification = {
+    "DELETE FROM antibody WHERE identification_id IN (SELECT id FROM identification "
+    "WHERE patient_id = ?1 AND sample = ?2 AND result_date = ?3 AND recorded = ?4)",
+    "DELETE FROM antigen_call WHERE identification_id IN (SELECT id FROM identification "
+    "WHERE patient_id = ?1 AND sample = ?2 AND result_date = ?3 AND recorded = ?4)",
+    "DELETE FROM identification "
+    "WHERE patient_id = ?1 AND sample = ?2 AND result_date = ?3 AND recorded = ?4",
+};
+
 // The identification table's fields as text, in the order of
 // kInsertIdentification.
 struct EncodedIdentification {

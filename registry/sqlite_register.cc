@@ -5,9 +5,11 @@
 // WAL) keeps the file usable on a shared folder.
 #include <sqlite3.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "registry/register.h"
 #include "registry/register_schema.h"
@@ -83,25 +85,14 @@ class SqliteRegister final : public Register {
     return Select(std::string(kSelectIdentifications) + std::string(kIdentificationOrder), {});
   }
 
+  Status Remove(const Identification& entry) override {
+    return RemoveWhere(kRemoveIdentification,
+                       {entry.patient_id, entry.sample, entry.result_date, entry.recorded})
+        .status();
+  }
+
   Result<int> RemoveRecordedBefore(std::string_view recorded_before) override {
-    DV_RETURN_IF_ERROR(Execute("BEGIN IMMEDIATE"));
-    int removed = 0;
-    Status status = [&]() -> Status {
-      for (const std::string_view sql : kRemoveRecordedBefore) {
-        Statement remove(db_, sql);
-        if (remove.prepared() != SQLITE_OK) return Failure("removing old entries");
-        remove.Bind(1, recorded_before);
-        if (remove.Step() != SQLITE_DONE) return Failure("removing old entries");
-        removed = sqlite3_changes(db_);  // the last statement removes the identifications
-      }
-      return Status::Ok();
-    }();
-    if (!status.ok()) {
-      IgnoreRollback();
-      return status;
-    }
-    DV_RETURN_IF_ERROR(Execute("COMMIT"));
-    return removed;
+    return RemoveWhere(kRemoveRecordedBefore, {std::string(recorded_before)});
   }
 
  private:
@@ -122,6 +113,32 @@ class SqliteRegister final : public Register {
       return Failure(text);
     }
     return Status::Ok();
+  }
+
+  // Runs the statements in one transaction; returns how many rows the last
+  // one removed.
+  Result<int> RemoveWhere(const std::array<std::string_view, 3>& statements,
+                          const std::vector<std::string>& parameters) {
+    DV_RETURN_IF_ERROR(Execute("BEGIN IMMEDIATE"));
+    int removed = 0;
+    Status status = [&]() -> Status {
+      for (const std::string_view sql : statements) {
+        Statement remove(db_, sql);
+        if (remove.prepared() != SQLITE_OK) return Failure("removing entries");
+        for (int i = 0; i < static_cast<int>(parameters.size()); ++i) {
+          remove.Bind(i + 1, parameters[i]);
+        }
+        if (remove.Step() != SQLITE_DONE) return Failure("removing entries");
+        removed = sqlite3_changes(db_);
+      }
+      return Status::Ok();
+    }();
+    if (!status.ok()) {
+      IgnoreRollback();
+      return status;
+    }
+    DV_RETURN_IF_ERROR(Execute("COMMIT"));
+    return removed;
   }
 
   void IgnoreRollback() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }

@@ -17,6 +17,7 @@
 #include "tests/analysis/example_result_files.h"
 #include "tests/core/assistant_on_memory.h"
 #include "tests/core/recording_ui.h"
+#include "tests/registry/postgres_cluster.h"
 
 namespace dorvesta {
 namespace {
@@ -68,7 +69,8 @@ class PatientStep : public ::testing::Test {
     }
   }
 
-  // Start-up (again) on the same files; `with_register` names the register.
+  // Start-up (again) on the same files; `with_register` names the register
+  // file.
   void Start(bool with_register, const std::string& extra = "") {
     assistant_.reset();
     assistant_ =
@@ -227,6 +229,38 @@ TEST_F(PatientStep, TheCommandLinePrintsAPatientAndExportsEveryEntry) {
 
   Start(false);
   EXPECT_EQ(assistant_->HistoryOf("P1").status().code(), StatusCode::kInvalid);
+}
+
+TEST_F(PatientStep, AServerThatCannotBeReachedGetsTheIdentificationsWhenBack) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows build has the embedded register only";
+#else
+  PostgresCluster cluster;
+  ASSERT_TRUE(cluster.ok()) << "no PostgreSQL server could be started (package postgresql)";
+  ASSERT_TRUE(cluster.Stop());
+  Start(true, "RegisterServer=" + cluster.connection() + "\n");
+  ASSERT_EQ(ui_.errors.size(), 1u);
+  EXPECT_TRUE(Has(ui_.errors[0], "cannot be reached")) << ui_.errors[0];
+  Analyse("RE1.tra", Patient("P1", "S1", "rh: POS\npheno: CcEe\n") +
+                         Screen("Jka", "20250318090000") + PanelC("Jka", "20250318093000"));
+  EXPECT_EQ(ui_.errors.size(), 1u);
+  EXPECT_TRUE(Has(Report("S1", ".html"), "server cannot be reached"));
+  EXPECT_EQ(Registered("P1").size(), 1u);  // kept in the local file
+
+  ASSERT_TRUE(cluster.Start());
+  clock_.Set({clock_.Now().seconds + 120});
+  Analyse("RE2.tra",
+          Patient("P1", "S2", "") + Screen("", "20250318110000") + PanelC("", "20250318113000"));
+  EXPECT_EQ(ui_.errors.size(), 1u) << ui_.errors.back();
+  EXPECT_TRUE(Has(Report("S2", ".html"), "anti-Jka: sample S1"));
+  EXPECT_TRUE(Registered("P1").empty());  // sent
+  Result<std::unique_ptr<registry::Register>> server =
+      registry::OpenPostgresRegister(cluster.connection());
+  ASSERT_TRUE(server.ok()) << server.status().message();
+  const std::vector<registry::Identification> sent = *(*server)->History("P1");
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].sample, "S1");
+#endif
 }
 
 }  // namespace

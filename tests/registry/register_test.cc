@@ -117,16 +117,20 @@ TEST(RegisterText, WritesCsvWithOneLinePerAntibodyAndQuotesWhatNeedsIt) {
 // Two processes append to one register at once: each waits for the other's
 // transaction and nothing is lost. The child processes are this test program
 // run again with DORVESTA_REGISTER_WRITER naming the register and a sample
-// prefix.
+// prefix (tests/registry/postgres_register_test.cc does the same on a
+// server).
 constexpr int kWritesPerProcess = 40;
 
 TEST(RegisterWriter, Child) {
   const char* target = std::getenv("DORVESTA_REGISTER_WRITER");
   if (target == nullptr) GTEST_SKIP() << "run by TwoProcessesWritingAtOnceLoseNothing";
-  const std::string spec = target;  // "PATH|PREFIX"
-  const std::string path = spec.substr(0, spec.find('|'));
-  const std::string prefix = spec.substr(spec.find('|') + 1);
-  Result<std::unique_ptr<Register>> reg = OpenSqliteRegister(path);
+  // "PATH|PREFIX", or "pg:CONNECTION|PREFIX" for a register on a server.
+  const std::string spec = target;
+  const std::string where = spec.substr(0, spec.rfind('|'));
+  const std::string prefix = spec.substr(spec.rfind('|') + 1);
+  Result<std::unique_ptr<Register>> reg = where.rfind("pg:", 0) == 0
+                                              ? OpenPostgresRegister(where.substr(3))
+                                              : OpenSqliteRegister(where);
   ASSERT_TRUE(reg.ok()) << reg.status().message();
   for (int i = 0; i < kWritesPerProcess; ++i) {
     const Status recorded =

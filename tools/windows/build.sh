@@ -7,7 +7,7 @@
 #    tools (without recommended packages).
 # 2. Builds the libraries the program links, static, from Debian's source
 #    packages: libjpeg-turbo (with its SIMD code), FreeType, SDL2 (window,
-#    events and software rendering only) and GoogleTest. Each is built once
+#    events and software rendering only), SQLite and GoogleTest. Each is built once
 #    per Debian source version into build/windows/deps/NAME-VERSION; a later
 #    run finds it there and builds nothing of it.
 # 3. Creates the Wine prefix build/windows/wine once.
@@ -42,8 +42,9 @@ now() { date +%s; }
 
 # dpkg-dev unpacks the source packages and applies their patches.
 # zip and fonts-wine (the faces that ship with the program) make the package.
+# tcl runs the scripts with which SQLite's source tree makes its one-file form.
 tools=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 nasm cmake ninja-build dpkg-dev
-  zip fonts-wine)
+  zip fonts-wine tcl)
 
 apt_get() {
   DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
@@ -173,7 +174,7 @@ install_tools
 sources_known || add_source_entries
 
 # SDL2 first: its configure step is the longest.
-deps=(libsdl2 libjpeg-turbo freetype googletest)
+deps=(libsdl2 libjpeg-turbo freetype googletest sqlite3)
 declare -A versions
 resolve_versions() {  # sets versions and prefixes; fails when a build is missing
   local name complete=0
