@@ -153,9 +153,11 @@ bool Assistant::ConnectRegisterServer() {
     Result<std::unique_ptr<registry::Register>> opened =
         registry::OpenPostgresRegister(state_.RegisterServer);
     if (!opened.ok()) {
+      const bool unreachable = opened.status().code() == StatusCode::kIoError;
       ReportOnce(opened.status().message() +
-                 " (the analysis goes on without the patients' history; identifications are "
-                 "kept and sent when the server answers)");
+                 (unreachable ? " (the analysis goes on without the patients' history; "
+                                "identifications are kept and sent when the server answers)"
+                              : " (the analysis goes on without the register)"));
       return false;
     }
     register_ = std::move(*opened);

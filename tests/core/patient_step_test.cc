@@ -53,7 +53,11 @@ class PatientStep : public ::testing::Test {
     register_path_ = (folder_ / "register.sqlite").string();
     Reset();
   }
-  ~PatientStep() override { stdfs::remove_all(folder_); }
+  ~PatientStep() override {
+    assistant_.reset();  // Windows removes no file a program holds open
+    std::error_code ignored;
+    stdfs::remove_all(folder_, ignored);
+  }
 
   void Reset() {
     assistant_.reset();

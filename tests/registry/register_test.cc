@@ -22,7 +22,10 @@ class RegisterTest : public ::testing::Test {
         fs::temp_directory_path() / ("dorvesta-register-" + std::to_string(std::random_device()()));
     fs::create_directories(folder_);
   }
-  ~RegisterTest() override { fs::remove_all(folder_); }
+  ~RegisterTest() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
 
   std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
 
