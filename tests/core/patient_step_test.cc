@@ -171,6 +171,17 @@ TEST_F(PatientStep, AnEarlierAntiJkaIsNamedWhenALaterSampleNoLongerShowsIt) {
   const std::string json = Report("S2", ".json");
   EXPECT_TRUE(Has(json, "\"E\": {\"call\": \"positive\", \"earlier_sample\": \"S1\"}")) << json;
   EXPECT_EQ(Registered("P1").size(), 2u);
+
+  // A retention of ten days removes the month-old identification at
+  // start-up; a retention that is no number removes nothing and says so.
+  Start(true, "RegisterRetention=ten\n");
+  ASSERT_EQ(ui_.errors.size(), 1u);
+  EXPECT_TRUE(Has(ui_.errors[0], "setting RegisterRetention: \"ten\"")) << ui_.errors[0];
+  EXPECT_EQ(Registered("P1").size(), 2u);
+  Start(true, "RegisterRetention=10\n");
+  const std::vector<registry::Identification> kept = Registered("P1");
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].sample, "S2");
 }
 
 TEST_F(PatientStep, ARegisterChangesNoOtherOutputAndADamagedOneStopsNothing) {
