@@ -6,7 +6,6 @@
 // read or written is reported once per cause, and the analysis, its pictures,
 // workbooks and uploads go on exactly as without it.
 #include <algorithm>
-#include <exception>
 
 #include "core/assistant.h"
 #include "identification/patient_typing.h"
@@ -20,9 +19,10 @@ namespace dorvesta {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 24 * 60 * 60;
+// How often a server that does not answer is tried again.
+constexpr std::int64_t kServerRetrySeconds = 60;
 // With a register on a server and no Register setting: where the
 // identifications wait that the server could not take, in the working folder.
-constexpr std::int64_t kServerRetrySeconds = 60;
 constexpr std::string_view kUnsentFile = "register-unsent.sqlite";
 
 std::vector<registry::AntigenCallEntry> CallsOfThisFile(const report::PatientTyping& typing) {

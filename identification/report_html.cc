@@ -234,7 +234,7 @@ std::string WarningText(const Warning& w) {
   if (w.code == "patient_typing_not_interpreted") return Capitalized(w.other) + ".";
   if (w.code == "earlier_antibody_not_detected") {
     return Anti(w.antigen) + " was found in the earlier sample " + w.other +
-           ": earlier antibody, not detected now. Antigen-negative blood stays required.";
+           ": earlier antibody, not detected now (see Patient).";
   }
   if (w.code == "evidence_not_applied") {
     return "The non-reactive cells " + cells + " would exclude " + Anti(w.antigen) +
@@ -321,7 +321,9 @@ void PatientSection(const Report& report, std::string& html) {
     earlier.push_back(Anti(a.antigen) + ": sample " + a.sample + ", " +
                       ShownDate(a.date.substr(0, 8)) + (a.level.empty() ? "" : ", " + a.level) +
                       (finding.not_detected_now ? "; earlier antibody, not detected now" : "") +
-                      "; antigen-negative blood stays required");
+                      (finding.confirmed ? "; antigen-negative blood stays required"
+                                         : "; not confirmed then: whether antigen-negative blood "
+                                           "is required is to be reviewed"));
   }
   html += "<tr>" + Tag("th", "Earlier antibodies");
   if (!patient.context.history_unavailable.empty()) {

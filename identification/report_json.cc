@@ -490,7 +490,7 @@ void PatientField(JsonWriter& json, const PatientFacts& patient) {
     json.Key("not_detected_now");
     json.Bool(finding.not_detected_now);
     json.Key("antigen_negative_blood_required");
-    json.Bool(true);
+    json.Bool(finding.confirmed);
     json.EndObject();
   }
   json.EndArray();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "identification/report_statistics.h"
+
 namespace dorvesta::report {
 
 AutoControl ReadAutoControl(std::string_view value) {
@@ -27,7 +29,9 @@ PatientFacts ReadPatientFacts(PatientContext context, const std::vector<int>& re
         });
     if (listed) continue;
     const bool excluded = audit[antibody.antigen].excluded;
-    facts.earlier.push_back({antibody, excluded});
+    const bool confirmed = antibody.level == LevelName(Level::kRuleOfThree) ||
+                           antibody.level == LevelName(Level::kPAtMost005);
+    facts.earlier.push_back({antibody, confirmed, excluded});
     if (excluded) facts.not_detected_now.push_back(antibody.antigen);
   }
   std::sort(facts.not_detected_now.begin(), facts.not_detected_now.end());

@@ -49,6 +49,9 @@ struct CandidatePatient {
 
 struct EarlierFinding {
   EarlierAntibody antibody;
+  // Confirmed then (3+3 met or p <= 0.05): antigen-negative blood stays
+  // required. A proposal that was not confirmed is listed for review only.
+  bool confirmed = false;
   // This sample's cells exclude it: "earlier antibody, not detected now".
   bool not_detected_now = false;
 };

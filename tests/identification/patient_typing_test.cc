@@ -185,5 +185,26 @@ TEST(PatientReport, AnEarlierAntibodyThisSampleExcludesIsNotDetectedNowAndStaysA
   EXPECT_EQ(report.suggestions.candidates[0].cells[0].donor, "d2");
 }
 
+TEST(PatientReport, OnlyAConfirmedEarlierAntibodyKeepsAntigenNegativeBloodRequired) {
+  const std::vector<Occurrence> cells = {Cell(1, "K+ k0", "2+"), Cell(2, "K0 k+", "0")};
+  PatientContext patient;
+  patient.earlier = {{*AntigenIndex("Jka"), "S1", "20250301090000", "rule_of_three"},
+                     {*AntigenIndex("E"), "S1", "20250301090000", "p_le_0.05"},
+                     {*AntigenIndex("Fya"), "S2", "20250310090000", "not_confirmed"},
+                     {*AntigenIndex("Jka"), "S2", "20250310090000", "not_confirmed"}};
+  const Report report = ReportOf(cells, {"K"}, patient);
+  ASSERT_EQ(report.patient.earlier.size(), 3u);  // the first finding of each
+  EXPECT_TRUE(report.patient.earlier[0].confirmed);
+  EXPECT_EQ(report.patient.earlier[0].antibody.sample, "S1");
+  EXPECT_TRUE(report.patient.earlier[1].confirmed);
+  EXPECT_FALSE(report.patient.earlier[2].confirmed);
+  const std::string page = WriteReportPage({}, report);
+  // Excluded by this sample's list too: not detected now.
+  EXPECT_NE(page.find("anti-Fya: sample S2, 10/03/2025, not_confirmed; earlier antibody, not "
+                      "detected now; not confirmed then: whether antigen-negative blood is "
+                      "required is to be reviewed"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace dorvesta::report

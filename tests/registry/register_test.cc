@@ -128,9 +128,9 @@ TEST(RegisterWriter, Child) {
   const char* target = std::getenv("DORVESTA_REGISTER_WRITER");
   if (target == nullptr) GTEST_SKIP() << "run by TwoProcessesWritingAtOnceLoseNothing";
   // "PATH|PREFIX", or "pg:CONNECTION|PREFIX" for a register on a server.
-  const std::string spec = target;
-  const std::string where = spec.substr(0, spec.rfind('|'));
-  const std::string prefix = spec.substr(spec.rfind('|') + 1);
+  const std::string written = target;
+  const std::string where = written.substr(0, written.rfind('|'));
+  const std::string prefix = written.substr(written.rfind('|') + 1);
   Result<std::unique_ptr<Register>> reg = where.rfind("pg:", 0) == 0
                                               ? OpenPostgresRegister(where.substr(3))
                                               : OpenSqliteRegister(where);
