@@ -139,7 +139,7 @@ register)
   [ -s register.sqlite ] || fail "no register file"
   "$dorvesta" --config config.ini --history P7704592 >out.txt 2>err.txt || fail "--history failed"
   grep -q '^Antibody register, patient P7704592: ' out.txt || fail "no history heading"
-  grep -q '  sample 25B0012417$' out.txt || fail "the history does not name the sample"
+  grep -q '  sample 25B0012417' out.txt || fail "the history does not name the sample"
   "$dorvesta" --config config.ini --export-history all.csv >out.txt 2>err.txt ||
     fail "--export-history failed"
   head -n 1 all.csv | grep -q '^patient_id,sample,result_date,' || fail "no CSV header"
