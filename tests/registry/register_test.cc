@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +95,42 @@ TEST_F(RegisterTest, RefusesADamagedFileOrAnotherDatabaseAndLeavesThemAlone) {
   // An empty file is a new register.
   std::ofstream(PathOf("empty.sqlite")).close();
   EXPECT_NE(Open("empty.sqlite"), nullptr);
+}
+
+// The schema version is the file header's user version, a big-endian
+// number at byte 60 of a SQLite file.
+void SetUserVersion(const std::string& path, std::uint8_t version) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(60);
+  const char bytes[4] = {0, 0, 0, static_cast<char>(version)};
+  file.write(bytes, 4);
+}
+
+TEST_F(RegisterTest, RefusesANewerSchemaAndAnotherProgramsDatabase) {
+  struct Case {
+    std::uint8_t version;
+    StatusCode code;
+    const char* says;
+  };
+  const Case cases[] = {
+      {kSchemaVersion + 1, StatusCode::kInvalid, "is newer than this program's"},
+      // Tables, but no version: not ours.
+      {0, StatusCode::kCorrupt, "the file is a database, but not a register"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = PathOf("version-" + std::to_string(c.version) + ".sqlite");
+    {
+      Result<std::unique_ptr<Register>> made = OpenSqliteRegister(path);
+      ASSERT_TRUE(made.ok());
+      ASSERT_TRUE((*made)->Record(Entry("P1", "S1", "20250301090000")).ok());
+    }
+    SetUserVersion(path, c.version);
+    const Result<std::unique_ptr<Register>> opened = OpenSqliteRegister(path);
+    ASSERT_FALSE(opened.ok()) << static_cast<int>(c.version);
+    EXPECT_EQ(opened.status().code(), c.code);
+    EXPECT_NE(opened.status().message().find(c.says), std::string::npos)
+        << opened.status().message();
+  }
 }
 
 TEST(RegisterText, WritesCsvWithOneLinePerAntibodyAndQuotesWhatNeedsIt) {
