@@ -284,23 +284,28 @@ void HeaderSection(const ReportHeader& header, const Report& report, std::string
   html += Tag("p", kReportNotice, "notice");
 }
 
+// "D+ C+ e− (this result file); K− (sample 25B0012401, 17/03/2025)": the
+// calls grouped by where they come from, this file first.
 std::string TypingText(const PatientTyping& typing) {
-  std::vector<std::string> now, earlier;
+  std::vector<std::pair<std::string, std::vector<std::string>>> sources;  // in order met
   for (int antigen = 0; antigen < kAntigens; ++antigen) {
     const PatientAntigen& patient = typing.antigens[antigen];
     if (patient.call == PatientCall::kNotTyped) continue;
-    std::string call = std::string(AntigenName(antigen)) +
-                       (patient.call == PatientCall::kPositive ? "+" : "\u2212");
-    if (patient.earlier_sample.empty()) {
-      now.push_back(call);
-    } else {
-      earlier.push_back(call + " (sample " + patient.earlier_sample + ", " +
-                        ShownDate(patient.earlier_date.substr(0, 8)) + ")");
-    }
+    const std::string source = patient.earlier_sample.empty()
+                                   ? "this result file"
+                                   : "sample " + patient.earlier_sample + ", " +
+                                         ShownDate(patient.earlier_date.substr(0, 8));
+    auto found = std::find_if(sources.begin(), sources.end(),
+                              [&](const auto& entry) { return entry.first == source; });
+    if (found == sources.end()) found = sources.insert(sources.end(), {source, {}});
+    found->second.push_back(std::string(AntigenName(antigen)) +
+                            (patient.call == PatientCall::kPositive ? "+" : "\u2212"));
   }
+  std::stable_partition(sources.begin(), sources.end(),
+                        [](const auto& entry) { return entry.first == "this result file"; });
   std::vector<std::string> parts;
-  if (!now.empty()) parts.push_back(Join(now, " ") + " (this result file)");
-  if (!earlier.empty()) parts.push_back(Join(earlier, ", "));
+  for (const auto& [source, calls] : sources)
+    parts.push_back(Join(calls, " ") + " (" + source + ")");
   return parts.empty() ? "not typed" : Join(parts, "; ");
 }
 
