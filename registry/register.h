@@ -71,11 +71,16 @@ class Register {
   [[nodiscard]] virtual Result<int> RemoveRecordedBefore(std::string_view recorded_before) = 0;
 };
 
+// How long an operation waits for another program's transaction on the file.
+inline constexpr int kDefaultBusyWaitMs = 10000;
+
 // Opens (creating it when missing) the SQLite register `path`, and creates or
 // migrates its schema. Fails naming the file when it cannot be opened, is not
-// a register (a damaged file, another database), is of a newer schema, or
-// stays locked by another program for longer than a few seconds.
-Result<std::unique_ptr<Register>> OpenSqliteRegister(const std::string& path);
+// a register (kCorrupt: a damaged file, another database), is of a newer
+// schema (kInvalid), or stays locked by another program for longer than
+// `busy_wait_ms` (kBusy; any later operation too).
+Result<std::unique_ptr<Register>> OpenSqliteRegister(const std::string& path,
+                                                     int busy_wait_ms = kDefaultBusyWaitMs);
 
 // Connects to the PostgreSQL register `connection` (a libpq connection
 // string or URI: "host=labdb dbname=dorvesta user=dorvesta", or

@@ -1,8 +1,8 @@
 // The embedded register: one SQLite file. Writers take the database's write
-// lock at the start of their transaction (BEGIN IMMEDIATE) and wait up to
-// kBusyWaitMs for another program's transaction to end, so two workstations
-// or two processes sharing the file lose nothing. The rollback journal (not
-// WAL) keeps the file usable on a shared folder.
+// lock at the start of their transaction (BEGIN IMMEDIATE) and wait up to the
+// busy wait (kDefaultBusyWaitMs) for another program's transaction to end, so
+// two processes writing the file at once lose nothing. The rollback journal,
+// not WAL, which needs shared memory beside the file.
 #include <sqlite3.h>
 
 #include <array>
@@ -16,8 +16,6 @@
 
 namespace dorvesta::registry {
 namespace {
-
-constexpr int kBusyWaitMs = 10000;
 
 class Statement {
  public:
@@ -49,13 +47,14 @@ class Statement {
 
 class SqliteRegister final : public Register {
  public:
-  SqliteRegister(std::string path, sqlite3* db) : path_(std::move(path)), db_(db) {}
+  SqliteRegister(std::string path, sqlite3* db, int busy_wait_ms)
+      : path_(std::move(path)), db_(db), busy_wait_ms_(busy_wait_ms) {}
   ~SqliteRegister() override { sqlite3_close_v2(db_); }
 
   std::string Where() const override { return "the antibody register " + path_; }
 
   Status Open() {
-    sqlite3_busy_timeout(db_, kBusyWaitMs);
+    sqlite3_busy_timeout(db_, busy_wait_ms_);
     DV_RETURN_IF_ERROR(Execute("BEGIN IMMEDIATE"));
     Status migrated = Migrate();
     if (!migrated.ok()) {
@@ -256,16 +255,17 @@ class SqliteRegister final : public Register {
 
   std::string path_;
   sqlite3* db_;
+  int busy_wait_ms_;
 };
 
 }  // namespace
 
-Result<std::unique_ptr<Register>> OpenSqliteRegister(const std::string& path) {
+Result<std::unique_ptr<Register>> OpenSqliteRegister(const std::string& path, int busy_wait_ms) {
   sqlite3* db = nullptr;
   const int opened =
       sqlite3_open_v2(path.c_str(), &db,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-  auto reg = std::make_unique<SqliteRegister>(path, db);
+  auto reg = std::make_unique<SqliteRegister>(path, db, busy_wait_ms);
   if (opened != SQLITE_OK) {
     return Status(StatusCode::kIoError, reg->Where() + ": cannot be opened: " +
                                             (db ? sqlite3_errmsg(db) : "out of memory"));

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace dorvesta::registry {
@@ -131,6 +133,38 @@ TEST_F(RegisterTest, RefusesANewerSchemaAndAnotherProgramsDatabase) {
     EXPECT_NE(opened.status().message().find(c.says), std::string::npos)
         << opened.status().message();
   }
+}
+
+TEST_F(RegisterTest, ALockHeldTooLongIsReportedAndTheRegisterWorksOnceItIsFree) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the lock is held by Python's sqlite3, a Linux program here";
+#else
+  const std::string path = PathOf("locked.sqlite");
+  Result<std::unique_ptr<Register>> reg = OpenSqliteRegister(path, /*busy_wait_ms=*/200);
+  ASSERT_TRUE(reg.ok());
+  // Another program holds the write lock for two seconds.
+  const std::string ready = PathOf("ready");
+  const std::string holder =
+      "python3 -c \"import sqlite3, sys, time; c = sqlite3.connect(sys.argv[1], "
+      "isolation_level=None); c.execute('BEGIN EXCLUSIVE'); open(sys.argv[2], 'w').close(); "
+      "time.sleep(2)\" '" +
+      path + "' '" + ready + "' &";
+  ASSERT_EQ(std::system(holder.c_str()), 0);
+  for (int i = 0; i < 100 && !fs::exists(ready); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_TRUE(fs::exists(ready));
+  const Status locked = (*reg)->Record(Entry("P1", "S1", "20250301090000"));
+  EXPECT_EQ(locked.code(), StatusCode::kBusy);
+  EXPECT_NE(locked.message().find("another program holds it"), std::string::npos)
+      << locked.message();
+  Status recorded = locked;
+  for (int i = 0; i < 50 && !recorded.ok(); ++i) {
+    recorded = (*reg)->Record(Entry("P1", "S1", "20250301090000"));
+  }
+  ASSERT_TRUE(recorded.ok()) << recorded.message();
+  EXPECT_EQ((*reg)->History("P1")->size(), 1u);  // the failed attempt left nothing
+#endif
 }
 
 TEST(RegisterText, WritesCsvWithOneLinePerAntibodyAndQuotesWhatNeedsIt) {
