@@ -133,7 +133,7 @@ register)
   # identifications, --history prints a patient's, --export-history writes
   # all of them; without a register setting both are refused.
   cp -a "$source_dir/examples/workspace/." .
-  sed -i 's/^Register=$/Register=register.sqlite/' config.ini
+  grep -q '^Register=register.sqlite' config.ini || fail "the example keeps no register"
   run
   [ "$status" -eq 0 ] || fail "exit status $status"
   [ -s register.sqlite ] || fail "no register file"
