@@ -415,8 +415,15 @@ void Assistant::TakeResultFile(const std::string& path, const DirEntry& entry, b
     Note("taken: " + path);
     StartOutputs(path, entry.info());
     state_.SR_Name = entry.name;
-    if (sort) Button4Click();
-    Button2Click();
+    // Each sample is analysed as a file of its own, in file order: in a
+    // view maximised again, as for the next file.
+    for (const ResultSample& sample : samples_) {
+      if (&sample != &samples_.front()) Maximize();
+      sample_in_hand_ = sample;
+      if (sort) Button4Click();
+      Button2Click();
+    }
+    RemoveAnalysedFile();
     return Verdict::Done();
   });
 }

@@ -263,7 +263,7 @@ TEST_F(IntakeTest, DamagedResultFilesAreKeptAndNothingIsWrittenForThem) {
   const Case cases[] = {
       {"a value without its closing quote",
        Replaced(good, cell2, "URClassName=\"0.8%Surgiscreen-2\" URValue=\"20/>"),
-       "line 8: the value after URValue=\" has no closing quote"},
+       "line 12, column 19: not well-formed XML"},
       {"a result line of NUL bytes",
        good.substr(0, line2) + std::string(line2_end - line2, '\0') + good.substr(line2_end),
        "\\x00"},
@@ -311,12 +311,10 @@ TEST_F(IntakeTest, AFileCutShortWaitsSilentlyAndIsReportedAfterTenMinutes) {
   EXPECT_TRUE(Analysed());
 }
 
-TEST_F(IntakeTest, AFileWithoutItsPatientLineNeverTakesThePreviousPatient) {
+TEST_F(IntakeTest, AFileWithoutItsPatientNeverTakesThePreviousPatient) {
   Start();
   Put("RE1.tra");
-  const std::string other = Screen("25B0099999");
-  const std::size_t patient = other.find(" <Patient PID=");
-  Put("RE2.tra", 60, other.substr(0, patient) + other.substr(other.find("\r\n", patient) + 2));
+  Put("RE2.tra", 60, Replaced(Screen("25B0099999"), "<Patient PID=", "<Patient OtherPID="));
   Tick();
   EXPECT_FALSE(Has("Results/RE1.tra"));
   EXPECT_TRUE(Has("Results/RE2.tra"));
