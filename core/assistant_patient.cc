@@ -128,12 +128,9 @@ void Assistant::OpenRegister() {
 
 void Assistant::RemoveExpiredEntries() {
   if (state_.RegisterRetention.empty()) return;
+  // The settings' check let only a whole number from 1 through.
   const Result<int> days = StrToInt(state_.RegisterRetention);
-  if (!days.ok() || *days < 1) {
-    ReportOnce("config.ini, setting RegisterRetention: \"" + state_.RegisterRetention +
-               "\" is not a whole number of days from 1: every identification is kept");
-    return;
-  }
+  if (!days.ok() || *days < 1) return;
   const LocalTime cutoff{clock_.Now().seconds - *days * kSecondsPerDay};
   const Result<int> removed = register_->RemoveRecordedBefore(FormatTimestamp(cutoff));
   if (!removed.ok()) {

@@ -173,10 +173,11 @@ TEST_F(PatientStep, AnEarlierAntiJkaIsNamedWhenALaterSampleNoLongerShowsIt) {
   EXPECT_EQ(Registered("P1").size(), 2u);
 
   // A retention of ten days removes the month-old identification at
-  // start-up; a retention that is no number removes nothing and says so.
+  // start-up; a retention that is no number stops the start-up and removes
+  // nothing.
   Start(true, "RegisterRetention=ten\n");
   ASSERT_EQ(ui_.errors.size(), 1u);
-  EXPECT_TRUE(Has(ui_.errors[0], "setting RegisterRetention: \"ten\"")) << ui_.errors[0];
+  EXPECT_TRUE(Has(ui_.errors[0], "setting RegisterRetention \"ten\"")) << ui_.errors[0];
   EXPECT_EQ(Registered("P1").size(), 2u);
   Start(true, "RegisterRetention=10\n");
   const std::vector<registry::Identification> kept = Registered("P1");

@@ -7,9 +7,10 @@
 #    tools (without recommended packages).
 # 2. Builds the libraries the program links, static, from Debian's source
 #    packages: libjpeg-turbo (with its SIMD code), FreeType, SDL2 (window,
-#    events and software rendering only), SQLite and GoogleTest. Each is built once
-#    per Debian source version into build/windows/deps/NAME-VERSION; a later
-#    run finds it there and builds nothing of it.
+#    events and software rendering only), pugixml, SQLite and GoogleTest.
+#    Each is built once per Debian source version into
+#    build/windows/deps/NAME-VERSION; a later run finds it there and builds
+#    nothing of it.
 # 3. Creates the Wine prefix build/windows/wine once.
 # 4. Configures and builds the program, its tools and its test programs into
 #    build/windows/dorvesta; `ctest --test-dir build/windows/dorvesta` runs
@@ -174,7 +175,7 @@ install_tools
 sources_known || add_source_entries
 
 # SDL2 first: its configure step is the longest.
-deps=(libsdl2 libjpeg-turbo freetype googletest sqlite3)
+deps=(libsdl2 libjpeg-turbo freetype pugixml googletest sqlite3)
 declare -A versions
 resolve_versions() {  # sets versions and prefixes; fails when a build is missing
   local name complete=0

@@ -10,7 +10,7 @@
 # Debian's fonts-wine in fonts\ (the pictures are then those of the Linux
 # build, pixel for pixel), README-Windows.txt, and in licences\ the licence
 # of everything inside: the programs link libjpeg-turbo, FreeType, SDL2,
-# SQLite and the compiler's runtime (libstdc++, libgcc, winpthreads)
+# pugixml, SQLite and the compiler's runtime (libstdc++, libgcc, winpthreads)
 # statically.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -47,6 +47,7 @@ licence() {  # licence PACKAGE FILE: the Debian copyright file of PACKAGE
 licence fonts-wine fonts-wine.txt
 licence libjpeg62-turbo libjpeg-turbo.txt
 licence libfreetype6 freetype.txt
+licence libpugixml1v5 pugixml.txt
 licence libsdl2-2.0-0 sdl2.txt
 licence libsqlite3-0 sqlite.txt
 licence mingw-w64-x86-64-dev mingw-w64-runtime-and-winpthreads.txt
