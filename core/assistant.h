@@ -31,6 +31,7 @@
 #include "identification/report_evidence.h"
 #include "identification/report_json.h"
 #include "identification/report_suggestions.h"
+#include "panel/antigram_converter.h"
 #include "platform/base/calendar.h"
 #include "platform/files/file_system.h"
 
@@ -182,6 +183,9 @@ class Assistant {
   void LoadAntigenTable();
   void PrepareViewAfterStartup();
   void ShowImportNotice(const std::string& file_name);
+  // What a conversion did to a lot's existing panel document, to the log
+  // and, for a re-issued lot, once to the person in charge.
+  void TellPanelReplacement(const std::string& lot, const PanelReplacement& replacement);
   void Purge();
   void IntakeAntigramData();
   // Converts one antigram data file of the intake into a panel document.

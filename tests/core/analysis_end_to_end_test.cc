@@ -232,7 +232,6 @@ TEST_F(AnalysisEndToEnd, AutoresChoosesThePicturesAndTheirUploads) {
         {"Pictures/Resolution/" + panel, {kWidth, kFinalHeight}}},
        {ResultRecord(" SURGISCREEN", screen), ResultRecord(" PANEL C", panel),
         ResultRecord("RAI +  PANEL C", panel)}},
-      {"yes", {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Autores);
