@@ -62,14 +62,11 @@ void Assistant::Report(const std::string& text) {
 }
 
 void Assistant::ReportOnce(const std::string& text) {
-  if (shown_once_.insert(text).second) Report(text);
+  if (ledger_.FirstTime(text)) Report(text);
 }
 
 void Assistant::NoteWaiting(const std::string& path, const std::string& reason) {
-  std::string& noted = waiting_noted_[path];
-  if (noted == reason) return;
-  noted = reason;
-  Note("waiting: " + path + ": " + reason);
+  if (ledger_.FirstWaitFor(path, reason)) Note("waiting: " + path + ": " + reason);
 }
 
 void Assistant::RemoveInput(const std::string& path, const std::string& why) {
@@ -146,23 +143,27 @@ void Assistant::RunForFile(const std::string& path, const FileInfo& version,
     const Verdict verdict = work();
     switch (verdict.kind) {
       case Verdict::Kind::kDone:
-        failures_shown_.erase(path);
-        waiting_noted_.erase(path);
+        ledger_.Done(path);
         return;
       case Verdict::Kind::kWaitIncomplete:
-        incomplete_[path] = version;
+        ledger_.MarkIncomplete(path, version);
         [[fallthrough]];
       case Verdict::Kind::kWait:
         NoteWaiting(path, verdict.reason);
         return;
       case Verdict::Kind::kRefuse:
         // The content decides: the same version would be refused again.
-        refused_[path] = version;
+        ledger_.Refuse(path, version);
         Report(path + ": " + verdict.reason +
                " (the file is kept; it is read again only when it changes)");
         return;
     }
   } catch (const Abandon& error) {
+    // The file changed under the work: a wait, not an error.
+    if (error.status().code() == StatusCode::kBusy) {
+      NoteWaiting(path, error.status().message());
+      return;
+    }
     message = error.status().message();
   } catch (const std::exception& error) {
     message = std::string("unexpected error: ") + error.what();
@@ -174,10 +175,8 @@ void Assistant::ReportFailure(const std::string& path, const FileInfo& version,
                               const std::string& message) {
   // The file stays where it is and is taken up again at the next tick; its
   // failure is shown once, and again only when the file has changed.
-  const auto shown = failures_shown_.find(path);
-  if (shown == failures_shown_.end() || shown->second != version) {
+  if (ledger_.FirstFailureOf(path, version)) {
     Report(path + ": " + message + " (the file is kept and tried again at each check)");
-    failures_shown_[path] = version;
   }
 }
 
@@ -213,18 +212,13 @@ void Assistant::FinishOutputs() {
 }
 
 void Assistant::Timer1Timer() {
-  seen_this_tick_.clear();
+  ledger_.BeginCheck();
   folders_ = CheckFolders();
   if (!state_.Consolidated.empty()) Purge();
   if (!state_.dat_Source.empty()) IntakeAntigramData();
   Button1Click();
   FinishOutputs();
-  // What this tick listed decides the readiness of future-dated files at the
-  // next; what it no longer lists is forgotten.
-  seen_last_tick_ = std::move(seen_this_tick_);
-  const auto forgotten = [&](const auto& item) { return !seen_last_tick_.count(item.first); };
-  std::erase_if(refused_, forgotten);
-  std::erase_if(incomplete_, forgotten);
+  ledger_.EndCheck();
   timer_interval_ms_ = kTickPeriodMs;
 }
 
@@ -271,25 +265,17 @@ void Assistant::Purge() {
 
 bool Assistant::InputReady(const std::string& path, const DirEntry& entry) {
   const FileInfo version = entry.info();
-  seen_this_tick_[path] = version;
+  const std::optional<FileInfo> last_check = ledger_.List(path, version);
   if (!entry.is_regular()) {
     ReportOnce(path + ": it is not a regular file (a folder, a pipe or a device): it is skipped");
     return false;
   }
-  if (const auto refused = refused_.find(path); refused != refused_.end()) {
-    if (refused->second == version) return false;
-    refused_.erase(refused);
-  }
-  if (const auto incomplete = incomplete_.find(path); incomplete != incomplete_.end()) {
-    const bool overdue =
-        clock_.Now().seconds - version.last_write.seconds >= kIncompleteReportSeconds;
-    if (incomplete->second == version && !overdue) return false;
-    incomplete_.erase(incomplete);
-  }
-  const auto last = seen_last_tick_.find(path);
-  const Readiness readiness = JudgeReadiness(
-      version, last == seen_last_tick_.end() ? std::nullopt : std::optional(last->second),
-      clock_.Now(), state_.min_file_age);
+  if (ledger_.RefusedAsIs(path, version)) return false;
+  const bool overdue =
+      clock_.Now().seconds - version.last_write.seconds >= kIncompleteReportSeconds;
+  if (ledger_.IncompleteAsIs(path, version, overdue)) return false;
+  const Readiness readiness =
+      JudgeReadiness(version, last_check, clock_.Now(), state_.min_file_age);
   if (readiness == Readiness::kFutureDated) {
     ReportOnce(path + ": it is dated in the future (the clock of its folder may run ahead): " +
                "it is taken once it stays unchanged over one check");
@@ -299,6 +285,11 @@ bool Assistant::InputReady(const std::string& path, const DirEntry& entry) {
     return false;
   }
   return true;
+}
+
+bool Assistant::StillAsRead(const std::string& path, const FileInfo& read_as) {
+  const Result<FileInfo> now = fs_.Stat(path);
+  return now.ok() && *now == read_as;
 }
 
 Result<std::string> Assistant::ReadStableInput(const std::string& path, const FileInfo& listed) {
@@ -402,6 +393,7 @@ void Assistant::TakeResultFile(const std::string& path, const DirEntry& entry, b
   // Failures of earlier files' outputs are said before this file begins.
   IgnoreFailure(TakeOutputFailures());
   RunForFile(path, entry.info(), [&]() -> Verdict {
+    in_hand_ = FileInHand{.path = path, .read_as = entry.info()};
     const Verdict checked = CheckBeforeAnalysis(path, entry.info(), sort);
     if (checked.kind != Verdict::Kind::kDone) return checked;
     Note("taken: " + path);

@@ -20,6 +20,7 @@
 #include "analysis/result_file_text.h"
 #include "analysis/result_images.h"
 #include "core/analysis_state.h"
+#include "core/input_ledger.h"
 #include "core/intake.h"
 #include "core/operations_log.h"
 #include "core/output_journal.h"
@@ -107,6 +108,15 @@ class Assistant {
     }
     static Verdict Refuse(std::string why) { return {Kind::kRefuse, std::move(why)}; }
   };
+  // The result file in hand, from its reading to its deletion.
+  struct FileInHand {
+    std::string path;
+    // What it was when read (size, last-write time, file id), or after the
+    // sorter rewrote it: it is rewritten or deleted only while it still is.
+    FileInfo read_as;
+    // Its encoding, which the sorter's rewrite keeps.
+    ResultFileEncoding encoding = ResultFileEncoding::kWindows1252;
+  };
   // Which configured folders are missing, as the last check found them.
   struct FolderCheck {
     std::set<std::string> missing;  // paths
@@ -155,6 +165,10 @@ class Assistant {
   // to wait, when its writer is still at work: the file changed meanwhile, or
   // its writer holds it open (Windows tells).
   Result<std::string> ReadStableInput(const std::string& path, const FileInfo& listed);
+  // Whether the file at `path` is still the version `read_as` (size,
+  // last-write time, file id): right before the sorter rewrites a result
+  // file and before it is deleted. Safe on the output workers.
+  bool StillAsRead(const std::string& path, const FileInfo& read_as);
   // The checks of a result file that can fail for its content or for the
   // panel documents it needs, before anything is written for it. On kDone,
   // Memo1 holds the file's lines as read.
@@ -262,23 +276,13 @@ class Assistant {
   report::LibraryJsonMemo report_json_memo_;               // of the last report written
   std::string panel_document_path_;                        // the document Import_XML_BtClick found
   std::optional<std::vector<std::string>> panel_folder_names_;
-  // The encoding of the result file in hand, kept by the sorter's rewrite.
-  ResultFileEncoding result_file_encoding_ = ResultFileEncoding::kWindows1252;
   bool timer_enabled_ = false;
   int timer_interval_ms_ = 0;
   bool startup_completed_ = false;
-  // Input files by path: the version whose failure was shown; the version
-  // refused for its content (not read again while unchanged); the version
-  // found incomplete (not read again while unchanged and young); the version
-  // the last tick listed and the one this tick lists (readiness of files
-  // dated in the future); the last reason logged for a waiting file.
-  std::map<std::string, FileInfo> failures_shown_;
-  std::map<std::string, FileInfo> refused_;
-  std::map<std::string, FileInfo> incomplete_;
-  std::map<std::string, FileInfo> seen_last_tick_;
-  std::map<std::string, FileInfo> seen_this_tick_;
-  std::map<std::string, std::string> waiting_noted_;
-  std::set<std::string> shown_once_;
+  // What the cycle remembers of its input files between checks.
+  InputLedger ledger_;
+  // The result file in hand: reset by one assignment when a file is taken.
+  FileInHand in_hand_;
   FolderCheck folders_;
 };
 

@@ -72,9 +72,12 @@ void Assistant::Button4Click() {
     case SortOutcome::Kind::kSorted:
       state_.Memo1 = std::move(outcome.lines);
       state_.Memo11 = std::move(outcome.moved_block);
+      // A new version its writer put in place meanwhile would be replaced
+      // unread: the file then waits for the next check.
+      if (!StillAsRead(path, in_hand_.read_as)) Require(BusyError("it changed since it was read"));
       // In the file's own encoding: a UTF-8 file stays UTF-8.
-      Require(
-          WriteFileAtomically(fs_, path, EncodeResultFile(state_.Memo1, result_file_encoding_)));
+      Require(WriteFileAtomically(fs_, path, EncodeResultFile(state_.Memo1, in_hand_.encoding)));
+      in_hand_.read_as = Require(fs_.Stat(path));
       return;
   }
 }
@@ -110,7 +113,7 @@ Assistant::Verdict Assistant::CheckBeforeAnalysis(const std::string& path, const
   // error that is tried again at each check, not a refusal of the file.
   CheckReactionsFitPanels(readiness.temp, readiness.rows);
   state_.Memo1 = std::move(text->lines);
-  result_file_encoding_ = text->encoding;
+  in_hand_.encoding = text->encoding;
   return Verdict::Done();
 }
 
@@ -229,10 +232,18 @@ void Assistant::CloseResultFile() {
   SaveImage(ImagePoint::kFinal, state_.ResolvDest);
   WriteReport();
 
-  // Once every output exists, and only then, the result file is deleted.
+  // Once every output exists, and only then, the result file is deleted,
+  // unless a new version replaced it meanwhile: that one is analysed at the
+  // next check.
   pipeline_.Submit({.prepare = nullptr,
                     .commit =
-                        [this, path = JoinPath(state_.Source, state_.SR_Name)] {
+                        [this, path = in_hand_.path, read_as = in_hand_.read_as] {
+                          if (!StillAsRead(path, read_as)) {
+                            Note("kept " + path +
+                                 ": it changed since it was read; it is analysed again at the "
+                                 "next check");
+                            return Status::Ok();
+                          }
                           RemoveInput(path, "analysed");
                           return Status::Ok();
                         },
