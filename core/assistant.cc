@@ -75,6 +75,27 @@ void Assistant::RemoveInput(const std::string& path, const std::string& why) {
   Note((removed.ok() ? "deleted " : "could not delete ") + path + ": " + why);
 }
 
+std::string Assistant::MoveInput(const std::string& path, const std::string& bytes,
+                                 const FileInfo& read_as, std::string_view folder,
+                                 const std::string& why) {
+  // Kept files are not outputs: the copy is not journaled.
+  FileSystem& fs = *env_.fs;
+  CreateFolderIfMissing(fs, folder);
+  const std::string target =
+      JoinPath(folder, FreeName(BaseName(path), Require(fs.ListFileNames(folder, "*"))));
+  Require(WriteFileAtomically(fs, target, bytes));
+  if (!StillAsRead(path, read_as)) {
+    // A new version came meanwhile: it stays, and is looked at again.
+    Note("copied " + path + " to " + target + ": " + why +
+         "; the file changed meanwhile and stays where it is");
+    return target;
+  }
+  const Status removed = fs.RemoveFile(path);
+  Note((removed.ok() ? "moved " : "copied (could not delete) ") + path + " to " + target + ": " +
+       why);
+  return target;
+}
+
 // ---------------------------------------------------------------------------
 // Start-up
 
@@ -214,7 +235,7 @@ void Assistant::FinishOutputs() {
 void Assistant::Timer1Timer() {
   ledger_.BeginCheck();
   folders_ = CheckFolders();
-  if (!state_.Consolidated.empty()) Purge();
+  Purge();
   if (!state_.dat_Source.empty()) IntakeAntigramData();
   Button1Click();
   FinishOutputs();
@@ -249,18 +270,24 @@ Assistant::FolderCheck Assistant::CheckFolders() {
 
 void Assistant::Purge() {
   state_.TempTime = PurgeCutoff(clock_.Now());
-  const auto purge_folder = [&](const std::string& folder, const char* pattern) {
+  const auto purge_folder = [&](std::string_view folder, const char* pattern) {
     Result<std::vector<DirEntry>> entries = fs_.List(folder, pattern);
     if (!entries.ok()) {
       ReportOnce("purge: " + entries.status().message());
-      return;
+      return std::vector<std::string>();
     }
+    std::vector<std::string> purged;
     for (const std::string& name : ExpiredNames(*entries, state_.TempTime)) {
-      RemoveInput(JoinPath(folder, name), "older than 7 days");
+      purged.push_back(JoinPath(folder, name));
+      RemoveInput(purged.back(), "older than 7 days");
     }
+    return purged;
   };
-  purge_folder(state_.Consolidated, "*.txt");
-  purge_folder(std::string(kHistoricalGridFolder), "*.xls");
+  if (!state_.Consolidated.empty()) {
+    purge_folder(state_.Consolidated, "*.txt");
+    purge_folder(kHistoricalGridFolder, "*.xls");
+  }
+  purge_folder(kIgnoredFolder, "*");
 }
 
 bool Assistant::InputReady(const std::string& path, const DirEntry& entry) {
@@ -378,11 +405,28 @@ void Assistant::ScanFolder(const std::string& folder, bool sort) {
     Maximize();
     state_.OpenDialog1_FileName = path;
     if (!HasPrefix(entry.name, state_.Prefix)) {
-      RemoveInput(path, "its name does not begin with the prefix " + Quoted(state_.Prefix));
+      RunForFile(path, entry.info(), [&] { return IgnoreResultFile(path, entry); });
       continue;
     }
     TakeResultFile(path, entry, sort);
   }
+}
+
+Assistant::Verdict Assistant::IgnoreResultFile(const std::string& path, const DirEntry& entry) {
+  if (entry.size > kMaxInputBytes) {
+    return Verdict::Refuse("its name does not begin with the prefix " + Quoted(state_.Prefix) +
+                           " and it is larger than " + std::to_string(kMaxInputBytes) +
+                           " bytes: it is left where it is");
+  }
+  const Result<std::string> bytes = ReadStableInput(path, entry.info());
+  if (!bytes.ok()) return Verdict::Wait(bytes.status().message());
+  const std::string why = "its name does not begin with the prefix " + Quoted(state_.Prefix);
+  const std::string kept = MoveInput(path, *bytes, entry.info(), kIgnoredFolder, why);
+  if (ledger_.FirstOfCheck("ignored")) {
+    ui_.ShowInfo(path + ": " + why + ": it is not analysed, and is kept as " + kept +
+                 " for 7 days");
+  }
+  return Verdict::Done();
 }
 
 void Assistant::TakeResultFile(const std::string& path, const DirEntry& entry, bool sort) {

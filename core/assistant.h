@@ -156,6 +156,16 @@ class Assistant {
   void NoteWaiting(const std::string& path, const std::string& reason);
   // Deletes an input file and logs why.
   void RemoveInput(const std::string& path, const std::string& why);
+  // Moves the input file `path`, read as `bytes` in its version `read_as`,
+  // into `folder` of the working folder under a free name, and logs it with
+  // `why`. It is copied whole and then deleted (the folders may be on other
+  // drives), and deleted only while it is still that version. Returns the
+  // new path; abandons when the copy cannot be written.
+  std::string MoveInput(const std::string& path, const std::string& bytes, const FileInfo& read_as,
+                        std::string_view folder, const std::string& why);
+  // Moves a result file whose name lacks the prefix into Ignored/; the first
+  // of each check is shown to the person in charge.
+  Verdict IgnoreResultFile(const std::string& path, const DirEntry& entry);
 
   // Whether a listed input file may be read now: a regular file, not refused
   // in this version, and no longer being written. Records what it saw for
