@@ -25,6 +25,7 @@ struct AnalysisReadiness {
   // reaction to place (never empty).
   StringGrid temp{kTempGridColumns, 2};
   std::vector<int> rows;
+  std::string OID;  // kReady: the sample identifier, fit to name files
 };
 
 // The checks of a result file's `lines` (as decoded from its bytes) that its

@@ -96,6 +96,61 @@ std::string Assistant::MoveInput(const std::string& path, const std::string& byt
   return target;
 }
 
+void Assistant::SetAside(const std::string& path, const std::string& why) {
+  const std::string aside = path + "." + FormatTimestamp(clock_.Now()) + ".damaged";
+  const Status renamed = env_.fs->Rename(path, aside);
+  Report(path + ": " + why +
+         (renamed.ok() ? ": it is set aside as " + aside
+                       : ": it could not be set aside (" + renamed.message() + ")") +
+         " and the work goes on without it");
+}
+
+SampleJournal Assistant::LoadJournal(const std::string& sample) {
+  const std::string path = Require(SampleJournalPath(sample));
+  Result<std::string> text = env_.fs->ReadFile(path);
+  if (text.status().code() == StatusCode::kNotFound) return SampleJournal();
+  Result<SampleJournal> journal =
+      text.ok() ? ParseSampleJournal(*text) : Result<SampleJournal>(text.status());
+  if (journal.ok()) return *std::move(journal);
+  SetAside(path, journal.status().message());
+  return SampleJournal();
+}
+
+Status Assistant::SaveJournal(const std::string& sample, const SampleJournal& journal) {
+  // Bookkeeping, not an output: not journaled in the log.
+  DV_ASSIGN_OR_RETURN(const std::string path, SampleJournalPath(sample));
+  if (!env_.fs->DirectoryExists(kSampleJournalFolder)) {
+    DV_RETURN_IF_ERROR(env_.fs->CreateDirectory(kSampleJournalFolder));
+  }
+  return WriteFileAtomically(*env_.fs, path, FormatSampleJournal(journal));
+}
+
+bool Assistant::AlreadyAnalysed() {
+  // The journal as the jobs of an earlier file of the sample leave it.
+  if (journals_in_pipeline_.count(in_hand_.sample)) {
+    pipeline_.Drain();
+    journals_in_pipeline_.clear();
+  }
+  in_hand_.digest = ContentDigest(state_.Memo1);
+  in_hand_.journal = std::make_shared<SampleJournal>(LoadJournal(in_hand_.sample));
+  journals_in_pipeline_.insert(in_hand_.sample);
+  if (!in_hand_.journal->analysed.count(in_hand_.digest)) return false;
+  const std::string text = in_hand_.path + ": the same result file of sample " + in_hand_.sample +
+                           " was analysed before: nothing new is written";
+  ui_.ShowInfo(text);
+  Note(text);
+  pipeline_.Submit({.prepare = nullptr,
+                    .commit =
+                        [this, path = in_hand_.path, read_as = in_hand_.read_as] {
+                          if (StillAsRead(path, read_as)) {
+                            RemoveInput(path, "the same content was analysed before");
+                          }
+                          return Status::Ok();
+                        },
+                    .group = output_group_});
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Start-up
 
@@ -227,6 +282,7 @@ Status Assistant::TakeOutputFailures() {
 
 void Assistant::FinishOutputs() {
   pipeline_.Drain();
+  journals_in_pipeline_.clear();
   output_group_ = 0;  // no file in hand: every failure is reported for its file
   IgnoreFailure(TakeOutputFailures());
   output_files_.clear();
@@ -444,6 +500,7 @@ void Assistant::TakeResultFile(const std::string& path, const DirEntry& entry, b
     StartOutputs(path, entry.info());
     state_.SR_Name = entry.name;
     if (sort) Button4Click();
+    if (AlreadyAnalysed()) return Verdict::Done();
     Button2Click();
     return Verdict::Done();
   });

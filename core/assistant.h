@@ -27,6 +27,7 @@
 #include "core/output_pipeline.h"
 #include "core/panel_library.h"
 #include "core/result_view.h"
+#include "core/sample_journal.h"
 #include "core/startup.h"
 #include "core/user_interface.h"
 #include "identification/report_evidence.h"
@@ -116,6 +117,12 @@ class Assistant {
     FileInfo read_as;
     // Its encoding, which the sorter's rewrite keeps.
     ResultFileEncoding encoding = ResultFileEncoding::kWindows1252;
+    std::string sample;  // its sample identifier
+    // The digest of its lines as analysed, and its sample's journal as it
+    // was when the file was taken. The output jobs of the file record in
+    // the journal what they upload, then the analysis itself.
+    std::string digest;
+    std::shared_ptr<SampleJournal> journal;
   };
   // Which configured folders are missing, as the last check found them.
   struct FolderCheck {
@@ -195,6 +202,20 @@ class Assistant {
   const std::vector<std::string>& PanelFolderNames();
   FolderCheck CheckFolders();
 
+  // Renames a file of our own that cannot be trusted (empty, cut short,
+  // unreadable) to "<path>.<time>.damaged" beside it, and reports it once:
+  // the caller then goes on as if it did not exist.
+  void SetAside(const std::string& path, const std::string& why);
+  // The journal of `sample`, as its last output job left it; empty when it
+  // has none, and when it was damaged (then set aside).
+  SampleJournal LoadJournal(const std::string& sample);
+  // Saves the journal of `sample`. Safe on the output workers.
+  Status SaveJournal(const std::string& sample, const SampleJournal& journal);
+  // Whether the file in hand was analysed to its end before (the same
+  // sample, the same content). Then it is said once and the file is deleted:
+  // nothing new is written for it.
+  bool AlreadyAnalysed();
+
   // Start-up steps: the log, and the settings (config.ini).
   void StartLog();
   void ReadSettings();
@@ -268,6 +289,8 @@ class Assistant {
   int output_group_ = 0;  // of the file in hand; 0 between files
   int last_output_group_ = 0;
   std::map<int, std::pair<std::string, FileInfo>> output_files_;  // by group
+  // The samples whose journal output jobs not yet committed may change.
+  std::set<std::string> journals_in_pipeline_;
   AnalysisState state_;
   ResultView view_;
   // Whether the exclusion ran for the sample in hand during this analysis:

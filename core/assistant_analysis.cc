@@ -112,6 +112,7 @@ Assistant::Verdict Assistant::CheckBeforeAnalysis(const std::string& path, const
   // The panel documents may still be mended or delivered: a misfit is an
   // error that is tried again at each check, not a refusal of the file.
   CheckReactionsFitPanels(readiness.temp, readiness.rows);
+  in_hand_.sample = readiness.OID;
   state_.Memo1 = std::move(text->lines);
   in_hand_.encoding = text->encoding;
   return Verdict::Done();
@@ -235,19 +236,25 @@ void Assistant::CloseResultFile() {
   // Once every output exists, and only then, the result file is deleted,
   // unless a new version replaced it meanwhile: that one is analysed at the
   // next check.
-  pipeline_.Submit({.prepare = nullptr,
-                    .commit =
-                        [this, path = in_hand_.path, read_as = in_hand_.read_as] {
-                          if (!StillAsRead(path, read_as)) {
-                            Note("kept " + path +
-                                 ": it changed since it was read; it is analysed again at the "
-                                 "next check");
-                            return Status::Ok();
-                          }
-                          RemoveInput(path, "analysed");
-                          return Status::Ok();
-                        },
-                    .group = output_group_});
+  pipeline_.Submit(
+      {.prepare = nullptr,
+       .commit =
+           [this, path = in_hand_.path, read_as = in_hand_.read_as, sample = in_hand_.sample,
+            digest = in_hand_.digest, journal = in_hand_.journal] {
+             if (!StillAsRead(path, read_as)) {
+               Note("kept " + path +
+                    ": it changed since it was read; it is analysed again at the "
+                    "next check");
+               return Status::Ok();
+             }
+             // Recorded before the deletion: after a crash
+             // between the two, the file is known as analysed.
+             journal->analysed.insert(digest);
+             DV_RETURN_IF_ERROR(SaveJournal(sample, *journal));
+             RemoveInput(path, "analysed");
+             return Status::Ok();
+           },
+       .group = output_group_});
   RequireOutputsSoFar();
 
   // Between files the view keeps its labels and shows an empty panel grid.
@@ -458,8 +465,15 @@ void Assistant::RequireOutputsSoFar() {
 void Assistant::GlimsClick() {
   const UploadInput input = UploadInputOf(state_, state_, view_.Type_Lb.text, clock_.Now());
   // After the picture it names, in the order of the requests.
+  CHECK(in_hand_.journal != nullptr);
   pipeline_.Submit({.prepare = nullptr,
-                    .commit = [this, input] { return WriteUpload(fs_, input).status(); },
+                    .commit =
+                        [this, input, sample = in_hand_.sample, journal = in_hand_.journal] {
+                          DV_ASSIGN_OR_RETURN(const UploadOutcome outcome,
+                                              WriteUpload(fs_, input, journal->uploads));
+                          if (!RecordUpload(*journal, outcome)) return Status::Ok();
+                          return SaveJournal(sample, *journal);
+                        },
                     .group = output_group_});
   RequireOutputsSoFar();
 }
