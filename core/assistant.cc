@@ -344,6 +344,7 @@ void Assistant::Purge() {
     purge_folder(kHistoricalGridFolder, "*.xls");
   }
   purge_folder(kIgnoredFolder, "*");
+  purge_folder(kSampleJournalFolder, "*.txt");
 }
 
 bool Assistant::InputReady(const std::string& path, const DirEntry& entry) {

@@ -123,6 +123,14 @@ class Assistant {
     // the journal what they upload, then the analysis itself.
     std::string digest;
     std::shared_ptr<SampleJournal> journal;
+    // The candidate lists it starts from and writes, by path: the list as it
+    // was before this file first wrote it (nullopt: there was none), and
+    // the list as its analysis goes on.
+    struct CandidateList {
+      std::optional<std::string> before;
+      std::optional<std::string> now;
+    };
+    std::map<std::string, CandidateList> candidate_lists;
   };
   // Which configured folders are missing, as the last check found them.
   struct FolderCheck {
@@ -243,12 +251,21 @@ class Assistant {
   bool RunExclusion();
   // Saves the sample's candidate list unless this analysis saved the same.
   void SaveCandidateList(const std::string& path, const std::string& list);
+  // The candidate list at `path` as the file in hand first found it: as it
+  // was before this very file (same name, same content) wrote it in an
+  // attempt that was interrupted. A damaged file is set aside and absent.
+  FileInHand::CandidateList& CandidateListOf(const std::string& path);
+  // What a candidate list records of the file in hand that writes it.
+  std::string CandidateListMark() const;
+  // A historical workbook of the sample in hand; nullopt when there is
+  // none, or it is damaged (then set aside).
+  std::optional<StringGrid> LoadHistoricalWorkbook(const std::string& type);
   void ShowConclusion();
   void ShowResultLabels();
   void ShowNoDocument();
   void ClosePanel(bool in_loop);
   void ExportHistoricalWorkbook();
-  void Consolidate();
+  void Consolidate(const StringGrid& screen, const StringGrid& panel);
   // Takes a picture of the view for `point` and, when Autores allows it,
   // writes it into `folder` and hands its name to the LIS upload when the
   // point says so.

@@ -16,6 +16,7 @@
 #include "analysis/result_parser.h"
 #include "analysis/result_sorter.h"
 #include "core/assistant.h"
+#include "core/candidate_list_file.h"
 #include "core/code_table_lookup.h"
 #include "core/result_labels.h"
 #include "identification/conclusion.h"
@@ -222,10 +223,9 @@ void Assistant::OpenPanel(const std::string& document) {
 
 void Assistant::CloseResultFile() {
   view_.Label15.visible = false;
-  if (fs_.FileExists(Require(HistoricalWorkbookPath("SURGISCREEN", state_.OID))) &&
-      fs_.FileExists(Require(HistoricalWorkbookPath("PANEL C", state_.OID)))) {
-    Consolidate();
-  }
+  const std::optional<StringGrid> screen = LoadHistoricalWorkbook("SURGISCREEN");
+  const std::optional<StringGrid> panel = screen ? LoadHistoricalWorkbook("PANEL C") : std::nullopt;
+  if (screen && panel) Consolidate(*screen, *panel);
   Resolve_btClick();
   FinishFinalView(view_.AdvStringGrid1.grid, view_.Conso_lb.text == kFourteenDonors);
   view_.SetHeight(kWindowHeightAfterAnalysis);
@@ -332,20 +332,37 @@ void Assistant::ExportHistoricalWorkbook() {
                          view_.AdvStringGrid1.grid));
 }
 
-void Assistant::Consolidate() {
+std::optional<StringGrid> Assistant::LoadHistoricalWorkbook(const std::string& type) {
+  const std::string path = Require(HistoricalWorkbookPath(type, state_.OID));
+  if (!fs_.FileExists(path)) return std::nullopt;
+  Result<StringGrid> grid = ImportWorkbook(fs_, path);
+  if (!grid.ok() &&
+      (grid.status().code() == StatusCode::kIoError || grid.status().code() == StatusCode::kBusy)) {
+    Require(grid.status());  // the file may be readable at the next check
+  }
+  if (!grid.ok()) {
+    SetAside(path, "the historical workbook cannot be read (" + grid.status().message() + ")");
+    return std::nullopt;
+  }
+  if (grid->RowCount() == 0) {
+    SetAside(path, "the historical workbook is empty");
+    return std::nullopt;
+  }
+  return *std::move(grid);
+}
+
+void Assistant::Consolidate(const StringGrid& screen, const StringGrid& panel) {
   view_.Comment_grid.visible = false;
   view_.SetHeight(kConsolidatedWindowHeight);
   view_.Type_Lb.text = "RAI + " + view_.Type_Lb.text;
   view_.Conso_lb.text = kFourteenDonors;
   ui_.Repaint();
   StringGrid& grid = view_.AdvStringGrid1.grid;
-  ImportKeepingSize(grid, Require(ImportWorkbook(
-                              fs_, Require(HistoricalWorkbookPath("SURGISCREEN", state_.OID)))));
+  ImportKeepingSize(grid, screen);
   view_.AdvStringGrid1.height = kConsolidatedGridHeight;
   ui_.Repaint();
   ui_.Pause(300);
-  state_.Panel_grid =
-      Require(ImportWorkbook(fs_, Require(HistoricalWorkbookPath("PANEL C", state_.OID))));
+  state_.Panel_grid = panel;
   ui_.Pause(300);
   BuildFourteenCellView(grid, state_.Panel_grid);
   ui_.Repaint();
@@ -411,9 +428,7 @@ bool Assistant::RunExclusion() {
   const std::string path =
       keep_lists ? Require(CandidateListPath(state_.Consolidated, state_.OID)) : "";
   std::optional<std::string> stored;
-  if (keep_lists && ConsolidatesPerSample(state_.Phases) && fs_.FileExists(path)) {
-    stored = Require(LoadFileToStr(fs_, path));
-  }
+  if (keep_lists && ConsolidatesPerSample(state_.Phases)) stored = CandidateListOf(path).now;
   if (!report_carry_) report_carry_ = stored.has_value();
   const StartingList start = ChooseStartingList(state_.Phases, stored, view_.Type_Lb.text);
   state_.conso_chain = start.conso_chain;
@@ -435,8 +450,33 @@ bool Assistant::RunExclusion() {
 void Assistant::SaveCandidateList(const std::string& path, const std::string& list) {
   if (list_saved_ && list_saved_->first == path && list_saved_->second == list) return;
   list_saved_.reset();  // until the new one is saved whole
-  Require(SaveConsolidation(fs_, path, list));
+  FileInHand::CandidateList& kept = CandidateListOf(path);
+  Require(WriteFileAtomically(fs_, path,
+                              FormatCandidateListFile({list, CandidateListMark(), kept.before})));
+  kept.now = list;
   list_saved_.emplace(path, list);
+}
+
+Assistant::FileInHand::CandidateList& Assistant::CandidateListOf(const std::string& path) {
+  const auto [it, first] = in_hand_.candidate_lists.try_emplace(path);
+  FileInHand::CandidateList& kept = it->second;
+  if (!first) return kept;
+  Result<std::string> text = fs_.ReadFile(path);
+  if (text.status().code() == StatusCode::kNotFound) return kept;
+  const Result<CandidateListFile> file = ParseCandidateListFile(Require(std::move(text)));
+  if (!file.ok()) {
+    SetAside(path, file.status().message());
+    return kept;
+  }
+  // Written by an attempt at this very file that was interrupted: the file
+  // starts from the list as it was before that attempt.
+  kept.before = file->written_by == CandidateListMark() ? file->before : file->list;
+  kept.now = kept.before;
+  return kept;
+}
+
+std::string Assistant::CandidateListMark() const {
+  return std::string(BaseName(in_hand_.path)) + " " + in_hand_.digest;
 }
 
 void Assistant::ShowConclusion() {

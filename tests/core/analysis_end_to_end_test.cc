@@ -96,6 +96,9 @@ std::set<std::string> Names(const std::string& list) {
   return names;
 }
 
+// The candidate list a sample's candidate-list file holds: its first line.
+std::string ListIn(const std::string& file) { return file.substr(0, file.find("\r\n")); }
+
 std::string Picture(const std::string& type, const std::string& date = kPanelDate,
                     const std::string& sample = kSample) {
   return sample + "_ " + type + "_" + date + ".JPG";
@@ -313,13 +316,14 @@ TEST_F(AnalysisEndToEnd, CandidateListOfASampleKeepsTheAntibodiesTheNegativeCell
                                                            PanelC("antibodies: " + c.antibodies));
     Tick();
     ASSERT_TRUE(ui_.errors.empty()) << ui_.errors[0];
-    EXPECT_EQ(*memory_.ReadFile("Consolidated/" + sample + ".txt"), c.candidates + "\r\n");
+    EXPECT_EQ(ListIn(*memory_.ReadFile("Consolidated/" + sample + ".txt")), c.candidates);
     // Saved once per change: never the full starting list just before its
     // exclusion, never the same list twice in a row.
-    const std::vector<std::string> saved = fs_.Written("Consolidated/" + sample);
+    std::vector<std::string> saved = fs_.Written("Consolidated/" + sample);
+    std::transform(saved.begin(), saved.end(), saved.begin(), ListIn);
     ASSERT_FALSE(saved.empty());
-    EXPECT_EQ(saved.back(), c.candidates + "\r\n");
-    EXPECT_EQ(std::count(saved.begin(), saved.end(), std::string(kFullAntigenList) + "\r\n"), 0);
+    EXPECT_EQ(saved.back(), c.candidates);
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), std::string(kFullAntigenList)), 0);
     EXPECT_EQ(std::adjacent_find(saved.begin(), saved.end()), saved.end());
     // The conclusion of the final picture lists the same antibodies.
     std::set<std::string> listed;
@@ -340,7 +344,7 @@ TEST_F(AnalysisEndToEnd, FollowsASampleFromItsScreenToItsPanelInALaterFile) {
   EXPECT_TRUE(Has(HistoricalWorkbookPath("SURGISCREEN", kSample).value()));
   EXPECT_FALSE(Has(HistoricalWorkbookPath("PANEL C", kSample).value()));
   const std::string after_screen =
-      *memory_.ReadFile("Consolidated/" + std::string(kSample) + ".txt");
+      ListIn(*memory_.ReadFile("Consolidated/" + std::string(kSample) + ".txt"));
   EXPECT_EQ(Pictures().at("Pictures/Resolution/" + Picture("SURGISCREEN", screen_date)),
             std::pair(kWidth, kFinalHeight));
 
@@ -363,7 +367,7 @@ TEST_F(AnalysisEndToEnd, FollowsASampleFromItsScreenToItsPanelInALaterFile) {
 
   // The panel starts from the screen's list: it can only take antibodies out.
   const std::string after_panel =
-      *memory_.ReadFile("Consolidated/" + std::string(kSample) + ".txt");
+      ListIn(*memory_.ReadFile("Consolidated/" + std::string(kSample) + ".txt"));
   EXPECT_NE(after_panel.find(",Fya,"), std::string::npos);
   EXPECT_LT(after_panel.size(), after_screen.size());
   const std::set<std::string> screen_names = Names(after_screen);
