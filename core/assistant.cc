@@ -75,20 +75,23 @@ void Assistant::RemoveInput(const std::string& path, const std::string& why) {
   Note((removed.ok() ? "deleted " : "could not delete ") + path + ": " + why);
 }
 
-std::string Assistant::MoveInput(const std::string& path, const std::string& bytes,
-                                 const FileInfo& read_as, std::string_view folder,
-                                 const std::string& why) {
+Result<std::string> Assistant::MoveInput(const std::string& path, const FileInfo& read_as,
+                                         std::string_view folder, const std::string& why) {
   // Kept files are not outputs: the copy is not journaled.
   FileSystem& fs = *env_.fs;
-  CreateFolderIfMissing(fs, folder);
-  const std::string target =
-      JoinPath(folder, FreeName(BaseName(path), Require(fs.ListFileNames(folder, "*"))));
-  Require(WriteFileAtomically(fs, target, bytes));
+  DV_ASSIGN_OR_RETURN(const std::string bytes, fs.ReadFile(path));
+  if (!StillAsRead(path, read_as) || static_cast<std::int64_t>(bytes.size()) != read_as.size) {
+    return BusyError("it changed while it was read");
+  }
+  if (!fs.DirectoryExists(folder)) DV_RETURN_IF_ERROR(fs.CreateDirectory(folder));
+  DV_ASSIGN_OR_RETURN(const std::vector<std::string> taken, fs.ListFileNames(folder, "*"));
+  const std::string target = JoinPath(folder, FreeName(BaseName(path), taken));
+  DV_RETURN_IF_ERROR(WriteFileAtomically(fs, target, bytes));
   if (!StillAsRead(path, read_as)) {
     // A new version came meanwhile: it stays, and is looked at again.
     Note("copied " + path + " to " + target + ": " + why +
          "; the file changed meanwhile and stays where it is");
-    return target;
+    return path;
   }
   const Status removed = fs.RemoveFile(path);
   Note((removed.ok() ? "moved " : "copied (could not delete) ") + path + " to " + target + ": " +
@@ -344,6 +347,11 @@ void Assistant::Purge() {
     purge_folder(kHistoricalGridFolder, "*.xls");
   }
   purge_folder(kIgnoredFolder, "*");
+  for (const std::string& path : purge_folder(kAwaitingPanelFolder, "*")) {
+    Report(path +
+           ": no antigram of its lots arrived in 7 days: it was deleted without its "
+           "identification");
+  }
   purge_folder(kSampleJournalFolder, "*.txt");
 }
 
@@ -447,6 +455,24 @@ void Assistant::Button1Click() {
     if (!folders_.missing.count(scan.folder)) ScanFolder(scan.folder, scan.sort);
     if (multi && state_.AppVisible == "NO") Minimize();
   }
+  ScanAwaitingPanel();
+}
+
+void Assistant::ScanAwaitingPanel() {
+  Result<std::vector<DirEntry>> entries = fs_.List(kAwaitingPanelFolder, "*." + state_.Extension);
+  if (!entries.ok()) {
+    ReportOnce("result-file scan: " + entries.status().message());
+    return;
+  }
+  // Sorted as the files of the result folders are.
+  const bool sort = state_.instrCount.empty();
+  for (const DirEntry& entry : *entries) {
+    if (ui_.StopRequested()) return;
+    const std::string path = JoinPath(kAwaitingPanelFolder, entry.name);
+    if (!InputReady(path, entry)) continue;
+    state_.OpenDialog1_FileName = path;
+    TakeResultFile(path, entry, sort, /*awaiting=*/true);
+  }
 }
 
 void Assistant::ScanFolder(const std::string& folder, bool sort) {
@@ -475,10 +501,8 @@ Assistant::Verdict Assistant::IgnoreResultFile(const std::string& path, const Di
                            " and it is larger than " + std::to_string(kMaxInputBytes) +
                            " bytes: it is left where it is");
   }
-  const Result<std::string> bytes = ReadStableInput(path, entry.info());
-  if (!bytes.ok()) return Verdict::Wait(bytes.status().message());
   const std::string why = "its name does not begin with the prefix " + Quoted(state_.Prefix);
-  const std::string kept = MoveInput(path, *bytes, entry.info(), kIgnoredFolder, why);
+  const std::string kept = Require(MoveInput(path, entry.info(), kIgnoredFolder, why));
   if (ledger_.FirstOfCheck("ignored")) {
     ui_.ShowInfo(path + ": " + why + ": it is not analysed, and is kept as " + kept +
                  " for 7 days");
@@ -486,7 +510,8 @@ Assistant::Verdict Assistant::IgnoreResultFile(const std::string& path, const Di
   return Verdict::Done();
 }
 
-void Assistant::TakeResultFile(const std::string& path, const DirEntry& entry, bool sort) {
+void Assistant::TakeResultFile(const std::string& path, const DirEntry& entry, bool sort,
+                               bool awaiting) {
   if (!folders_.outputs_missing.empty()) {
     NoteWaiting(path, folders_.outputs_missing);
     return;
@@ -494,15 +519,22 @@ void Assistant::TakeResultFile(const std::string& path, const DirEntry& entry, b
   // Failures of earlier files' outputs are said before this file begins.
   IgnoreFailure(TakeOutputFailures());
   RunForFile(path, entry.info(), [&]() -> Verdict {
-    in_hand_ = FileInHand{.path = path, .read_as = entry.info()};
+    in_hand_ = FileInHand{.path = path, .read_as = entry.info(), .awaiting = awaiting};
     const Verdict checked = CheckBeforeAnalysis(path, entry.info(), sort);
     if (checked.kind != Verdict::Kind::kDone) return checked;
+    if (awaiting && !in_hand_.lots_without_document.empty()) {
+      return Verdict::Wait(AwaitedLots());
+    }
     Note("taken: " + path);
     StartOutputs(path, entry.info());
     state_.SR_Name = entry.name;
     if (sort) Button4Click();
     if (AlreadyAnalysed()) return Verdict::Done();
     Button2Click();
+    if (!in_hand_.lots_without_document.empty() && ledger_.FirstTime(path + AwaitedLots())) {
+      ui_.ShowInfo(path + ": " + AwaitedLots() + ": the file is kept in " +
+                   std::string(kAwaitingPanelFolder) + " and analysed again when it arrives");
+    }
     return Verdict::Done();
   });
 }

@@ -131,6 +131,10 @@ class Assistant {
       std::optional<std::string> now;
     };
     std::map<std::string, CandidateList> candidate_lists;
+    // The lots of its reactions that have no panel document yet: the file
+    // then waits in AwaitingPanel/ rather than being deleted.
+    std::vector<std::string> lots_without_document;
+    bool awaiting = false;  // taken from AwaitingPanel/
   };
   // Which configured folders are missing, as the last check found them.
   struct FolderCheck {
@@ -171,13 +175,13 @@ class Assistant {
   void NoteWaiting(const std::string& path, const std::string& reason);
   // Deletes an input file and logs why.
   void RemoveInput(const std::string& path, const std::string& why);
-  // Moves the input file `path`, read as `bytes` in its version `read_as`,
-  // into `folder` of the working folder under a free name, and logs it with
-  // `why`. It is copied whole and then deleted (the folders may be on other
-  // drives), and deleted only while it is still that version. Returns the
-  // new path; abandons when the copy cannot be written.
-  std::string MoveInput(const std::string& path, const std::string& bytes, const FileInfo& read_as,
-                        std::string_view folder, const std::string& why);
+  // Moves the input file `path`, in its version `read_as`, into `folder`
+  // of the working folder under a free name, and logs it with `why`. It is
+  // copied whole and then deleted (the folders may be on other drives), and
+  // only while it is still that version: a file that changed stays where it
+  // is. Returns where it is now. Safe on the output workers.
+  Result<std::string> MoveInput(const std::string& path, const FileInfo& read_as,
+                                std::string_view folder, const std::string& why);
   // Moves a result file whose name lacks the prefix into Ignored/; the first
   // of each check is shown to the person in charge.
   Verdict IgnoreResultFile(const std::string& path, const DirEntry& entry);
@@ -200,6 +204,7 @@ class Assistant {
   Verdict CheckBeforeAnalysis(const std::string& path, const FileInfo& listed, bool sort);
   // Every reaction of `rows` of TempGrid `temp` falls on a donor row of its
   // lot's document; abandons naming the first that does not.
+  // Records the lots that have no document in the file in hand.
   void CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows);
   // The panel grid of the document of a lot as the analysis will load it;
   // nullopt when the lot has none. Abandons when the document cannot be read.
@@ -236,7 +241,15 @@ class Assistant {
   // Converts one antigram data file of the intake into a panel document.
   Verdict TakeAntigramData(const std::string& path, const DirEntry& entry);
   void ScanFolder(const std::string& folder, bool sort);
-  void TakeResultFile(const std::string& path, const DirEntry& entry, bool sort);
+  // The result files waiting in AwaitingPanel/ for the antigram of a lot:
+  // each is analysed, as a new export, once every lot it needs has its
+  // panel document.
+  void ScanAwaitingPanel();
+  void TakeResultFile(const std::string& path, const DirEntry& entry, bool sort,
+                      bool awaiting = false);
+  // "waiting for the antigram of lot RC5999" (of lots ... and ...), for the
+  // lots of the file in hand without a document.
+  std::string AwaitedLots() const;
   void Maximize();
   void Minimize();
 
@@ -245,6 +258,11 @@ class Assistant {
   void PlaceReactions(const std::vector<int>& rows);
   void OpenPanel(const std::string& document);
   void CloseResultFile();
+  // Lets go of the result file `file` once all its outputs exist: deleted
+  // (and known as analysed in its sample's journal), or moved to
+  // AwaitingPanel/ when `awaited` says which antigram it waits for, or kept
+  // when it changed since it was read. Runs on the output workers.
+  Status ReleaseInput(const FileInHand& file, const std::string& awaited);
   void PlaceReaction(int row);
   // The two halves of Resolve_btClick. RunExclusion() returns false when the
   // identification stops after its starting list (Phases without "A").

@@ -18,6 +18,7 @@
 #include "core/assistant.h"
 #include "core/candidate_list_file.h"
 #include "core/code_table_lookup.h"
+#include "core/cycle.h"
 #include "core/result_labels.h"
 #include "identification/conclusion.h"
 #include "identification/exclusion.h"
@@ -119,6 +120,16 @@ Assistant::Verdict Assistant::CheckBeforeAnalysis(const std::string& path, const
   return Verdict::Done();
 }
 
+std::string Assistant::AwaitedLots() const {
+  const std::vector<std::string>& lots = in_hand_.lots_without_document;
+  std::string text = "waiting for the antigram of lot";
+  if (lots.size() > 1) text += "s";
+  for (std::size_t n = 0; n < lots.size(); ++n) {
+    text += (n == 0 ? " " : n + 1 == lots.size() ? " and " : ", ") + lots[n];
+  }
+  return text;
+}
+
 void Assistant::CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows) {
   // The document of each lot, loaded once; nullopt for a lot without one
   // (its reactions are pictured as "No XML").
@@ -126,7 +137,10 @@ void Assistant::CheckReactionsFitPanels(const StringGrid& temp, const std::vecto
   for (const int r : rows) {
     const std::string& prefix = temp.Text(kTempDocument, r);
     auto panel = panels.find(prefix);
-    if (panel == panels.end()) panel = panels.emplace(prefix, LoadPanelForCheck(prefix)).first;
+    if (panel == panels.end()) {
+      panel = panels.emplace(prefix, LoadPanelForCheck(prefix)).first;
+      if (!panel->second) in_hand_.lots_without_document.push_back(prefix);
+    }
     if (!panel->second) continue;
     const int cell = Require(StrToInt(temp.Text(kTempCell, r)));
     const int column = Require(StrToInt(temp.Text(kTempResultColumn, r)));
@@ -233,27 +247,13 @@ void Assistant::CloseResultFile() {
   SaveImage(ImagePoint::kFinal, state_.ResolvDest);
   WriteReport();
 
-  // Once every output exists, and only then, the result file is deleted,
-  // unless a new version replaced it meanwhile: that one is analysed at the
-  // next check.
+  // Once every output exists, and only then, the result file goes.
   pipeline_.Submit(
       {.prepare = nullptr,
-       .commit =
-           [this, path = in_hand_.path, read_as = in_hand_.read_as, sample = in_hand_.sample,
-            digest = in_hand_.digest, journal = in_hand_.journal] {
-             if (!StillAsRead(path, read_as)) {
-               Note("kept " + path +
-                    ": it changed since it was read; it is analysed again at the "
-                    "next check");
-               return Status::Ok();
-             }
-             // Recorded before the deletion: after a crash
-             // between the two, the file is known as analysed.
-             journal->analysed.insert(digest);
-             DV_RETURN_IF_ERROR(SaveJournal(sample, *journal));
-             RemoveInput(path, "analysed");
-             return Status::Ok();
-           },
+       .commit = [this, file = in_hand_,
+                  awaited = in_hand_.lots_without_document.empty()
+                                ? std::string()
+                                : AwaitedLots()] { return ReleaseInput(file, awaited); },
        .group = output_group_});
   RequireOutputsSoFar();
 
@@ -264,6 +264,25 @@ void Assistant::CloseResultFile() {
   view_.SetHeight(kWindowHeightAfterAnalysis);
   ui_.Repaint();
   ui_.Pause(500);
+}
+
+Status Assistant::ReleaseInput(const FileInHand& file, const std::string& awaited) {
+  // A new version that replaced it meanwhile is analysed at the next check.
+  if (!StillAsRead(file.path, file.read_as)) {
+    Note("kept " + file.path + ": it changed since it was read; it is analysed again at the next " +
+         "check");
+    return Status::Ok();
+  }
+  // Its reactions of a lot without antigram are identified once it arrives.
+  if (!awaited.empty()) {
+    return MoveInput(file.path, file.read_as, kAwaitingPanelFolder, awaited).status();
+  }
+  // Recorded before the deletion: after an interruption between the two,
+  // the file is known as analysed.
+  file.journal->analysed.insert(file.digest);
+  DV_RETURN_IF_ERROR(SaveJournal(file.sample, *file.journal));
+  RemoveInput(file.path, "analysed");
+  return Status::Ok();
 }
 
 void Assistant::PlaceReaction(int r) {

@@ -272,6 +272,61 @@ TEST_F(ExactlyOnce, AFileRewrittenDuringItsAnalysisIsKeptAndAnalysedAgain) {
   EXPECT_NE(*memory_.ReadFile(std::string("Consolidated/") + kSample + ".txt"), list_of_first);
 }
 
+// A panel of a lot whose antigram has not arrived: its "No XML" pictures
+// and uploads are written as before, but the file waits in AwaitingPanel/
+// and is identified, as a new export, once the antigram arrives; after a
+// week without it, it goes and that is said.
+TEST_F(ExactlyOnce, APanelWithoutItsAntigramWaitsForItAndIsIdentifiedWhenItArrives) {
+  const std::string late_panel =
+      "test: 21 AbID Panel C\nclass: Panel C\nlot: 07999\nexpiry: 20260131\n"
+      "date: 20250318110100\nvalues: 0 20 0 0 20 0 0 20 0 0 20\n";
+  for (const bool arrives : {true, false}) {
+    SCOPED_TRACE(arrives ? "the antigram arrives" : "no antigram arrives");
+    Workspace w;
+    w.Start();
+    w.Put("RE1.tra", Patient() + late_panel);
+    w.Tick();
+    ASSERT_TRUE(w.ui.errors.empty()) << w.ui.errors[0];
+    EXPECT_FALSE(w.Has("Results/RE1.tra"));
+    EXPECT_TRUE(w.Has("AwaitingPanel/RE1.tra"));
+    const std::size_t no_xml_uploads = w.Uploads().size();
+    EXPECT_GT(no_xml_uploads, 0u);
+    ASSERT_EQ(w.ui.infos.size(), 1u);
+    EXPECT_THAT(w.ui.infos[0], HasSubstr("waiting for the antigram of lot RC7999"));
+    EXPECT_THAT(w.Log(), HasSubstr("moved Results/RE1.tra to AwaitingPanel/RE1.tra: waiting for "
+                                   "the antigram of lot RC7999"));
+
+    // Checks without the antigram change nothing and say nothing more.
+    const std::map<std::string, std::string> waiting = w.Outputs();
+    w.Tick();
+    w.Tick();
+    EXPECT_THAT(Differences(w.Outputs(), waiting), ::testing::IsEmpty());
+    EXPECT_EQ(w.ui.infos.size(), 1u);
+    EXPECT_TRUE(w.ui.errors.empty());
+
+    if (arrives) {
+      CopyExampleFile(w.memory, "GridSource/RC7310.xml", "GridSource/RC7999.xml");
+      w.Tick();
+      ASSERT_TRUE(w.ui.errors.empty()) << w.ui.errors[0];
+      EXPECT_FALSE(w.Has("AwaitingPanel/RE1.tra"));
+      EXPECT_TRUE(w.Has(std::string("Historical_grid/PANEL C_") + kSample + ".xls"));
+      EXPECT_TRUE(
+          w.Has(std::string("Pictures/Resolution/") + kSample + "_ PANEL C_20250318110100.JPG"));
+      // Its identification is uploaded, numbered after the "No XML" ones.
+      EXPECT_GT(w.Uploads().size(), no_xml_uploads);
+      EXPECT_TRUE(
+          w.Has("LIS/" + std::string(kSample) + "_" + std::to_string(no_xml_uploads) + ".UPL"));
+    } else {
+      w.clock.Set({w.clock.Now().seconds + 7 * 24 * 3600});
+      w.Tick();
+      EXPECT_FALSE(w.Has("AwaitingPanel/RE1.tra"));
+      ASSERT_EQ(w.ui.errors.size(), 1u);
+      EXPECT_THAT(w.ui.errors[0], HasSubstr("AwaitingPanel/RE1.tra: no antigram of its lots "
+                                            "arrived in 7 days"));
+    }
+  }
+}
+
 // Killed at any change of one file's analysis and started again, the
 // program ends with the outputs of a run that was not killed: no upload
 // lost, none half written or sent twice, every picture showing the lists it
