@@ -519,7 +519,7 @@ void Assistant::TakeResultFile(const std::string& path, const DirEntry& entry, b
   // Failures of earlier files' outputs are said before this file begins.
   IgnoreFailure(TakeOutputFailures());
   RunForFile(path, entry.info(), [&]() -> Verdict {
-    in_hand_ = FileInHand{.path = path, .read_as = entry.info(), .awaiting = awaiting};
+    in_hand_ = FileInHand{.path = path, .read_as = entry.info()};
     const Verdict checked = CheckBeforeAnalysis(path, entry.info(), sort);
     if (checked.kind != Verdict::Kind::kDone) return checked;
     if (awaiting && !in_hand_.lots_without_document.empty()) {

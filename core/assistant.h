@@ -134,7 +134,6 @@ class Assistant {
     // The lots of its reactions that have no panel document yet: the file
     // then waits in AwaitingPanel/ rather than being deleted.
     std::vector<std::string> lots_without_document;
-    bool awaiting = false;  // taken from AwaitingPanel/
   };
   // Which configured folders are missing, as the last check found them.
   struct FolderCheck {
@@ -203,8 +202,8 @@ class Assistant {
   // Memo1 holds the file's lines as read.
   Verdict CheckBeforeAnalysis(const std::string& path, const FileInfo& listed, bool sort);
   // Every reaction of `rows` of TempGrid `temp` falls on a donor row of its
-  // lot's document; abandons naming the first that does not.
-  // Records the lots that have no document in the file in hand.
+  // lot's document; abandons naming the first that does not. Records the
+  // lots that have no document in the file in hand.
   void CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows);
   // The panel grid of the document of a lot as the analysis will load it;
   // nullopt when the lot has none. Abandons when the document cannot be read.
