@@ -129,17 +129,22 @@ Status Assistant::SaveJournal(const std::string& sample, const SampleJournal& jo
 }
 
 bool Assistant::AlreadyAnalysed() {
-  // The journal as the jobs of an earlier file of the sample leave it.
-  if (journals_in_pipeline_.count(in_hand_.sample)) {
+  // The journals as the jobs of earlier files of their samples leave them.
+  for (const std::string& sample : in_hand_.sample_ids) {
+    if (!journals_in_pipeline_.count(sample)) continue;
     pipeline_.Drain();
     journals_in_pipeline_.clear();
   }
-  in_hand_.digest = ContentDigest(state_.Memo1);
-  in_hand_.journal = std::make_shared<SampleJournal>(LoadJournal(in_hand_.sample));
-  journals_in_pipeline_.insert(in_hand_.sample);
-  if (!in_hand_.journal->analysed.count(in_hand_.digest)) return false;
-  const std::string text = in_hand_.path + ": the same result file of sample " + in_hand_.sample +
-                           " was analysed before: nothing new is written";
+  bool analysed = true;
+  for (const std::string& sample : in_hand_.sample_ids) {
+    std::shared_ptr<SampleJournal>& journal = in_hand_.journals[sample];
+    if (!journal) journal = std::make_shared<SampleJournal>(LoadJournal(sample));
+    journals_in_pipeline_.insert(sample);
+    analysed = analysed && journal->analysed.count(in_hand_.digest) > 0;
+  }
+  if (!analysed) return false;
+  const std::string text =
+      in_hand_.path + ": the same result file was analysed before: nothing " + "new is written";
   ui_.ShowInfo(text);
   Note(text);
   pipeline_.Submit({.prepare = nullptr,
@@ -194,6 +199,13 @@ void Assistant::FormCreate() {
     if (!RunStartupStep(step)) return;
   }
   Note(DescribeFolders(state_, state_.Memo10));
+  // Work that the settings switch off is said where it is seen at once.
+  const std::vector<std::string> off = WorkSwitchedOff(state_);
+  std::string started = "start-up done: ";
+  if (off.empty()) started += "every step is on";
+  for (std::size_t i = 0; i < off.size(); ++i) started += (i == 0 ? "off: " : "; ") + off[i];
+  Note(started);
+  ui_.ShowInfo(started);
   startup_completed_ = true;
 }
 
@@ -208,6 +220,7 @@ void Assistant::ReadSettings() {
   const std::string path = SettingsPath(env_.config_path, ExecutableFolder());
   const SettingsText settings = Require(ChooseSettings(fs_.ReadFile(path), path, named));
   Note(settings.note);
+  Require(CheckSettingsFile(settings.ini));
   Require(ReadConfig(settings.ini, state_));
   Require(CheckSettings(state_));
 }
@@ -528,9 +541,16 @@ void Assistant::TakeResultFile(const std::string& path, const DirEntry& entry, b
     Note("taken: " + path);
     StartOutputs(path, entry.info());
     state_.SR_Name = entry.name;
-    if (sort) Button4Click();
     if (AlreadyAnalysed()) return Verdict::Done();
-    Button2Click();
+    // Each sample is analysed as a file of its own, in file order: in a
+    // view maximised again, as for the next file.
+    for (const ResultSample& sample : in_hand_.samples) {
+      if (&sample != &in_hand_.samples.front()) Maximize();
+      sample_in_hand_ = sample;
+      if (sort) Button4Click();
+      Button2Click();
+    }
+    RemoveAnalysedFile();
     if (!in_hand_.lots_without_document.empty() && ledger_.FirstTime(path + AwaitedLots())) {
       ui_.ShowInfo(path + ": " + AwaitedLots() + ": the file is kept in " +
                    std::string(kAwaitingPanelFolder) + " and analysed again when it arrives");

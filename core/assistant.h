@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "analysis/placement.h"
-#include "analysis/result_file_text.h"
+#include "analysis/result_document.h"
 #include "analysis/result_images.h"
 #include "core/analysis_state.h"
 #include "core/input_ledger.h"
@@ -33,6 +33,7 @@
 #include "identification/report_evidence.h"
 #include "identification/report_json.h"
 #include "identification/report_suggestions.h"
+#include "panel/antigram_converter.h"
 #include "platform/base/calendar.h"
 #include "platform/files/file_system.h"
 
@@ -64,9 +65,9 @@ class Assistant {
   void Button1Click();
   // Antigram data converter: Memo5 to a panel document.
   void Button3Click();
-  // Result-file sorter: the screen test first in the sample.
+  // Result-file sorter: the screen test first in the sample in hand.
   void Button4Click();
-  // The analysis of the current result file.
+  // The analysis of the sample in hand of the current result file.
   void Button2Click();
   // Panel loader: finds the panel document of XML_a_charger and loads it.
   void Import_XML_BtClick();
@@ -112,17 +113,17 @@ class Assistant {
   // The result file in hand, from its reading to its deletion.
   struct FileInHand {
     std::string path;
-    // What it was when read (size, last-write time, file id), or after the
-    // sorter rewrote it: it is rewritten or deleted only while it still is.
+    // What it was when read (size, last-write time, file id): it is deleted
+    // only while it still is.
     FileInfo read_as;
-    // Its encoding, which the sorter's rewrite keeps.
-    ResultFileEncoding encoding = ResultFileEncoding::kWindows1252;
-    std::string sample;  // its sample identifier
-    // The digest of its lines as analysed, and its sample's journal as it
-    // was when the file was taken. The output jobs of the file record in
-    // the journal what they upload, then the analysis itself.
+    // Its samples, in file order, and their identifiers.
+    std::vector<ResultSample> samples;
+    std::vector<std::string> sample_ids;
+    // The digest of its bytes as read, and the journal of each of its
+    // samples as it was when the file was taken. The output jobs of the
+    // file record in the journals what they upload, then the analysis.
     std::string digest;
-    std::shared_ptr<SampleJournal> journal;
+    std::map<std::string, std::shared_ptr<SampleJournal>> journals;
     // The candidate lists it starts from and writes, by path: the list as it
     // was before this file first wrote it (nullopt: there was none), and
     // the list as its analysis goes on.
@@ -194,17 +195,21 @@ class Assistant {
   // its writer holds it open (Windows tells).
   Result<std::string> ReadStableInput(const std::string& path, const FileInfo& listed);
   // Whether the file at `path` is still the version `read_as` (size,
-  // last-write time, file id): right before the sorter rewrites a result
-  // file and before it is deleted. Safe on the output workers.
+  // last-write time, file id): right before an input is deleted or moved.
+  // Safe on the output workers.
   bool StillAsRead(const std::string& path, const FileInfo& read_as);
   // The checks of a result file that can fail for its content or for the
-  // panel documents it needs, before anything is written for it. On kDone,
-  // Memo1 holds the file's lines as read.
+  // panel documents it needs, before anything is written for it, for every
+  // sample. On kDone, the file in hand holds its samples as read.
   Verdict CheckBeforeAnalysis(const std::string& path, const FileInfo& listed, bool sort);
+  // The document of each lot, loaded once for all the samples of a file;
+  // nullopt for a lot without one (its reactions are pictured as "No XML").
+  using PanelsForCheck = std::map<std::string, std::optional<StringGrid>>;
   // Every reaction of `rows` of TempGrid `temp` falls on a donor row of its
   // lot's document; abandons naming the first that does not. Records the
   // lots that have no document in the file in hand.
-  void CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows);
+  void CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows,
+                               PanelsForCheck& panels);
   // The panel grid of the document of a lot as the analysis will load it;
   // nullopt when the lot has none. Abandons when the document cannot be read.
   std::optional<StringGrid> LoadPanelForCheck(const std::string& prefix);
@@ -224,7 +229,7 @@ class Assistant {
   // Saves the journal of `sample`. Safe on the output workers.
   Status SaveJournal(const std::string& sample, const SampleJournal& journal);
   // Whether the file in hand was analysed to its end before (the same
-  // sample, the same content). Then it is said once and the file is deleted:
+  // samples, the same bytes). Then it is said once and the file is deleted:
   // nothing new is written for it.
   bool AlreadyAnalysed();
 
@@ -235,6 +240,9 @@ class Assistant {
   void LoadAntigenTable();
   void PrepareViewAfterStartup();
   void ShowImportNotice(const std::string& file_name);
+  // What a conversion did to a lot's existing panel document, to the log
+  // and, for a re-issued lot, once to the person in charge.
+  void TellPanelReplacement(const std::string& lot, const PanelReplacement& replacement);
   void Purge();
   void IntakeAntigramData();
   // Converts one antigram data file of the intake into a panel document.
@@ -257,10 +265,13 @@ class Assistant {
   void PlaceReactions(const std::vector<int>& rows);
   void OpenPanel(const std::string& document);
   void CloseResultFile();
-  // Lets go of the result file `file` once all its outputs exist: deleted
-  // (and known as analysed in its sample's journal), or moved to
-  // AwaitingPanel/ when `awaited` says which antigram it waits for, or kept
-  // when it changed since it was read. Runs on the output workers.
+  // Lets go of the result file in hand once all its outputs of every
+  // sample exist (ReleaseInput, on the output workers).
+  void RemoveAnalysedFile();
+  // Lets go of the result file `file`: deleted (and known as analysed in the
+  // journal of each of its samples), or moved to AwaitingPanel/ when
+  // `awaited` says which antigram it waits for, or kept when it changed
+  // since it was read.
   Status ReleaseInput(const FileInHand& file, const std::string& awaited);
   void PlaceReaction(int row);
   // The two halves of Resolve_btClick. RunExclusion() returns false when the
@@ -343,6 +354,8 @@ class Assistant {
   report::LibraryJsonMemo report_json_memo_;               // of the last report written
   std::string panel_document_path_;                        // the document Import_XML_BtClick found
   std::optional<std::vector<std::string>> panel_folder_names_;
+  // The sample of the result file in hand being analysed.
+  ResultSample sample_in_hand_;
   bool timer_enabled_ = false;
   int timer_interval_ms_ = 0;
   bool startup_completed_ = false;

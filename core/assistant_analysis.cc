@@ -10,8 +10,6 @@
 #include "analysis/analysis_readiness.h"
 #include "analysis/consolidation.h"
 #include "analysis/placement.h"
-#include "analysis/result_file_check.h"
-#include "analysis/result_file_text.h"
 #include "analysis/result_images.h"
 #include "analysis/result_parser.h"
 #include "analysis/result_sorter.h"
@@ -59,29 +57,10 @@ void Assistant::LoadAntigenTable() {
 // The result-file sorter
 
 void Assistant::Button4Click() {
-  // Memo1 holds the lines of the current result file as the intake read and
-  // checked them; the file is rewritten only when the screen test moves.
-  const std::string& path = state_.OpenDialog1_FileName;
-  state_.Memo11.Clear();
-  SortOutcome outcome = SortScreenTestFirst(state_.Memo1);
-  switch (outcome.kind) {
-    case SortOutcome::Kind::kNoScreenTest:
-      return;
-    case SortOutcome::Kind::kLeftUnchanged:
-      ui_.ShowInfo(path + ": " + outcome.reason);
-      Note(path + ": " + outcome.reason);
-      return;
-    case SortOutcome::Kind::kSorted:
-      state_.Memo1 = std::move(outcome.lines);
-      state_.Memo11 = std::move(outcome.moved_block);
-      // A new version its writer put in place meanwhile would be replaced
-      // unread: the file then waits for the next check.
-      if (!StillAsRead(path, in_hand_.read_as)) Require(BusyError("it changed since it was read"));
-      // In the file's own encoding: a UTF-8 file stays UTF-8.
-      Require(WriteFileAtomically(fs_, path, EncodeResultFile(state_.Memo1, in_hand_.encoding)));
-      in_hand_.read_as = Require(fs_.Stat(path));
-      return;
-  }
+  // The screen test first in the sample in hand. The file on disk stays as
+  // the analyser wrote it: it is deleted once analysed, and kept whole when
+  // its analysis fails.
+  sample_in_hand_ = SortScreenTestFirst(sample_in_hand_);
 }
 
 // ---------------------------------------------------------------------------
@@ -95,10 +74,8 @@ Assistant::Verdict Assistant::CheckBeforeAnalysis(const std::string& path, const
   }
   const Result<std::string> bytes = ReadStableInput(path, listed);
   if (!bytes.ok()) return Verdict::Wait(bytes.status().message());
-  Result<ResultFileText> text = DecodeResultFile(*bytes);
-  if (!text.ok()) return Verdict::Refuse(text.status().message());
-  const AnalysisReadiness readiness =
-      CheckReadyForAnalysis(text->lines, sort, CodeTableLookup(state_.Grille_colonnes));
+  AnalysisReadiness readiness =
+      CheckReadyForAnalysis(*bytes, sort, CodeTableLookup(state_.Grille_colonnes));
   switch (readiness.kind) {
     case AnalysisReadiness::Kind::kIncomplete:
       if (clock_.Now().seconds - listed.last_write.seconds < kIncompleteReportSeconds) {
@@ -113,10 +90,13 @@ Assistant::Verdict Assistant::CheckBeforeAnalysis(const std::string& path, const
   }
   // The panel documents may still be mended or delivered: a misfit is an
   // error that is tried again at each check, not a refusal of the file.
-  CheckReactionsFitPanels(readiness.temp, readiness.rows);
-  in_hand_.sample = readiness.OID;
-  state_.Memo1 = std::move(text->lines);
-  in_hand_.encoding = text->encoding;
+  PanelsForCheck panels;
+  for (ReadySample& ready : readiness.samples) {
+    CheckReactionsFitPanels(ready.temp, ready.rows, panels);
+    in_hand_.samples.push_back(std::move(ready.sample));
+    in_hand_.sample_ids.push_back(std::move(ready.OID));
+  }
+  in_hand_.digest = ContentDigest(*bytes);
   return Verdict::Done();
 }
 
@@ -130,10 +110,8 @@ std::string Assistant::AwaitedLots() const {
   return text;
 }
 
-void Assistant::CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows) {
-  // The document of each lot, loaded once; nullopt for a lot without one
-  // (its reactions are pictured as "No XML").
-  std::map<std::string, std::optional<StringGrid>> panels;
+void Assistant::CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows,
+                                        PanelsForCheck& panels) {
   for (const int r : rows) {
     const std::string& prefix = temp.Text(kTempDocument, r);
     auto panel = panels.find(prefix);
@@ -186,13 +164,13 @@ void Assistant::Button2Click() {
 }
 
 PlaceableRows Assistant::ReadResultFile() {
-  // The values and reactions of the first sample, from the lines the intake
-  // read and checked (Memo1; sorted when the sorter ran). Nothing of the
-  // previous file may show on this one's pictures, workbooks or uploads:
-  // every value a result file provides starts empty.
+  // The values and reactions of the sample in hand, as the intake read and
+  // checked it (sorted when the sorter ran). Nothing of the previous sample
+  // or file may show on this one's pictures, workbooks or uploads: every
+  // value a result file provides starts empty.
   ForgetPreviousResultFile();
-  Require(ParseResultFile(state_.Memo1, CodeTableLookup(state_.Grille_colonnes), state_,
-                          state_.TempGrid));
+  Require(ParseResultSample(sample_in_hand_, CodeTableLookup(state_.Grille_colonnes), state_,
+                            state_.TempGrid));
   view_.AUTO_Test_lb.text = state_.AUTO_Test_lb;
   exclusion_ran_ = false;
   list_saved_.reset();
@@ -247,7 +225,18 @@ void Assistant::CloseResultFile() {
   SaveImage(ImagePoint::kFinal, state_.ResolvDest);
   WriteReport();
 
-  // Once every output exists, and only then, the result file goes.
+  // Between files the view keeps its labels and shows an empty panel grid.
+  view_.Conso_lb.text.clear();
+  view_.AdvStringGrid1.grid.Clear();
+  view_.AdvStringGrid1.grid.SetRowCount(2);
+  view_.SetHeight(kWindowHeightAfterAnalysis);
+  ui_.Repaint();
+  ui_.Pause(500);
+}
+
+void Assistant::RemoveAnalysedFile() {
+  // Once every output of every sample exists, and only then, the result file
+  // goes.
   pipeline_.Submit(
       {.prepare = nullptr,
        .commit = [this, file = in_hand_,
@@ -256,14 +245,6 @@ void Assistant::CloseResultFile() {
                                 : AwaitedLots()] { return ReleaseInput(file, awaited); },
        .group = output_group_});
   RequireOutputsSoFar();
-
-  // Between files the view keeps its labels and shows an empty panel grid.
-  view_.Conso_lb.text.clear();
-  view_.AdvStringGrid1.grid.Clear();
-  view_.AdvStringGrid1.grid.SetRowCount(2);
-  view_.SetHeight(kWindowHeightAfterAnalysis);
-  ui_.Repaint();
-  ui_.Pause(500);
 }
 
 Status Assistant::ReleaseInput(const FileInHand& file, const std::string& awaited) {
@@ -279,8 +260,10 @@ Status Assistant::ReleaseInput(const FileInHand& file, const std::string& awaite
   }
   // Recorded before the deletion: after an interruption between the two,
   // the file is known as analysed.
-  file.journal->analysed.insert(file.digest);
-  DV_RETURN_IF_ERROR(SaveJournal(file.sample, *file.journal));
+  for (const auto& [sample, journal] : file.journals) {
+    journal->analysed.insert(file.digest);
+    DV_RETURN_IF_ERROR(SaveJournal(sample, *journal));
+  }
   RemoveInput(file.path, "analysed");
   return Status::Ok();
 }
@@ -524,14 +507,14 @@ void Assistant::RequireOutputsSoFar() {
 void Assistant::GlimsClick() {
   const UploadInput input = UploadInputOf(state_, state_, view_.Type_Lb.text, clock_.Now());
   // After the picture it names, in the order of the requests.
-  CHECK(in_hand_.journal != nullptr);
+  const std::shared_ptr<SampleJournal> journal = in_hand_.journals.at(state_.OID);
   pipeline_.Submit({.prepare = nullptr,
                     .commit =
-                        [this, input, sample = in_hand_.sample, journal = in_hand_.journal] {
+                        [this, input, journal] {
                           DV_ASSIGN_OR_RETURN(const UploadOutcome outcome,
                                               WriteUpload(fs_, input, journal->uploads));
                           if (!RecordUpload(*journal, outcome)) return Status::Ok();
-                          return SaveJournal(sample, *journal);
+                          return SaveJournal(input.OID, *journal);
                         },
                     .group = output_group_});
   RequireOutputsSoFar();

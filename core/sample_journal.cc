@@ -74,10 +74,9 @@ bool RecordUpload(SampleJournal& journal, const UploadOutcome& outcome) {
   return true;
 }
 
-std::string ContentDigest(const TextList& lines) {
-  const std::string text = lines.ToText();
+std::string ContentDigest(std::string_view bytes) {
   const Sha1Digest digest =
-      Require(Sha1(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+      Require(Sha1(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   for (const std::uint8_t byte : digest) {

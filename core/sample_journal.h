@@ -20,7 +20,6 @@
 
 #include "lis/lis_upload.h"
 #include "platform/base/status.h"
-#include "platform/text/text_list.h"
 
 namespace dorvesta {
 
@@ -40,9 +39,9 @@ Result<SampleJournal> ParseSampleJournal(std::string_view text);
 // a higher number. Returns whether the journal changed.
 bool RecordUpload(SampleJournal& journal, const UploadOutcome& outcome);
 
-// The digest that names the content of a result file, as its lines are
-// analysed: 40 hexadecimal digits.
-std::string ContentDigest(const TextList& lines);
+// The digest that names the content of a result file, its bytes as read:
+// 40 hexadecimal digits.
+std::string ContentDigest(std::string_view bytes);
 
 }  // namespace dorvesta
 

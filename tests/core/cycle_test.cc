@@ -46,6 +46,7 @@ TEST_F(CycleTest, SingleModeSetsNamesWithoutThePrefixAsideAndLeavesOtherExtensio
   Put("in/re1.tra");  // the prefix test is case-sensitive
   Put("in/REc.txt");
   Put("Ignored/XYb.tra");  // kept from an earlier check
+  ui_.infos.clear();       // the start-up line
   assistant_->Timer1Timer();
   EXPECT_FALSE(Has("in/XYb.tra"));
   EXPECT_FALSE(Has("in/re1.tra"));

@@ -42,15 +42,13 @@ std::string PanelC(const std::string& antibodies, const std::string& date = "202
          "\npanel: RC7310\nantibodies: " + antibodies + "\n";
 }
 
-// Runs an action once, right before the n-th write or rename (or, with
-// `on_stat`, look at a file's version) whose path holds a text, counted
-// from 1. Or, to stand for the program being killed,
+// Runs an action once, right before the n-th write or rename whose path
+// holds a text, counted from 1. Or, to stand for the program being killed,
 // lets every change after the n-th one fail without effect.
 class WriteHook final : public FileSystemWrapper {
  public:
   explicit WriteHook(FileSystem& base) : FileSystemWrapper(base) {}
-  void Before(std::string path_part, int nth, std::function<void()> action, bool on_stat = false) {
-    on_stat_ = on_stat;
+  void Before(std::string path_part, int nth, std::function<void()> action) {
     path_part_ = std::move(path_part);
     remaining_ = nth;
     action_ = std::move(action);
@@ -59,12 +57,8 @@ class WriteHook final : public FileSystemWrapper {
   void DieAfter(int last) { last_change_ = last; }
   int changes() const { return changes_; }
 
-  Result<FileInfo> Stat(std::string_view path) override {
-    if (on_stat_) Fire(path);
-    return FileSystemWrapper::Stat(path);
-  }
   Status WriteFile(std::string_view path, std::string_view bytes) override {
-    if (!on_stat_) Fire(path);
+    Fire(path);
     if (Dead(path)) return IoError("killed");
     return FileSystemWrapper::WriteFile(path, bytes);
   }
@@ -73,7 +67,7 @@ class WriteHook final : public FileSystemWrapper {
     return FileSystemWrapper::AppendFile(path, bytes);
   }
   Status Rename(std::string_view from, std::string_view to) override {
-    if (!on_stat_) Fire(to);
+    Fire(to);
     if (Dead(to)) return IoError("killed");
     return FileSystemWrapper::Rename(from, to);
   }
@@ -93,7 +87,6 @@ class WriteHook final : public FileSystemWrapper {
     if (!path.starts_with("log/")) ++changes_;
     return false;
   }
-  bool on_stat_ = false;
   std::string path_part_;
   int remaining_ = 0;
   std::function<void()> action_;
@@ -123,6 +116,7 @@ struct Workspace {
                                "InfoToLis=LIS\nResizeFactor=100\nJNumber=J60009876\n"
                                "Autores=BOTH\nReportDest=Reports\n");
     ASSERT_TRUE(ui.errors.empty()) << ui.errors[0];
+    ui.infos.clear();  // the start-up line
   }
   void Put(const std::string& name, const std::string& description) {
     PutBytes(name, ExampleResultFile(description));
@@ -256,47 +250,26 @@ TEST_F(ExactlyOnce, AFileDeliveredAgainWritesNothingNewEvenAfterARestart) {
   }
 }
 
-TEST(ExactlyOnceWhileRewritten, AFileRewrittenDuringItsAnalysisIsKeptAndAnalysedAgain) {
-  struct Case {
-    const char* moment;
-    std::string path_part;
-    int nth;
-    bool on_stat;
-    std::string logged;
-    bool first_outputs;  // the first version's outputs were written
-  };
-  const Case cases[] = {
-      // The sorter looks at the file's version right before its rewrite,
-      // after the look of the reading.
-      {"before the sorter's rewrite", "Results/RE1.tra", 2, true,
-       "waiting: Results/RE1.tra: it changed since it was read", false},
-      {"while its pictures are written", "Pictures/", 1, false,
-       "kept Results/RE1.tra: it changed since it was read", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.moment);
-    Workspace w;
-    w.Start();
-    w.Put("RE1.tra", Patient() + Screen("K"));
-    const std::string corrected = ExampleResultFile(Patient() + Screen("Fya"));
-    w.hook.Before(
-        c.path_part, c.nth,
-        [&] {
-          ASSERT_TRUE(w.memory.WriteFile("Results/RE1.tra", corrected).ok());
-          w.memory.SetLastWrite("Results/RE1.tra", {w.clock.Now().seconds - 30});
-        },
-        c.on_stat);
-    w.Tick();
-    ASSERT_TRUE(w.ui.errors.empty()) << w.ui.errors[0];
-    EXPECT_EQ(*w.memory.ReadFile("Results/RE1.tra"), corrected);
-    EXPECT_THAT(w.Log(), HasSubstr(c.logged));
-    EXPECT_EQ(w.memory.List("Pictures/Resolution", "*")->empty(), !c.first_outputs);
+TEST_F(ExactlyOnce, AFileRewrittenDuringItsAnalysisIsKeptAndAnalysedAgain) {
+  Start();
+  Put("RE1.tra", Patient() + Screen("K"));
+  const std::string corrected = ExampleResultFile(Patient() + Screen("Fya"));
+  // Its writer puts a corrected version in place while the pictures of the
+  // first one are written.
+  hook_.Before("Pictures/", 1, [&] {
+    ASSERT_TRUE(memory_.WriteFile("Results/RE1.tra", corrected).ok());
+    memory_.SetLastWrite("Results/RE1.tra", {clock_.Now().seconds - 30});
+  });
+  Tick();
+  ASSERT_TRUE(ui_.errors.empty()) << ui_.errors[0];
+  EXPECT_EQ(*memory_.ReadFile("Results/RE1.tra"), corrected);
+  EXPECT_THAT(w_.Log(), HasSubstr("kept Results/RE1.tra: it changed since it was read"));
 
-    w.Tick();
-    ASSERT_TRUE(w.ui.errors.empty()) << w.ui.errors[0];
-    EXPECT_FALSE(w.Has("Results/RE1.tra"));
-    EXPECT_THAT(w.Log(), HasSubstr("deleted Results/RE1.tra: analysed"));
-  }
+  // The corrected version is analysed at the next check, as a new export.
+  Tick();
+  ASSERT_TRUE(ui_.errors.empty()) << ui_.errors[0];
+  EXPECT_FALSE(w_.Has("Results/RE1.tra"));
+  EXPECT_THAT(w_.Log(), HasSubstr("deleted Results/RE1.tra: analysed"));
 }
 
 // A panel of a lot whose antigram has not arrived: its "No XML" pictures
