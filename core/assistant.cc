@@ -102,10 +102,14 @@ Result<std::string> Assistant::MoveInput(const std::string& path, const FileInfo
 void Assistant::SetAside(const std::string& path, const std::string& why) {
   const std::string aside = path + "." + FormatTimestamp(clock_.Now()) + ".damaged";
   const Status renamed = env_.fs->Rename(path, aside);
-  Report(path + ": " + why +
-         (renamed.ok() ? ": it is set aside as " + aside
-                       : ": it could not be set aside (" + renamed.message() + ")") +
-         " and the work goes on without it");
+  if (renamed.ok()) {
+    Report(path + ": " + why + ": it is set aside as " + aside +
+           " and the work goes on without it");
+    return;
+  }
+  // It stays, and is met again at each analysis of its sample: said once.
+  ReportOnce(path + ": " + why + ": it could not be set aside (" + renamed.message() +
+             ") and the work goes on without it");
 }
 
 SampleJournal Assistant::LoadJournal(const std::string& sample) {
