@@ -1,7 +1,7 @@
 #include "panel/panel_changes.h"
 
+#include <algorithm>
 #include <map>
-#include <set>
 
 namespace dorvesta {
 namespace {
@@ -48,6 +48,10 @@ std::string SpecialText(const std::vector<std::string>& specials) {
 void CompareCells(std::vector<std::string>& changes, const PanelCell& before,
                   const PanelCell& after) {
   const std::string cell = CellName(after);
+  if (before.index != after.index) {
+    changes.push_back("cell " + std::to_string(before.index) + ": number " +
+                      std::to_string(before.index) + " became " + std::to_string(after.index));
+  }
   if (before.donor != after.donor) {
     changes.push_back("cell " + std::to_string(after.index) + ": donor " + before.donor +
                       " became " + after.donor);
@@ -76,12 +80,6 @@ void CompareCells(std::vector<std::string>& changes, const PanelCell& before,
   }
 }
 
-std::map<int, const PanelCell*> ByNumber(const PanelDocument& document) {
-  std::map<int, const PanelCell*> cells;
-  for (const PanelCell& cell : document.cells) cells.emplace(cell.index, &cell);
-  return cells;
-}
-
 }  // namespace
 
 std::vector<std::string> DescribePanelChanges(const PanelDocument& before,
@@ -92,21 +90,15 @@ std::vector<std::string> DescribePanelChanges(const PanelDocument& before,
   Compare(changes, "type", before.header.type, after.header.type);
   Compare(changes, "subtype", before.header.subtype.value_or(""),
           after.header.subtype.value_or(""));
-  const std::map<int, const PanelCell*> old_cells = ByNumber(before);
-  const std::map<int, const PanelCell*> new_cells = ByNumber(after);
-  std::set<int> numbers;  // every cell number, in order
-  for (const auto& [number, cell] : old_cells) numbers.insert(number);
-  for (const auto& [number, cell] : new_cells) numbers.insert(number);
-  for (const int number : numbers) {
-    const auto old_cell = old_cells.find(number);
-    const auto new_cell = new_cells.find(number);
-    if (old_cell == old_cells.end()) {
-      changes.push_back(CellName(*new_cell->second) + " added");
-    } else if (new_cell == new_cells.end()) {
-      changes.push_back(CellName(*old_cell->second) + " removed");
-    } else {
-      CompareCells(changes, *old_cell->second, *new_cell->second);
-    }
+  // The cells in document order, which is the order of their numbers: a
+  // document that repeats a number is compared cell by cell all the same.
+  const std::size_t common = std::min(before.cells.size(), after.cells.size());
+  for (std::size_t i = 0; i < common; ++i) CompareCells(changes, before.cells[i], after.cells[i]);
+  for (std::size_t i = common; i < before.cells.size(); ++i) {
+    changes.push_back(CellName(before.cells[i]) + " removed");
+  }
+  for (std::size_t i = common; i < after.cells.size(); ++i) {
+    changes.push_back(CellName(after.cells[i]) + " added");
   }
   return changes;
 }

@@ -17,8 +17,9 @@ namespace dorvesta {
 // "cell 3: donor 411207 became 411290"; "cell 12 (donor 500001) added";
 // "cell 11 (donor 499873) removed"; "cell 4 (donor 411208): Rh R1R1 became
 // R1r"; "cell 5 (donor 411209): special typing "Bg(a+)" became none". Cells
-// are matched by their number, antigens by name. Empty when the documents
-// say the same.
+// are matched in document order (the order of their numbers), antigens by
+// name; a cell whose number changed is told as "cell 3: number 3 became 4".
+// Empty when the documents say the same.
 std::vector<std::string> DescribePanelChanges(const PanelDocument& before,
                                               const PanelDocument& after);
 

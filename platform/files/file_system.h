@@ -24,17 +24,20 @@ namespace dorvesta {
 // device named like an input would block or feed endless bytes.
 enum class FileKind { kRegular, kDirectory, kOther };
 
-// A file's size and last-write time: its version, as far as the cycle can
-// tell without reading it.
-// `last_write` is the local wall-clock time the laboratory reads;
-// `last_write_utc_ms` the same moment in milliseconds since 1970 UTC, which
-// ages are computed from (a local clock steps back an hour when summer time
-// ends, and a check that comes as soon as a file may be taken needs more than
-// whole seconds).
+// A file's size, last-write time and identity: its version, as far as the
+// cycle can tell without reading it. `file_id` tells apart two files that
+// held the same name one after the other (a file replaced by a rename): the
+// inode on POSIX systems; 0 where the listing cannot tell (Windows), where
+// size and time alone decide. `last_write` is the local wall-clock time the
+// laboratory reads; `last_write_utc_ms` the same moment in milliseconds
+// since 1970 UTC, which ages are computed from (a local clock steps back an
+// hour when summer time ends, and a check that comes as soon as a file may
+// be taken needs more than whole seconds).
 struct FileInfo {
   FileKind kind = FileKind::kRegular;
   std::int64_t size = 0;
   LocalTime last_write;
+  std::uint64_t file_id = 0;
   std::int64_t last_write_utc_ms = 0;
   friend bool operator==(const FileInfo&, const FileInfo&) = default;
 };
@@ -44,11 +47,12 @@ struct DirEntry {
   LocalTime last_write;
   FileKind kind = FileKind::kRegular;
   std::int64_t size = 0;
+  std::uint64_t file_id = 0;  // as FileInfo's
   std::int64_t last_write_utc_ms = 0;
 
   bool is_directory() const { return kind == FileKind::kDirectory; }
   bool is_regular() const { return kind == FileKind::kRegular; }
-  FileInfo info() const { return {kind, size, last_write, last_write_utc_ms}; }
+  FileInfo info() const { return {kind, size, last_write, file_id, last_write_utc_ms}; }
 };
 
 // Sorts entries by NameLess(), the order every listing is given in.
@@ -181,10 +185,12 @@ enum class NameCase { kExact, kIgnored };
 
 // A file system in memory, for tests. Paths are normalised ("\" to "/",
 // "./" and duplicate separators dropped) and compared as `names` says.
-// Writing a file creates its folders. Time stamps come from the clock given,
-// else 0. Everything written is at once as durable as it will ever be:
-// syncing does nothing (PowerCutFileSystem models what a power cut drops).
-// Safe to use from several threads, as the real one is.
+// Writing a file creates its folders. Each file created gets a file id of
+// its own, which a rewrite in place keeps and a rename carries. Time stamps
+// come from the clock given, else 0. Everything written is at once as
+// durable as it will ever be: syncing does nothing (PowerCutFileSystem
+// models what a power cut drops). Safe to use from several threads, as the
+// real one is.
 class MemoryFileSystem final : public FileSystem {
  public:
   explicit MemoryFileSystem(const Clock* clock = nullptr, NameCase names = NameCase::kExact)
@@ -227,6 +233,7 @@ class MemoryFileSystem final : public FileSystem {
     bool special = false;
     std::string spelled;  // the normalised path as the file was named
     std::int64_t last_write_utc_ms = 0;
+    std::uint64_t id = 0;
   };
 
  public:
@@ -249,6 +256,7 @@ class MemoryFileSystem final : public FileSystem {
   mutable std::mutex mutex_;
   std::map<std::string, File> files_;
   std::map<std::string, std::string> dirs_;  // key to spelled path
+  std::uint64_t last_id_ = 0;
 };
 
 // Wraps another file system and makes chosen operations fail, for tests.

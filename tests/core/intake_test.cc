@@ -29,7 +29,7 @@ LocalTime Noon() { return FromCivil({2026, 3, 14, 12, 0, 0}); }
 
 // A file of `size` bytes last written `age` seconds before `now` (UTC).
 FileInfo Written(std::int64_t size, LocalTime now, std::int64_t age) {
-  return {FileKind::kRegular, size, {now.seconds - age}, (now.seconds - age) * 1000};
+  return {FileKind::kRegular, size, {now.seconds - age}, /*file_id=*/1, (now.seconds - age) * 1000};
 }
 
 TEST(JudgeReadiness, WaitsForTheWriterAndForFutureDatesToHold) {
@@ -54,12 +54,12 @@ TEST(JudgeReadiness, WaitsForTheWriterAndForFutureDatesToHold) {
       {future, future, 2, Readiness::kReady},
       {future_grown, future, 2, Readiness::kFutureDated},
       // To the millisecond: 1.5 s is less than 2 s, whatever the second.
-      {{FileKind::kRegular, 10, now, now.seconds * 1000 - 1500},
+      {{FileKind::kRegular, 10, now, 1, now.seconds * 1000 - 1500},
        std::nullopt,
        2,
        Readiness::kTooRecent},
       // A stamp a little ahead of the clock is young, not future-dated.
-      {{FileKind::kRegular, 10, now, now.seconds * 1000 + 500},
+      {{FileKind::kRegular, 10, now, 1, now.seconds * 1000 + 500},
        std::nullopt,
        0,
        Readiness::kTooRecent},

@@ -51,12 +51,15 @@ TEST(PanelChanges, NameEachDifferenceByCellDonorAndAntigen) {
          d.cells[0].rh = "rr";
        },
        {"cell 1: donor 411207 became 500001", "cell 1 (donor 500001): Rh R1R1 became rr"}},
-      {"a cell fewer, a cell more",
-       [](PanelDocument& d) {
-         d.cells.pop_back();
-         d.cells.push_back(Cell(4, "411300"));
-       },
-       {"cell 3 (donor 411209) removed", "cell 4 (donor 411300) added"}},
+      {"a cell fewer",
+       [](PanelDocument& d) { d.cells.pop_back(); },
+       {"cell 3 (donor 411209) removed"}},
+      {"a cell more",
+       [](PanelDocument& d) { d.cells.push_back(Cell(4, "411300")); },
+       {"cell 4 (donor 411300) added"}},
+      {"a cell numbered otherwise",
+       [](PanelDocument& d) { d.cells[2].index = 4; },
+       {"cell 3: number 3 became 4"}},
       {"an antigen typed or no longer typed, and a special typing",
        [](PanelDocument& d) {
          d.cells[1].items.erase(d.cells[1].items.begin() + 2);

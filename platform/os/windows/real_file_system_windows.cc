@@ -311,7 +311,8 @@ Result<FileInfo> RealFileSystem::Stat(std::string_view path) {
     return LastErrorStatus("cannot look at", path);
   }
   return FileInfo{KindOf(data.dwFileAttributes), SizeOf(data.nFileSizeHigh, data.nFileSizeLow),
-                  FromFileTime(data.ftLastWriteTime), UnixMillisecondsOf(data.ftLastWriteTime)};
+                  FromFileTime(data.ftLastWriteTime), /*file_id=*/0,
+                  UnixMillisecondsOf(data.ftLastWriteTime)};
 }
 
 Result<std::vector<DirEntry>> RealFileSystem::List(std::string_view dir, std::string_view pattern) {
@@ -321,7 +322,7 @@ Result<std::vector<DirEntry>> RealFileSystem::List(std::string_view dir, std::st
     if (!WildcardMatch(pattern, name)) return;
     entries.push_back({std::move(name), FromFileTime(data.ftLastWriteTime),
                        KindOf(data.dwFileAttributes), SizeOf(data.nFileSizeHigh, data.nFileSizeLow),
-                       UnixMillisecondsOf(data.ftLastWriteTime)});
+                       /*file_id=*/0, UnixMillisecondsOf(data.ftLastWriteTime)});
   }));
   SortByName(entries);
   return entries;

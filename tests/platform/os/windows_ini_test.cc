@@ -22,7 +22,7 @@ using namespace std::string_literals;
 // Files as laboratories and editors write them, odd ones included. Their
 // text is read as Windows reads it: by the byte-order mark, else ANSI (the
 // settings themselves take UTF-8 without a mark too, where Windows would not;
-// these files are ASCII apart from their marks).
+// these files hold more than ASCII only behind a mark).
 const std::string kFiles[] = {
     "[Main]\r\nSource=in\r\nInfoToLis=LIS\r\n",
     "[Main]\r\nA=1\r\n[main]\r\nB=2\r\nA=dup\r\n",
@@ -36,8 +36,8 @@ const std::string kFiles[] = {
     "[Main]\rA=1\rB=2\r",
     "[Main]\nA=1\nB=\n",
     "A=0\r\n[Main]\r\nB=1\r\n[Multi]\r\nA=2\r\n",
-    "\xEF\xBB\xBF[Main]\r\nA=1\r\n",
-    "\xFF\xFE" + Utf8ToUtf16Le("[Main]\r\nA=1\r\n[Multi]\r\nB=2\r\n"),
+    "\xEF\xBB\xBF[Main]\r\nA=1\r\nB=R\xC3\xA9sultats-\xCE\x91\r\n",
+    "\xFF\xFE" + Utf8ToUtf16Le("[Main]\r\nA=1\r\n[Multi]\r\nB=R\xC3\xA9sultats-\xCE\x91\r\n"),
     "[Main]\r\nA=1",
 };
 
