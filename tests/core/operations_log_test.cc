@@ -35,6 +35,17 @@ TEST(OperationsLog, AppendsAndRollsOverKeepingOneOlderGeneration) {
   EXPECT_FALSE(log.TakeFailure());
 }
 
+TEST(OperationsLog, OnlyTheHolderOfTheWorkspaceRollsItOver) {
+  FixedClock clock(Noon());
+  MemoryFileSystem fs(&clock);
+  ASSERT_TRUE(fs.WriteFile("log/log.1.txt", "the generation before").ok());
+  ASSERT_TRUE(fs.WriteFile("log/log.txt", std::string(kLogRolloverBytes, 'x')).ok());
+  OperationsLog refused(fs, clock);  // another instance holds the workspace
+  refused.Write("error: in use by another instance");
+  EXPECT_EQ(*fs.ReadFile("log/log.1.txt"), "the generation before");
+  EXPECT_EQ(fs.ReadFile("log/log.txt")->size(), kLogRolloverBytes + 56);
+}
+
 TEST(OperationsLog, AFailureIsHandedOutOnceAndTheNextLineTriesAgain) {
   FixedClock clock(Noon());
   MemoryFileSystem memory(&clock);
