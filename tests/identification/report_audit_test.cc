@@ -137,15 +137,18 @@ TEST(RuleOutAudit, ListsEveryExcludingRowWithItsColumnsAndCountsEachKindOfCell) 
 
   const AuditEntry& d = audit[*AntigenIndex("D")];
   EXPECT_TRUE(d.single);
-  ASSERT_EQ(d.by.size(), 2u);
+  EXPECT_EQ(d.rule, RuleUsed::kSingle);
+  ASSERT_EQ(d.by.size(), 1u);
   EXPECT_EQ(d.by[0].run, "RE2.tra");
   EXPECT_EQ(d.by[0].lot, "RC1");
   EXPECT_EQ(d.by[0].cell, 2);
   EXPECT_EQ(d.by[0].columns, (std::vector<std::string>{"PnC", "Scr"}));
   EXPECT_FALSE(d.by[0].untested);
-  EXPECT_EQ(d.by[1].cell, 4);
-  EXPECT_TRUE(d.by[1].untested);
-  EXPECT_TRUE(d.by[1].columns.empty());
+  // Cell 4 has no grade: it excludes nothing and is named as set aside.
+  ASSERT_EQ(d.set_aside.size(), 1u);
+  EXPECT_EQ(d.set_aside[0].cell, 4);
+  EXPECT_TRUE(d.set_aside[0].untested);
+  EXPECT_EQ(d.set_aside[0].role, CellRole::kUntested);
 
   // The list keeps E although cell 2 excludes it.
   const AuditEntry& e = audit[*AntigenIndex("E")];
@@ -154,11 +157,11 @@ TEST(RuleOutAudit, ListsEveryExcludingRowWithItsColumnsAndCountsEachKindOfCell) 
   EXPECT_TRUE(e.by.empty());
   EXPECT_EQ(e.counts.nonreactive_heterozygous, 1);
   EXPECT_EQ(e.counts.nonreactive_excluding, 1);
-  EXPECT_EQ(e.counts.nonreactive_negative, 1);  // cell 4, untested, counts as non-reactive
+  EXPECT_EQ(e.counts.nonreactive_negative, 0);  // cell 4 is untested, counted nowhere
   EXPECT_EQ(e.counts.reactive_positive, 1);
 
   const AuditEntry& kpa = audit[*AntigenIndex("Kpa")];
-  EXPECT_EQ(kpa.counts.nonreactive_untyped, 3);
+  EXPECT_EQ(kpa.counts.nonreactive_untyped, 2);
   EXPECT_EQ(kpa.counts.reactive_untyped, 1);
 }
 
