@@ -31,6 +31,7 @@
 #include "identification/report_evidence.h"
 #include "identification/report_json.h"
 #include "identification/report_suggestions.h"
+#include "identification/rule_out_policy.h"
 #include "platform/base/calendar.h"
 #include "platform/files/file_system.h"
 
@@ -175,6 +176,7 @@ class Assistant {
   void StartLog();
   void ReadSettings();
   void LoadCodeTable();
+  void LoadRuleOutPolicy();
   void LoadAntigenTable();
   void PrepareViewAfterStartup();
   void ShowImportNotice(const std::string& file_name);
@@ -249,6 +251,8 @@ class Assistant {
   // Whether the exclusion ran for the sample in hand during this analysis:
   // only then does the conclusion list candidates.
   bool exclusion_ran_ = false;
+  // The laboratory's rule-out policy with its programs' kinds, set at start-up.
+  report::RuleOutPolicy rule_out_policy_;
   // The candidate list this analysis last saved, by path: saving it again
   // unchanged would only replace the file with its own bytes.
   std::optional<std::pair<std::string, std::string>> list_saved_;

@@ -1,9 +1,12 @@
 // The handlers of the panel antigram: the code table at start-up, the
 // antigram data converter and the panel loader.
 #include "core/assistant.h"
+#include "core/rule_out_settings.h"
+#include "identification/tested_cell.h"
 #include "panel/antigram_converter.h"
 #include "panel/panel_loader.h"
 #include "platform/base/abandon.h"
+#include "platform/crypto/crypto.h"
 #include "platform/text/codepage.h"
 #include "reference/code_table.h"
 
@@ -11,6 +14,27 @@ namespace dorvesta {
 
 void Assistant::LoadCodeTable() {
   state_.Grille_colonnes = Require(dorvesta::LoadCodeTable(fs_, "Code programme.xls"));
+}
+
+void Assistant::LoadRuleOutPolicy() {
+  const auto read = [this](std::string_view path) -> Result<PolicyFile> {
+    DV_ASSIGN_OR_RETURN(std::string bytes, fs_.ReadFile(path));
+    DV_ASSIGN_OR_RETURN(
+        const Sha1Digest digest,
+        Sha1(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
+    std::string hex;
+    for (const std::uint8_t byte : digest) {
+      hex += "0123456789abcdef"[byte >> 4];
+      hex += "0123456789abcdef"[byte & 15];
+    }
+    return PolicyFile{std::move(bytes), std::move(hex)};
+  };
+  report::RuleOutPolicy policy = Require(ChooseRuleOutPolicy(state_.RuleOutPolicy, read));
+  policy.program_kinds = Require(ReadProgramKinds(state_, state_.Grille_colonnes));
+  rule_out_policy_ = std::move(policy);
+  const std::string kinds = report::ProgramKindsText(rule_out_policy_);
+  Note("rule-out policy " + report::PolicyTitle(rule_out_policy_) + "; test programs " +
+       (kinds.empty() ? "all antiglobulin" : kinds + ", the others antiglobulin"));
 }
 
 const std::vector<std::string>& Assistant::PanelFolderNames() {
@@ -65,6 +89,10 @@ void Assistant::Extract_XML_BtClick() {
   if (load.grid_height) view_.AdvStringGrid1.height = *load.grid_height;
   ui_.Repaint();
   Require(status.Prefixed("panel document \"" + panel_document_path_ + "\""));
+  for (const std::string& heading : report::UnknownAntigenHeadings(view_.AdvStringGrid1.grid)) {
+    ReportOnce("panel document \"" + panel_document_path_ + "\": the antigen \"" + heading +
+               "\" is not one this system knows; its typings are not read and exclude nothing");
+  }
 }
 
 }  // namespace dorvesta

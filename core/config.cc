@@ -47,6 +47,10 @@ Status ReadConfig(const IniFile& ini, Config& c) {
   main("MinFileAge", c.MinFileAge);
   main("ReportDest", c.ReportDest);
   main("ReportCells", c.ReportCells);
+  main("RuleOutPolicy", c.RuleOutPolicy);
+  main("EnzymePrograms", c.EnzymePrograms);
+  main("DttPrograms", c.DttPrograms);
+  main("RoomTemperaturePrograms", c.RoomTemperaturePrograms);
   return Status::Ok();
 }
 
