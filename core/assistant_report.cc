@@ -56,6 +56,7 @@ Status Assistant::WriteReportFiles() {
   DV_ASSIGN_OR_RETURN(input.library, ReadReportLibrary());
   input.analysis_date = state_.RDT;
   input.cells_per_candidate = cells;
+  input.policy = rule_out_policy_;
   const report::Report report = report::BuildReport(std::move(input));
 
   const report::ReportHeader header{FormatTimestamp(clock_.Now()),

@@ -5,11 +5,9 @@
 namespace dorvesta::report {
 namespace {
 
-std::vector<std::string> Labels(const std::vector<Excluder>& excluders, bool untested_only) {
+std::vector<std::string> Labels(const std::vector<Excluder>& excluders) {
   std::vector<std::string> labels;
-  for (const Excluder& excluder : excluders) {
-    if (!untested_only || excluder.untested) labels.push_back(Label(excluder.lot, excluder.cell));
-  }
+  for (const Excluder& excluder : excluders) labels.push_back(Label(excluder.lot, excluder.cell));
   return labels;
 }
 
@@ -17,14 +15,8 @@ std::vector<Warning> Warnings(const Report& report) {
   std::vector<Warning> warnings;
   for (const AuditEntry& entry : report.audit) {
     if (!entry.would_exclude.empty()) {
-      warnings.push_back({"evidence_not_applied", entry.antigen,
-                          Labels(entry.would_exclude, /*untested_only=*/false), "", ""});
-    }
-    if (entry.excluded) {
-      std::vector<std::string> untested = Labels(entry.by, /*untested_only=*/true);
-      if (!untested.empty()) {
-        warnings.push_back({"untested_row_excludes", entry.antigen, std::move(untested), "", ""});
-      }
+      warnings.push_back(
+          {"evidence_not_applied", entry.antigen, Labels(entry.would_exclude), "", ""});
     }
   }
   for (const TypingDiffers& differs : report.merged.typing_differs) {
@@ -47,8 +39,9 @@ Report BuildReport(ReportInput input) {
   report.conso_chain = std::move(input.conso_chain);
   report.reference = std::move(input.reference);
   report.cells_per_candidate = input.cells_per_candidate;
+  report.policy = std::move(input.policy);
   report.merged = MergeOccurrences(report.panels);
-  report.audit = AuditRuleOuts(report.panels, report.conso_chain);
+  report.audit = AuditRuleOuts(report.panels, report.conso_chain, report.policy);
   for (const AuditEntry& entry : report.audit) {
     if (!entry.excluded) report.remaining.push_back(entry.antigen);
   }
@@ -58,7 +51,7 @@ Report BuildReport(ReportInput input) {
   const SetRanking ranking(report.merged, report.remaining);
   report.explanation = Explain(report.merged, ranking, report.reference);
   if (report.any_reactive) {
-    report.statistics = CountCandidates(report.merged, ranking, report.remaining);
+    report.statistics = CountCandidates(report.merged, ranking, report.remaining, report.policy);
     report.suggestions = SuggestCells(input.library ? *input.library : Library(), report.panels,
                                       report.explanation.set, report.remaining, input.analysis_date,
                                       input.cells_per_candidate);

@@ -24,6 +24,7 @@
 #include "identification/report_reference.h"
 #include "identification/report_statistics.h"
 #include "identification/report_suggestions.h"
+#include "identification/rule_out_policy.h"
 
 namespace dorvesta::report {
 
@@ -41,6 +42,7 @@ struct ReportInput {
   std::shared_ptr<const Library> library;
   std::string analysis_date;  // RDT
   int cells_per_candidate = kDefaultCellsPerCandidate;
+  RuleOutPolicy policy;  // the exclusion's
 };
 
 // A warning of the report; `code` names it, the other fields depend on it.
@@ -65,6 +67,7 @@ struct Report {
   Suggestions suggestions;
   std::vector<Warning> warnings;
   int cells_per_candidate = kDefaultCellsPerCandidate;
+  RuleOutPolicy policy;
 };
 
 Report BuildReport(ReportInput input);

@@ -158,6 +158,7 @@ std::vector<AuditEntry> AuditRuleOuts(const std::vector<EvidencePanel>& panels,
           met.push_back(ExcluderOf(panel, occurrence, role));
         }
       }
+      entry.unaccepted = entry.unaccepted || decision.unaccepted;
       if (decision.excluded) {
         if (entry.rule == RuleUsed::kNone) entry.rule = decision.rule;
         for (const int i : decision.by) {
@@ -174,7 +175,10 @@ std::vector<AuditEntry> AuditRuleOuts(const std::vector<EvidencePanel>& panels,
       }
     }
     const bool decided = !excluders.empty();
-    if (decided) entry.short_of.clear();
+    if (decided) {
+      entry.short_of.clear();
+      entry.unaccepted = false;
+    }
     if (entry.excluded) {
       entry.carried = excluders.empty();
       entry.by = std::move(excluders);

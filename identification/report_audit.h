@@ -80,6 +80,9 @@ struct AuditEntry {
   // only where the policy counts them) and what the policy needs, from the
   // panel that came closest.
   std::vector<Excluder> short_of;
+  // Not excluded, but met on non-reactive antigen-positive cells that did not
+  // exclude it (heterozygous, treated, or too few): the orange mark.
+  bool unaccepted = false;
   int homozygous_needed = 1;
   int heterozygous_needed = 0;
 };

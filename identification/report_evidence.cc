@@ -9,6 +9,18 @@ std::string Label(std::string_view lot, int cell) {
   return std::string(lot) + "/" + std::to_string(cell);
 }
 
+Occurrence AsOccurrence(const MergedCell& cell) {
+  Occurrence occurrence;
+  occurrence.cell = cell.cell;
+  occurrence.donor = cell.donor;
+  occurrence.special = cell.special;
+  occurrence.typing = cell.typing;
+  for (const auto& [heading, grades] : cell.grades) {
+    for (const std::string& grade : grades) occurrence.reactions.push_back({heading, grade});
+  }
+  return occurrence;
+}
+
 MergedEvidence MergeOccurrences(const std::vector<EvidencePanel>& panels) {
   MergedEvidence merged;
   std::unordered_map<std::string, std::size_t> index_of;  // key -> merged cell

@@ -32,6 +32,9 @@ struct MergedCell {
   CellStatus status = CellStatus::kUntested;
 };
 
+// The merged cell as one tested cell: its typing and all its pooled grades.
+Occurrence AsOccurrence(const MergedCell& cell);
+
 struct TypingDiffers {
   std::string cell;   // the merged cell's label
   std::string other;  // the label of the later occurrence typed differently

@@ -123,6 +123,11 @@ CellRole RoleOf(int antigen, const Occurrence& cell, const RuleOutPolicy& policy
                                                       : CellRole::kHeterozygous;
 }
 
+bool Accepted(int antigen, CellRole role, const RuleOutPolicy& policy) {
+  return role == CellRole::kHomozygous ||
+         (role == CellRole::kHeterozygous && policy.rules.at(antigen).heterozygous > 0);
+}
+
 RuleOutDecision DecideRuleOut(int antigen, std::span<const Occurrence> cells,
                               const RuleOutPolicy& policy) {
   const AntigenRule& rule = policy.rules.at(antigen);

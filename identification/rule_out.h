@@ -47,6 +47,12 @@ bool KindDetects(ProgramKind kind, int antigen);
 // the kinds of the programs that gave "0", then its typing.
 CellRole RoleOf(int antigen, const Occurrence& cell, const RuleOutPolicy& policy);
 
+// Whether a non-reaction of a cell of `role` is one the policy counts
+// towards excluding the antibody against `antigen`: a single or homozygous
+// cell always, a heterozygous one where the policy counts heterozygous cells.
+// Such a cell contradicts the antibody; the others cannot tell.
+bool Accepted(int antigen, CellRole role, const RuleOutPolicy& policy);
+
 // Which part of the policy's rule excluded the antibody.
 enum class RuleUsed {
   kNone,          // not excluded

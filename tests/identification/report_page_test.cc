@@ -100,7 +100,8 @@ TEST(ReportJson, WritesTheFieldsOfTheFormat) {
            "\n  \"format\": \"identification-report/1\",\n",
            "\"patient\": {\"pid\": \"P<1>\", \"family_name\": \"O'NEIL & <SONS>\", "
            "\"first_name\": \"\\\"Zoë\\\"\", \"birth_date\": \"19730215\"}",
-           "\"settings\": {\"cells_per_candidate\": 3, \"max_set\": 3, \"p_threshold\": \"1/20\"}",
+           "\"settings\": {\"cells_per_candidate\": 3, \"max_set\": 3, \"p_threshold\": \"1/20\", "
+           "\"rule_out_policy\": \"system\", \"confirmation\": \"3+3\", \"program_kinds\": {}}",
            "\"remaining\": [\"E\", \"K\"]",
            "\"set\": [\"E\"]",
            "\"hint\": null",

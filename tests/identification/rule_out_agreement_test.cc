@@ -120,9 +120,10 @@ void ExpectAgreement(const StringGrid& tested, const RuleOutPolicy& policy) {
     const bool treated = std::any_of(entry.set_aside.begin(), entry.set_aside.end(),
                                      [](const Excluder& cell) { return !cell.untested; });
     const std::optional<Rgb> heading = grid.At(col, panel::kColumnHeadingRow).background;
+    EXPECT_EQ(entry.unaccepted, !entry.excluded && (!entry.short_of.empty() || treated));
     if (entry.excluded) {
       EXPECT_EQ(heading, kRed);
-    } else if (!entry.short_of.empty() || treated) {
+    } else if (entry.unaccepted) {
       EXPECT_EQ(heading, kWebDarkOrange);
     } else {
       EXPECT_FALSE(heading.has_value());
