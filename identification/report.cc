@@ -48,13 +48,20 @@ Report BuildReport(ReportInput input) {
   report.any_reactive =
       std::any_of(report.merged.cells.begin(), report.merged.cells.end(),
                   [](const MergedCell& cell) { return cell.status == CellStatus::kReactive; });
-  const SetRanking ranking(report.merged, report.remaining);
+  const SetRanking ranking(report.merged, report.remaining, report.policy, report.reference);
   report.explanation = Explain(report.merged, ranking, report.reference);
   if (report.any_reactive) {
     report.statistics = CountCandidates(report.merged, ranking, report.remaining, report.policy);
     report.suggestions = SuggestCells(input.library ? *input.library : Library(), report.panels,
                                       report.explanation.set, report.remaining, input.analysis_date,
                                       input.cells_per_candidate);
+    for (Suggestion& suggestion : report.suggestions.candidates) {
+      for (SuggestedCell& cell : suggestion.cells) {
+        const CellRole role =
+            CanExclude(cell.zygosity) ? CellRole::kHomozygous : CellRole::kHeterozygous;
+        cell.can_exclude = Accepted(suggestion.antigen, role, report.policy);
+      }
+    }
   }
   report.warnings = Warnings(report);
   return report;

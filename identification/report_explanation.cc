@@ -5,6 +5,7 @@
 #include <set>
 #include <tuple>
 
+#include "identification/rule_out.h"
 #include "platform/base/abandon.h"
 
 namespace dorvesta::report {
@@ -44,18 +45,53 @@ std::optional<double> CombinedPercent(const AntibodySet& set, const ReferenceTab
 
 }  // namespace
 
-SetRanking::SetRanking(const MergedEvidence& evidence, const std::vector<int>& remaining) {
-  for (AntibodySet& members : Combinations(remaining)) {
-    Scored scored{std::move(members), 0, 0};
+bool VeryHighIncidence(const ReferenceTable& reference, int antigen) {
+  if (!reference[antigen]) return false;
+  bool any = false;
+  for (const std::string& text : reference[antigen]->compatible) {
+    const std::optional<double> percent = ReadPercent(text);
+    if (!percent) continue;
+    if (*percent > 2) return false;
+    any = true;
+  }
+  return any;
+}
+
+SetRanking::SetRanking(const MergedEvidence& evidence, const std::vector<int>& remaining,
+                       const RuleOutPolicy& policy, const ReferenceTable& reference) {
+  // Accepted contradictions, per candidate and cell, decided once.
+  std::map<int, std::vector<bool>> accepted;
+  for (const int antigen : remaining) {
+    std::vector<bool>& of = accepted[antigen];
     for (const MergedCell& cell : evidence.cells) {
+      of.push_back(cell.status == CellStatus::kNonreactive &&
+                   Accepted(antigen, RoleOf(antigen, AsOccurrence(cell), policy), policy));
+    }
+  }
+  const bool all_reacted =
+      std::none_of(evidence.cells.begin(), evidence.cells.end(),
+                   [](const MergedCell& cell) { return cell.status == CellStatus::kNonreactive; });
+  for (AntibodySet& members : Combinations(remaining)) {
+    Scored scored{std::move(members), 0, false, 0, 0};
+    for (std::size_t i = 0; i < evidence.cells.size(); ++i) {
+      const MergedCell& cell = evidence.cells[i];
       if (!Covers(cell, scored.members)) continue;
       if (cell.status == CellStatus::kReactive) ++scored.covered;
       if (cell.status == CellStatus::kNonreactive) ++scored.contradictions;
+      for (const int member : scored.members) {
+        scored.contradicted = scored.contradicted || accepted[member][i];
+      }
+    }
+    if (!all_reacted) {
+      for (const int member : scored.members) {
+        scored.very_high_incidence += VeryHighIncidence(reference, member);
+      }
     }
     sets_.push_back(std::move(scored));
   }
   const auto key = [](const Scored& s) {
-    return std::make_tuple(-s.covered, s.members.size(), s.contradictions, std::cref(s.members));
+    return std::make_tuple(-s.covered, s.contradicted, s.very_high_incidence, s.members.size(),
+                           s.contradictions, std::cref(s.members));
   };
   std::sort(sets_.begin(), sets_.end(),
             [&](const Scored& x, const Scored& y) { return key(x) < key(y); });
@@ -113,9 +149,10 @@ Explanation Explain(const MergedEvidence& evidence, const SetRanking& ranking,
   if (!sets.empty() && sets.front().covered > 0) {
     const SetRanking::Scored& best = sets.front();
     explanation.set = best.members;
-    for (std::size_t i = 1; i < sets.size() && sets[i].covered == best.covered &&
-                            sets[i].members.size() == best.members.size();
-         ++i) {
+    // Sets of another size may come between them: the ranking puts a set a
+    // cell contradicts, or one of very high incidence, after larger sets.
+    for (std::size_t i = 1; i < sets.size() && sets[i].covered == best.covered; ++i) {
+      if (sets[i].members.size() != best.members.size()) continue;
       ++explanation.alternatives_total;
       if (explanation.alternatives.size() < kMaxAlternativesListed) {
         explanation.alternatives.push_back(sets[i].members);

@@ -6,9 +6,16 @@
 // A candidate X covers a cell typed X "+" (any zygosity). Every set S of 1
 // to kMaxSet remaining candidates is ranked by, smallest first:
 //   1. minus the number of reactive cells S covers;
-//   2. the size of S;
-//   3. the number of non-reactive cells typed "+" for a member (contradictions);
-//   4. the members' full-list positions, compared lexicographically.
+//   2. whether a non-reactive cell that the policy counts towards excluding
+//      a member contradicts S (such a cell should not exist for the true
+//      antibody, whatever the size of the set);
+//   3. the number of members of very high incidence (antigen-negative donors
+//      at most 2 % in every population the antigen table gives), unless
+//      every tested cell reacted: an antibody to an antigen on nearly every
+//      donor's cells explains any pattern, and is the last thought;
+//   4. the size of S;
+//   5. the number of non-reactive cells typed "+" for a member (contradictions);
+//   6. the members' full-list positions, compared lexicographically.
 // This is a total order: the first set is the explanation.
 #ifndef DORVESTA_IDENTIFICATION_REPORT_EXPLANATION_H_
 #define DORVESTA_IDENTIFICATION_REPORT_EXPLANATION_H_
@@ -22,6 +29,7 @@
 
 #include "identification/report_evidence.h"
 #include "identification/report_reference.h"
+#include "identification/rule_out_policy.h"
 
 namespace dorvesta::report {
 
@@ -32,14 +40,21 @@ inline constexpr int kMaxAlternativesListed = 5;
 using AntibodySet = std::vector<int>;
 
 // Ranks every set of the remaining candidates over the merged cells.
+// Whether the antigen table gives the antigen's negative donors as at most
+// 2 % in every population it has a figure for (at least one).
+bool VeryHighIncidence(const ReferenceTable& reference, int antigen);
+
 class SetRanking {
  public:
   // `remaining`: antigen indices, full-list order.
-  SetRanking(const MergedEvidence& evidence, const std::vector<int>& remaining);
+  SetRanking(const MergedEvidence& evidence, const std::vector<int>& remaining,
+             const RuleOutPolicy& policy = {}, const ReferenceTable& reference = {});
 
   struct Scored {
     AntibodySet members;
     int covered = 0;
+    bool contradicted = false;  // by a cell the policy accepts
+    int very_high_incidence = 0;
     int contradictions = 0;
   };
   // Every set, best first.

@@ -510,7 +510,7 @@ void SuggestionsSection(const Report& report, std::string& html) {
     for (const SuggestedCell& cell : suggestion.cells) {
       std::string text = Label(cell.lot, cell.cell) + " " + cell.donor + " " +
                          std::string(ZygosityName(cell.zygosity));
-      if (!suggestion.confirm && !CanExclude(cell.zygosity)) text += " (cannot exclude)";
+      if (!suggestion.confirm && !cell.can_exclude) text += " (cannot exclude)";
       if (!cell.confounders.empty()) text += " \u00b7 also " + AntiList(cell.confounders);
       cells.push_back(text);
     }

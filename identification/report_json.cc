@@ -443,7 +443,7 @@ void SuggestionsField(JsonWriter& json, const Suggestions& suggestions, LibraryJ
       json.Key("zygosity");
       json.String(ZygosityName(cell.zygosity));
       json.Key("can_exclude");
-      json.Bool(CanExclude(cell.zygosity));
+      json.Bool(cell.can_exclude);
       json.Key("confounders");
       Antigens(json, cell.confounders);
       json.EndObject();
