@@ -4,6 +4,7 @@
 #include "core/rule_out_settings.h"
 #include "identification/tested_cell.h"
 #include "panel/antigram_converter.h"
+#include "panel/panel_document.h"
 #include "panel/panel_loader.h"
 #include "platform/base/abandon.h"
 #include "platform/crypto/crypto.h"
@@ -60,6 +61,7 @@ void Assistant::Import_XML_BtClick() {
     view_.Lot_Lb.text = state_.XML_a_charger;
     // The expiry shown was another lot's: next to this lot it would be wrong.
     view_.Expiry_Lb.text.clear();
+    view_.Expiry_Lb.color = kWindowText;
     state_.flagNoXML = "_NoXML";
     return;
   }
@@ -80,6 +82,16 @@ void Assistant::Extract_XML_BtClick() {
       LoadPanelGrid(state_.Memo2.ToText(), state_.Grille_colonnes, view_.AdvStringGrid1.grid, load);
   if (load.reagent) {
     view_.Expiry_Lb.text = load.reagent->Expiry_Lb;
+    // A lot used after its expiry is used as it is, and said: in red on the
+    // pictures, once per result file to the person in charge, in the report.
+    const bool expired = ExpiredOn(load.reagent->Expiry_Lb, state_.RDT);
+    view_.Expiry_Lb.color = expired ? kRed : kWindowText;
+    if (expired) {
+      expired_lots_.insert({load.reagent->Lot_Lb, load.reagent->Expiry_Lb});
+      ReportOnce("result file " + state_.SR_Name + ": the panel lot " + load.reagent->Lot_Lb +
+                 " expired on " + load.reagent->Expiry_Lb +
+                 ", before the result date; its antigram is used as it is");
+    }
     view_.Lot_Lb.text = load.reagent->Lot_Lb;
     view_.SubType_Lb.text = load.reagent->SubType_Lb;
     state_.SubType = load.reagent->SubType;

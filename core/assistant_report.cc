@@ -18,6 +18,7 @@ namespace dorvesta {
 
 void Assistant::StartReport() {
   report_panels_.clear();
+  expired_lots_.clear();
   report_carry_.reset();
 }
 
@@ -57,6 +58,7 @@ Status Assistant::WriteReportFiles() {
   input.analysis_date = state_.RDT;
   input.cells_per_candidate = cells;
   input.policy = rule_out_policy_;
+  input.expired_lots.assign(expired_lots_.begin(), expired_lots_.end());
   const report::Report report = report::BuildReport(std::move(input));
 
   const report::ReportHeader header{FormatTimestamp(clock_.Now()),

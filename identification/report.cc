@@ -11,8 +11,12 @@ std::vector<std::string> Labels(const std::vector<Excluder>& excluders) {
   return labels;
 }
 
-std::vector<Warning> Warnings(const Report& report) {
+std::vector<Warning> Warnings(const Report& report,
+                              const std::vector<std::pair<std::string, std::string>>& expired) {
   std::vector<Warning> warnings;
+  for (const auto& [lot, expiry] : expired) {
+    warnings.push_back({"expired_lot", -1, {lot}, expiry, ""});
+  }
   for (const AuditEntry& entry : report.audit) {
     if (!entry.would_exclude.empty()) {
       warnings.push_back(
@@ -63,7 +67,7 @@ Report BuildReport(ReportInput input) {
       }
     }
   }
-  report.warnings = Warnings(report);
+  report.warnings = Warnings(report, input.expired_lots);
   return report;
 }
 

@@ -43,14 +43,16 @@ struct ReportInput {
   std::string analysis_date;  // RDT
   int cells_per_candidate = kDefaultCellsPerCandidate;
   RuleOutPolicy policy;  // the exclusion's
+  // Lots of this analysis used after their expiry: (lot, expiry).
+  std::vector<std::pair<std::string, std::string>> expired_lots;
 };
 
 // A warning of the report; `code` names it, the other fields depend on it.
 struct Warning {
-  std::string code;  // "evidence_not_applied", "untested_row_excludes", ...
+  std::string code;  // "evidence_not_applied", "expired_lot", ...
   int antigen = -1;  // for the audit's warnings
   std::vector<std::string> cells;
-  std::string other;  // typing_differs: the later occurrence
+  std::string other;  // typing_differs: the later occurrence; expired_lot: the expiry
   std::string run;    // typing_differs: its result file
 };
 

@@ -215,9 +215,9 @@ std::string WarningText(const Warning& w) {
            ", but the candidate list keeps it (only the last panel counts when the list is not "
            "kept per sample).";
   }
-  if (w.code == "untested_row_excludes") {
-    return Anti(w.antigen) + " was excluded by cells without any result (" + cells +
-           "): the exclusion takes a row without result as non-reactive.";
+  if (w.code == "expired_lot") {
+    return "The panel lot " + cells + " expired on " + w.other +
+           ", before the result date: its antigram was used as it is.";
   }
   if (w.code == "typing_differs") {
     return "Cell " + cells + " is typed differently as " + w.other + " in " + w.run + ".";

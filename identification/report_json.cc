@@ -465,7 +465,12 @@ void Warnings(JsonWriter& json, const std::vector<Warning>& warnings) {
       json.Key("antigen");
       json.String(AntigenName(warning.antigen));
     }
-    if (warning.code == "typing_differs" || warning.code == "runs_disagree") {
+    if (warning.code == "expired_lot") {
+      json.Key("lot");
+      json.String(warning.cells.front());
+      json.Key("expiry");
+      json.String(warning.other);
+    } else if (warning.code == "typing_differs" || warning.code == "runs_disagree") {
       json.Key("cell");
       json.String(warning.cells.front());
       if (!warning.other.empty()) {

@@ -116,6 +116,30 @@ TEST(ReportJson, WritesTheFieldsOfTheFormat) {
   }
 }
 
+TEST(ReportPage, NamesThePolicyTheRuleThatDecidedAndAnExpiredLot) {
+  ReportInput input;
+  input.panels = {
+      Panel({Cell(1, "D+ K+ k+", "0"), Cell(2, "D+ K+ k0", ""), Cell(3, "D0 K+ k+", "2+")}, "RC1")};
+  input.conso_chain = Chain({"K", "k"});
+  input.policy = *ProfilePolicy("two-cells");
+  input.expired_lots = {{"RC1", "2025-11-30"}};
+  const Report report = BuildReport(std::move(input));
+  const std::string page = WriteReportPage(Header(), report);
+  for (const char* part :
+       {"<th>Rule-out policy</th><td>two-cells</td>",
+        "1 heterozygous non-reactive cell (RC1/1); this policy needs 1 homozygous or 2 of any "
+        "zygosity",
+        "set aside: RC1/2 (untested)",
+        "The panel lot RC1 expired on 2025-11-30, before the result date"}) {
+    EXPECT_TRUE(Has(page, part)) << part;
+  }
+  const std::string json = WriteReportJson(Header(), report);
+  EXPECT_TRUE(
+      Has(json, "{\"code\": \"expired_lot\", \"lot\": \"RC1\", \"expiry\": \"2025-11-30\"}"))
+      << json;
+  EXPECT_TRUE(Has(json, "\"rule_out_policy\": \"two-cells\""));
+}
+
 TEST(ReportJson, ALibraryKeptFromTheLastReportGivesTheSameText) {
   // Two samples of a scan: the library's text is kept from the first report
   // for the second, then a lot used by a third sample changes it.
