@@ -38,8 +38,8 @@ struct AntigenRule {
   // reacted (the antibody may then be one that reacts by dosage).
   bool unless_homozygous_reacted = false;
   // C and E only: beside an anti-D (every D-positive cell tested reacted and
-  // D is not excluded), this many non-reactive cells that are D-negative and
-  // either homozygous or heterozygous for the antigen exclude; 0: none.
+  // D is not excluded), this many non-reactive cells exclude, homozygous ones
+  // and heterozygous D-negative ones counted together; 0: none.
   int anti_d = 0;
   // Low incidence: the antibody need not be excluded; while it is not, the
   // report says so rather than asking for more cells.
