@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/env.h"
 #include "tests/identification/report_fixtures.h"
 
 namespace dorvesta::report {
@@ -302,6 +303,17 @@ TEST(RuleOutPolicy, ReadsALaboratoryTable) {
                                                               .unless_homozygous_reacted = true,
                                                               .low_incidence = true}));
   EXPECT_EQ(policy->rules[*AntigenIndex("D")], AntigenRule{});  // as the system's
+  EXPECT_EQ(policy->confirmation, (Confirmation{2, 2}));
+}
+
+TEST(RuleOutPolicy, ReadsTheFuzzSeedTable) {
+  RealFileSystem fs;
+  const Result<std::string> text =
+      fs.ReadFile(std::string(DORVESTA_SOURCE_DIR) + "/tests/fixtures/rule-out-table.txt");
+  ASSERT_TRUE(text.ok());
+  const Result<RuleOutPolicy> policy = ReadPolicyTable(*text, "rule-out-table.txt", "");
+  ASSERT_TRUE(policy.ok()) << policy.status().message();
+  EXPECT_EQ(policy->rules[*AntigenIndex("C")], (AntigenRule{.homozygous = 2, .anti_d = 2}));
   EXPECT_EQ(policy->confirmation, (Confirmation{2, 2}));
 }
 
