@@ -347,6 +347,26 @@ TEST_F(AnalysisEndToEnd, APapainPanelExcludesNoDuffyOrMnsAntibodyOnceMarkedEnzym
   EXPECT_FALSE(kept.contains("Jka"));  // not destroyed by papain: excluded by the same cells
 }
 
+TEST_F(AnalysisEndToEnd, AnAntigenHeadingTheSystemDoesNotKnowIsToldOnceAndReadAsNoAntigen) {
+  std::string document = *memory_.ReadFile("GridSource/RC7310.xml");
+  for (std::size_t at; (at = document.find("name=\"Lua\"")) != std::string::npos;) {
+    document.replace(at, 10, "name=\"Lu(a)\"");
+  }
+  ASSERT_TRUE(memory_.WriteFile("GridSource/RC7310.xml", document).ok());
+  Start();
+  PutResultFile("RE1.tra", Patient() + PanelC("antibodies: K"));
+  PutResultFile("RE2.tra", Patient("25B0012434") + PanelC("antibodies: K"));
+  Tick();
+  ASSERT_EQ(ui_.errors.size(), 1u);
+  EXPECT_NE(ui_.errors[0].find("the antigen \"Lu(a)\" is not one this system knows"),
+            std::string::npos)
+      << ui_.errors[0];
+  // Both files analysed; the column named no antigen, so Lua stays.
+  EXPECT_FALSE(Has("Results/RE1.tra"));
+  EXPECT_FALSE(Has("Results/RE2.tra"));
+  EXPECT_TRUE(Names(*memory_.ReadFile("Consolidated/25B0012434.txt")).contains("Lua"));
+}
+
 TEST_F(AnalysisEndToEnd, AnExpiredLotIsUsedAndToldOncePerFileInRed) {
   Start();
   // A result date after the expiry of both lots (2025-10-31 and 2025-11-30).
