@@ -59,11 +59,14 @@ Report BuildReport(ReportInput input) {
     report.suggestions = SuggestCells(input.library ? *input.library : Library(), report.panels,
                                       report.explanation.set, report.remaining, input.analysis_date,
                                       input.cells_per_candidate);
+    std::vector<Occurrence> cells;
+    for (const MergedCell& cell : report.merged.cells) cells.push_back(AsOccurrence(cell));
     for (Suggestion& suggestion : report.suggestions.candidates) {
+      const bool counts_heterozygous = CountsHeterozygous(suggestion.antigen, cells, report.policy);
       for (SuggestedCell& cell : suggestion.cells) {
         const CellRole role =
             CanExclude(cell.zygosity) ? CellRole::kHomozygous : CellRole::kHeterozygous;
-        cell.can_exclude = Accepted(suggestion.antigen, role, report.policy);
+        cell.can_exclude = Accepted(role, counts_heterozygous);
       }
     }
   }

@@ -60,12 +60,15 @@ bool VeryHighIncidence(const ReferenceTable& reference, int antigen) {
 SetRanking::SetRanking(const MergedEvidence& evidence, const std::vector<int>& remaining,
                        const RuleOutPolicy& policy, const ReferenceTable& reference) {
   // Accepted contradictions, per candidate and cell, decided once.
+  std::vector<Occurrence> cells;
+  for (const MergedCell& cell : evidence.cells) cells.push_back(AsOccurrence(cell));
   std::map<int, std::vector<bool>> accepted;
   for (const int antigen : remaining) {
+    const bool counts_heterozygous = CountsHeterozygous(antigen, cells, policy);
     std::vector<bool>& of = accepted[antigen];
-    for (const MergedCell& cell : evidence.cells) {
-      of.push_back(cell.status == CellStatus::kNonreactive &&
-                   Accepted(antigen, RoleOf(antigen, AsOccurrence(cell), policy), policy));
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      of.push_back(evidence.cells[i].status == CellStatus::kNonreactive &&
+                   Accepted(RoleOf(antigen, cells[i], policy), counts_heterozygous));
     }
   }
   const bool all_reacted =

@@ -20,12 +20,12 @@ enum class Quadrant { kA, kB, kBDosage, kC, kD };
 // count it towards excluding it (a heterozygous cell, or one tested only
 // where the antigen is destroyed, cannot tell).
 Quadrant QuadrantOf(CellStatus status, const Occurrence& cell, int antigen,
-                    const RuleOutPolicy& policy) {
+                    const RuleOutPolicy& policy, bool counts_heterozygous) {
   const bool positive = TypingOf(cell.typing, antigen) == Typing::kPresent;
   if (status == CellStatus::kReactive) return positive ? Quadrant::kA : Quadrant::kC;
   if (!positive) return Quadrant::kD;
-  return Accepted(antigen, RoleOf(antigen, cell, policy), policy) ? Quadrant::kB
-                                                                  : Quadrant::kBDosage;
+  return Accepted(RoleOf(antigen, cell, policy), counts_heterozygous) ? Quadrant::kB
+                                                                      : Quadrant::kBDosage;
 }
 
 bool Counted(CellStatus status, const Typings& typing, int antigen, const AntibodySet& others) {
@@ -34,7 +34,8 @@ bool Counted(CellStatus status, const Typings& typing, int antigen, const Antibo
 }
 
 std::vector<ColumnTable> ByColumn(const MergedEvidence& evidence, int antigen,
-                                  const AntibodySet& others, const RuleOutPolicy& policy) {
+                                  const AntibodySet& others, const RuleOutPolicy& policy,
+                                  bool counts_heterozygous) {
   std::set<std::string> headings;
   for (const MergedCell& cell : evidence.cells) {
     for (const auto& [heading, grades] : cell.grades) headings.insert(heading);
@@ -51,7 +52,7 @@ std::vector<ColumnTable> ByColumn(const MergedEvidence& evidence, int antigen,
       column_cell.typing = cell.typing;
       for (const std::string& grade : grades->second)
         column_cell.reactions.push_back({heading, grade});
-      switch (QuadrantOf(status, column_cell, antigen, policy)) {
+      switch (QuadrantOf(status, column_cell, antigen, policy, counts_heterozygous)) {
         case Quadrant::kA:
           ++table.a;
           break;
@@ -92,7 +93,8 @@ void Grade(CandidateStatistics& s, const Confirmation& confirmation) {
 }
 
 CandidateStatistics Count(const MergedEvidence& evidence, const SetRanking& ranking, int antigen,
-                          const RuleOutPolicy& policy) {
+                          const RuleOutPolicy& policy, const std::vector<Occurrence>& cells) {
+  const bool counts_heterozygous = CountsHeterozygous(antigen, cells, policy);
   CandidateStatistics s;
   s.antigen = antigen;
   s.with = ranking.BestWith(antigen);
@@ -107,7 +109,7 @@ CandidateStatistics Count(const MergedEvidence& evidence, const SetRanking& rank
     } else if (!NegativeForAll(cell.typing, s.others)) {
       s.not_counted_other.push_back(cell.label);
     } else {
-      switch (QuadrantOf(cell.status, AsOccurrence(cell), antigen, policy)) {
+      switch (QuadrantOf(cell.status, AsOccurrence(cell), antigen, policy, counts_heterozygous)) {
         case Quadrant::kA:
           ++s.a;
           if (CanExclude(ZygosityOf(cell.typing, antigen))) ++s.a_homozygous;
@@ -133,7 +135,7 @@ CandidateStatistics Count(const MergedEvidence& evidence, const SetRanking& rank
     }
   }
   Grade(s, policy.confirmation);
-  s.by_column = ByColumn(evidence, antigen, s.others, policy);
+  s.by_column = ByColumn(evidence, antigen, s.others, policy, counts_heterozygous);
   return s;
 }
 
@@ -173,9 +175,11 @@ std::vector<CandidateStatistics> CountCandidates(const MergedEvidence& evidence,
                                                  const SetRanking& ranking,
                                                  const std::vector<int>& remaining,
                                                  const RuleOutPolicy& policy) {
+  std::vector<Occurrence> cells;
+  for (const MergedCell& cell : evidence.cells) cells.push_back(AsOccurrence(cell));
   std::vector<CandidateStatistics> statistics;
   for (const int antigen : remaining) {
-    statistics.push_back(Count(evidence, ranking, antigen, policy));
+    statistics.push_back(Count(evidence, ranking, antigen, policy, cells));
   }
   return statistics;
 }

@@ -123,9 +123,14 @@ CellRole RoleOf(int antigen, const Occurrence& cell, const RuleOutPolicy& policy
                                                       : CellRole::kHeterozygous;
 }
 
-bool Accepted(int antigen, CellRole role, const RuleOutPolicy& policy) {
-  return role == CellRole::kHomozygous ||
-         (role == CellRole::kHeterozygous && policy.rules.at(antigen).heterozygous > 0);
+bool CountsHeterozygous(int antigen, std::span<const Occurrence> cells,
+                        const RuleOutPolicy& policy) {
+  const AntigenRule& rule = policy.rules.at(antigen);
+  if (rule.heterozygous == 0) return false;
+  if (!rule.unless_homozygous_reacted) return true;
+  std::vector<CellRole> roles;
+  for (const Occurrence& cell : cells) roles.push_back(RoleOf(antigen, cell, policy));
+  return !HomozygousCellReacted(antigen, cells, roles);
 }
 
 RuleOutDecision DecideRuleOut(int antigen, std::span<const Occurrence> cells,

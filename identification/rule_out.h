@@ -47,11 +47,19 @@ bool KindDetects(ProgramKind kind, int antigen);
 // the kinds of the programs that gave "0", then its typing.
 CellRole RoleOf(int antigen, const Occurrence& cell, const RuleOutPolicy& policy);
 
+// Whether the policy counts heterozygous cells towards excluding the
+// antibody against `antigen` on `cells`: its rule does, and no cell
+// homozygous for the antigen reacted where the rule then stops counting them.
+bool CountsHeterozygous(int antigen, std::span<const Occurrence> cells,
+                        const RuleOutPolicy& policy);
+
 // Whether a non-reaction of a cell of `role` is one the policy counts
-// towards excluding the antibody against `antigen`: a single or homozygous
-// cell always, a heterozygous one where the policy counts heterozygous cells.
+// towards excluding the antibody: a single or homozygous cell always, a
+// heterozygous one where it counts heterozygous cells (CountsHeterozygous).
 // Such a cell contradicts the antibody; the others cannot tell.
-bool Accepted(int antigen, CellRole role, const RuleOutPolicy& policy);
+inline bool Accepted(CellRole role, bool counts_heterozygous) {
+  return role == CellRole::kHomozygous || (role == CellRole::kHeterozygous && counts_heterozygous);
+}
 
 // Which part of the policy's rule excluded the antibody.
 enum class RuleUsed {

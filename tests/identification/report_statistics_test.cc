@@ -133,26 +133,32 @@ TEST(CandidateStatistics, CountsEachAntibodyOnCellsNegativeForTheOthersItIsAssum
 
 TEST(CandidateStatistics, CountContradictionsAndConfirmationByThePolicy) {
   // A K+k+ non-reactive cell contradicts anti-K where heterozygous cells
-  // count; an Fy(a+b-) cell non-reactive only with papain never does.
+  // count, and no longer once a K+k- cell reacted (a dose effect); an
+  // Fy(a+b-) cell non-reactive only with papain never contradicts anti-Fya.
   Occurrence papain = Cell(6, "K0 k+ Fya+ Fyb0", "");
   papain.reactions.push_back({"Enz", "0"});
-  const std::vector<Occurrence> cells = {
-      Cell(1, "K+ k+ Fya0 Fyb+", "2+"), Cell(2, "K+ k0 Fya0 Fyb+", "2+"),
-      Cell(3, "K0 k+ Fya0 Fyb+", "0"),  Cell(4, "K0 k+ Fya0 Fyb+", "0"),
-      Cell(5, "K+ k+ Fya0 Fyb+", "0"),  papain};
+  const auto cells = [&](const char* second) {
+    return std::vector<Occurrence>{
+        Cell(1, "K+ k+ Fya0 Fyb+", "2+"), Cell(2, second, "2+"),
+        Cell(3, "K0 k+ Fya0 Fyb+", "0"),  Cell(4, "K0 k+ Fya0 Fyb+", "0"),
+        Cell(5, "K+ k+ Fya0 Fyb+", "0"),  papain};
+  };
   RuleOutPolicy aabb = *ProfilePolicy("aabb");
   aabb.program_kinds = {{"Enz", ProgramKind::kEnzyme}};
-  struct Case {
-    const char* name;
-    RuleOutPolicy policy;
-    int b, b_dosage;
-  };
   RuleOutPolicy system;
   system.program_kinds = aabb.program_kinds;
-  const Case cases[] = {{"system", system, 0, 1}, {"aabb", aabb, 1, 0}};
+  struct Case {
+    const char* name;
+    const char* second;
+    const RuleOutPolicy& policy;
+    int b, b_dosage;
+  };
+  const Case cases[] = {{"system", "K+ k+ Fya0 Fyb+", system, 0, 1},
+                        {"aabb", "K+ k+ Fya0 Fyb+", aabb, 1, 0},
+                        {"aabb, a K+k- cell reacted", "K+ k0 Fya0 Fyb+", aabb, 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Report report = Build(cells, {"K", "Fya"}, c.policy);
+    const Report report = Build(cells(c.second), {"K", "Fya"}, c.policy);
     const CandidateStatistics& k = Of(report, "K");
     EXPECT_EQ(k.a, 2);
     EXPECT_EQ(k.b, c.b);
