@@ -138,6 +138,7 @@ std::vector<AuditEntry> AuditRuleOuts(const std::vector<EvidencePanel>& panels,
     entry.single = !PartnerOf(antigen).has_value();
     entry.homozygous_needed = policy.rules[antigen].homozygous;
     entry.heterozygous_needed = policy.rules[antigen].heterozygous;
+    entry.anti_d_needed = policy.rules[antigen].anti_d;
     const std::string needle = "," + std::string(AntigenName(antigen)) + ",";
     entry.excluded = conso_chain.find(needle) == std::string_view::npos;
     std::vector<Excluder> excluders;
@@ -207,6 +208,10 @@ std::string NeedsText(const AuditEntry& entry) {
           std::to_string(entry.homozygous_needed) + (entry.single ? "" : " homozygous");
   if (entry.heterozygous_needed > 0) {
     text += " or " + std::to_string(entry.heterozygous_needed) + " of any zygosity";
+  }
+  if (entry.anti_d_needed > 0) {
+    text += " or, beside an anti-D, " + std::to_string(entry.anti_d_needed) +
+            " counting heterozygous D\u2212 ones";
   }
   return text;
 }

@@ -85,6 +85,7 @@ struct AuditEntry {
   bool unaccepted = false;
   int homozygous_needed = 1;
   int heterozygous_needed = 0;
+  int anti_d_needed = 0;  // C, E: cells beside an anti-D, heterozygous D- ones counted
 };
 
 // One entry per antigen, in full-list order. The system excluded X when

@@ -165,5 +165,55 @@ TEST(RuleOutAudit, ListsEveryExcludingRowWithItsColumnsAndCountsEachKindOfCell) 
   EXPECT_EQ(kpa.counts.reactive_untyped, 1);
 }
 
+TEST(RuleOutAudit, SaysWhatThePolicyStillNeeds) {
+  struct Case {
+    const char* name;
+    const char* profile;
+    const char* antigen;
+    std::vector<Occurrence> cells;
+    Reason reason;
+    std::string needs;
+  };
+  const Case cases[] = {
+      {"K heterozygous, system",
+       "system",
+       "K",
+       {Cell(1, "K+ k+", "0")},
+       Reason::kNoHomozygousNonreactiveCell,
+       "1 heterozygous non-reactive cell (L1/1); this policy needs 1 homozygous"},
+      {"D, one of two cells",
+       "two-cells",
+       "D",
+       {Cell(1, "D+", "0"), Cell(2, "D+", "1+")},
+       Reason::kPolicyNeedsMore,
+       "1 single non-reactive cell (L1/1); this policy needs 2"},
+      {"K, one of two heterozygous cells",
+       "two-cells",
+       "K",
+       {Cell(1, "K+ k+", "0"), Cell(2, "K+ k0", "")},
+       Reason::kPolicyNeedsMore,
+       "1 heterozygous non-reactive cell (L1/1); this policy needs 1 homozygous or 2 of any "
+       "zygosity"},
+      {"C without an anti-D",
+       "aabb",
+       "C",
+       {Cell(1, "D+ C+ c+", "0")},
+       Reason::kNoHomozygousNonreactiveCell,
+       "1 heterozygous non-reactive cell (L1/1); this policy needs 1 homozygous or, beside an "
+       "anti-D, 1 counting heterozygous D\u2212 ones"},
+      {"nothing met", "system", "K", {Cell(1, "K0 k+", "0")}, Reason::kNoAntigenPositiveCell, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<AuditEntry> audit =
+        AuditRuleOuts({Panel(c.cells)}, Chain({c.antigen}), *ProfilePolicy(c.profile));
+    const AuditEntry& entry = audit[*AntigenIndex(c.antigen)];
+    EXPECT_FALSE(entry.excluded);
+    EXPECT_EQ(entry.reason, c.reason);
+    EXPECT_EQ(NeedsText(entry), c.needs);
+    EXPECT_TRUE(entry.unaccepted || c.needs.empty());
+  }
+}
+
 }  // namespace
 }  // namespace dorvesta::report

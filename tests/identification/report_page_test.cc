@@ -140,6 +140,23 @@ TEST(ReportPage, NamesThePolicyTheRuleThatDecidedAndAnExpiredLot) {
   EXPECT_TRUE(Has(json, "\"rule_out_policy\": \"two-cells\""));
 }
 
+TEST(ReportPage, AProbabilityAtMostOneIn20WithoutTheCountsIsNoConfirmation) {
+  // 5 reactive K+ cells and 2 non-reactive K- ones: p = 1/21, but only 2 of
+  // the 3 non-reactive antigen-negative cells.
+  ReportInput input;
+  std::vector<Occurrence> cells;
+  for (int n = 1; n <= 5; ++n) cells.push_back(Cell(n, "K+ k+", "2+"));
+  for (int n = 6; n <= 7; ++n) cells.push_back(Cell(n, "K0 k+", "0"));
+  input.panels = {Panel(cells)};
+  input.conso_chain = Chain({"K"});
+  const Report report = BuildReport(std::move(input));
+  ASSERT_EQ(report.statistics.size(), 1u);
+  EXPECT_EQ(report.statistics[0].level, Level::kPAtMost005);
+  const std::string page = WriteReportPage(Header(), report);
+  EXPECT_TRUE(Has(page, "<td class=\"bad\">p \u2264 0.05, counts not met</td>"));
+  EXPECT_FALSE(Has(page, "class=\"good\""));
+}
+
 TEST(ReportJson, ALibraryKeptFromTheLastReportGivesTheSameText) {
   // Two samples of a scan: the library's text is kept from the first report
   // for the second, then a lot used by a third sample changes it.
