@@ -270,7 +270,8 @@ class Assistant {
   // exclusion started from a kept candidate list (then the report carries the
   // sample's earlier panels too).
   std::vector<report::EvidencePanel> report_panels_;
-  // The expired lots (lot, expiry) the analysis used, for its report.
+  // The expired lots (lot, expiry) the analysis used: told once, and named
+  // in its report.
   std::set<std::pair<std::string, std::string>> expired_lots_;
   std::optional<bool> report_carry_;
   PanelLibraryCache panel_library_;

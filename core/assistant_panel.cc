@@ -116,11 +116,11 @@ void Assistant::Extract_XML_BtClick() {
     // pictures, once per result file to the person in charge, in the report.
     const bool expired = ExpiredOn(load.reagent->Expiry_Lb, state_.RDT);
     view_.Expiry_Lb.color = expired ? kRed : kWindowText;
-    if (expired) {
-      expired_lots_.insert({load.reagent->Lot_Lb, load.reagent->Expiry_Lb});
-      ReportOnce("result file " + state_.SR_Name + ": the panel lot " + load.reagent->Lot_Lb +
-                 " expired on " + load.reagent->Expiry_Lb +
-                 ", before the result date; its antigram is used as it is");
+    // Once per result file: a lot tested twice in it is told once.
+    if (expired && expired_lots_.insert({load.reagent->Lot_Lb, load.reagent->Expiry_Lb}).second) {
+      Report("result file " + state_.SR_Name + ": the panel lot " + load.reagent->Lot_Lb +
+             " expired on " + load.reagent->Expiry_Lb +
+             ", before the result date; its antigram is used as it is");
     }
     view_.Lot_Lb.text = load.reagent->Lot_Lb;
     view_.SubType_Lb.text = load.reagent->SubType_Lb;
