@@ -71,6 +71,9 @@ std::vector<KnownSetting> MakeKnownSettings() {
   text("Main", "EnzymePrograms", &Config::EnzymePrograms);
   text("Main", "DttPrograms", &Config::DttPrograms);
   text("Main", "RoomTemperaturePrograms", &Config::RoomTemperaturePrograms);
+  text("Main", "Register", &Config::Register);
+  text("Main", "RegisterServer", &Config::RegisterServer);
+  text("Main", "RegisterRetention", &Config::RegisterRetention, WholeNumber(1, kAnyInt, true));
   return table;
 }
 

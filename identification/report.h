@@ -21,6 +21,7 @@
 #include "identification/report_audit.h"
 #include "identification/report_evidence.h"
 #include "identification/report_explanation.h"
+#include "identification/report_patient.h"
 #include "identification/report_reference.h"
 #include "identification/report_statistics.h"
 #include "identification/report_suggestions.h"
@@ -45,15 +46,20 @@ struct ReportInput {
   RuleOutPolicy policy;  // the exclusion's
   // Lots of this analysis used after their expiry: (lot, expiry).
   std::vector<std::pair<std::string, std::string>> expired_lots;
+  // The patient's antigens, automatic control and earlier antibodies.
+  PatientContext patient;
 };
 
 // A warning of the report; `code` names it, the other fields depend on it.
 struct Warning {
-  std::string code;  // "evidence_not_applied", "expired_lot", ...
+  // "autocontrol_positive", "evidence_not_applied", "expired_lot", ...
+  std::string code;
   int antigen = -1;  // for the audit's warnings
   std::vector<std::string> cells;
-  std::string other;  // typing_differs: the later occurrence; expired_lot: the expiry
-  std::string run;    // typing_differs: its result file
+  // typing_differs: the later occurrence; autocontrol_not_interpreted: the
+  // value; patient_typing_not_interpreted: the note; expired_lot: the expiry.
+  std::string other;
+  std::string run;  // typing_differs: its result file
 };
 
 struct Report {
@@ -68,6 +74,7 @@ struct Report {
   Explanation explanation;
   Suggestions suggestions;
   std::vector<Warning> warnings;
+  PatientFacts patient;
   int cells_per_candidate = kDefaultCellsPerCandidate;
   RuleOutPolicy policy;
 };

@@ -58,7 +58,8 @@ bool VeryHighIncidence(const ReferenceTable& reference, int antigen) {
 }
 
 SetRanking::SetRanking(const MergedEvidence& evidence, const std::vector<int>& remaining,
-                       const RuleOutPolicy& policy, const ReferenceTable& reference) {
+                       const std::vector<int>& carried, const RuleOutPolicy& policy,
+                       const ReferenceTable& reference) {
   // Accepted contradictions, per candidate and cell, decided once.
   std::vector<Occurrence> cells;
   for (const MergedCell& cell : evidence.cells) cells.push_back(AsOccurrence(cell));
@@ -75,7 +76,13 @@ SetRanking::SetRanking(const MergedEvidence& evidence, const std::vector<int>& r
       std::none_of(evidence.cells.begin(), evidence.cells.end(),
                    [](const MergedCell& cell) { return cell.status == CellStatus::kNonreactive; });
   for (AntibodySet& members : Combinations(remaining)) {
-    Scored scored{std::move(members), 0, false, 0, 0};
+    Scored scored;
+    scored.members = std::move(members);
+    for (const int antigen : scored.members) {
+      if (std::find(carried.begin(), carried.end(), antigen) != carried.end()) {
+        scored.holds_patient_antigen = true;
+      }
+    }
     for (std::size_t i = 0; i < evidence.cells.size(); ++i) {
       const MergedCell& cell = evidence.cells[i];
       if (!Covers(cell, scored.members)) continue;
@@ -93,8 +100,9 @@ SetRanking::SetRanking(const MergedEvidence& evidence, const std::vector<int>& r
     sets_.push_back(std::move(scored));
   }
   const auto key = [](const Scored& s) {
-    return std::make_tuple(-s.covered, s.contradicted, s.very_high_incidence, s.members.size(),
-                           s.contradictions, std::cref(s.members));
+    const int patient = s.covered == 0 ? 2 : s.holds_patient_antigen ? 1 : 0;
+    return std::make_tuple(patient, -s.covered, s.contradicted, s.very_high_incidence,
+                           s.members.size(), s.contradictions, std::cref(s.members));
   };
   std::sort(sets_.begin(), sets_.end(),
             [&](const Scored& x, const Scored& y) { return key(x) < key(y); });
@@ -154,7 +162,9 @@ Explanation Explain(const MergedEvidence& evidence, const SetRanking& ranking,
     explanation.set = best.members;
     // Sets of another size may come between them: the ranking puts a set a
     // cell contradicts, or one of very high incidence, after larger sets.
-    for (std::size_t i = 1; i < sets.size() && sets[i].covered == best.covered; ++i) {
+    for (std::size_t i = 1; i < sets.size() && sets[i].covered == best.covered &&
+                            sets[i].holds_patient_antigen == best.holds_patient_antigen;
+         ++i) {
       if (sets[i].members.size() != best.members.size()) continue;
       ++explanation.alternatives_total;
       if (explanation.alternatives.size() < kMaxAlternativesListed) {

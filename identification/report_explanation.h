@@ -5,6 +5,8 @@
 //
 // A candidate X covers a cell typed X "+" (any zygosity). Every set S of 1
 // to kMaxSet remaining candidates is ranked by, smallest first:
+//   0. whether S holds an antigen the patient carries (a set that covers no
+//      reactive cell comes after all others in any case);
 //   1. minus the number of reactive cells S covers;
 //   2. whether a non-reactive cell that the policy counts towards excluding
 //      a member contradicts S (such a cell should not exist for the true
@@ -46,9 +48,12 @@ bool VeryHighIncidence(const ReferenceTable& reference, int antigen);
 
 class SetRanking {
  public:
-  // `remaining`: antigen indices, full-list order.
+  // `remaining`: antigen indices, full-list order; `carried`: the antigens
+  // the patient carries; `policy` says which non-reactive cells contradict,
+  // `reference` which antigens are of very high incidence.
   SetRanking(const MergedEvidence& evidence, const std::vector<int>& remaining,
-             const RuleOutPolicy& policy = {}, const ReferenceTable& reference = {});
+             const std::vector<int>& carried = {}, const RuleOutPolicy& policy = {},
+             const ReferenceTable& reference = {});
 
   struct Scored {
     AntibodySet members;
@@ -56,6 +61,7 @@ class SetRanking {
     bool contradicted = false;  // by a cell the policy accepts
     int very_high_incidence = 0;
     int contradictions = 0;
+    bool holds_patient_antigen = false;
   };
   // Every set, best first.
   const std::vector<Scored>& sets() const { return sets_; }

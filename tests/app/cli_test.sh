@@ -14,7 +14,7 @@ reference_files() { cp "$source_dir/examples/workspace/"{ag.aes,sequence.txt,"Co
 case $case_name in
 startup)
   # Working folders and the log appear, old files are purged, result files
-  # without the prefix are deleted, the others are analysed.
+  # without the prefix are set aside in Ignored/, the others are analysed.
   reference_files
   # A writer's file stays young for the whole run, however long the
   # program takes to start (Wine on a busy machine takes seconds).
@@ -29,12 +29,12 @@ startup)
     [ -d "$folder" ] || fail "no folder $folder"
   done
   grep -q '  start-up of Dorvesta ' log/log.txt || fail "no start-up line in the log"
-  grep -q '  deleted in/XY1.tra: its name does not begin with the prefix "RE"' log/log.txt ||
-    fail "the log does not name the deleted file"
+  grep -q '  moved in/XY1.tra to Ignored/XY1.tra: its name does not begin with the prefix "RE"' \
+    log/log.txt || fail "the log does not name the file set aside"
   grep -q '  waiting: in/XY2.tra: last written less than 30 s ago' log/log.txt ||
     fail "the log does not say why in/XY2.tra waits"
   [ -e in/XY2.tra ] || fail "a file still being written was deleted"
-  [ ! -e in/XY1.tra ] || fail "a result file without the prefix was kept"
+  [ ! -e in/XY1.tra ] && [ -f Ignored/XY1.tra ] || fail "a result file without the prefix stayed"
   [ -e in/RE1.txt ] || fail "a file of another extension was touched"
   [ ! -e Consolidated/old.txt ] && [ ! -e Historical_grid/old.xls ] || fail "old files kept"
   [ -e Consolidated/new.txt ] && [ -e Historical_grid/new.xls ] || fail "new files purged"
@@ -150,7 +150,33 @@ folders)
   status=0; timeout 20 "$dorvesta" --config config.ini --headless --once >out.txt 2>err.txt || status=$?
   [ "$status" -eq 1 ] || fail "exit status $status with a FIFO in the result folder"
   grep -q 'in/RE1.tra: it is not a regular file' err.txt || fail "the FIFO was not reported"
-  [ -p in/RE1.tra ] && [ ! -e in/XY1.tra ] || fail "the tick did not go on past the FIFO"
+  [ -p in/RE1.tra ] && [ ! -e in/XY1.tra ] && [ -f Ignored/XY1.tra ] ||
+    fail "the tick did not go on past the FIFO"
+  ;;
+register)
+  # The example workspace with an antibody register: the register keeps its
+  # identifications, --history prints a patient's, --export-history writes
+  # all of them; without a register setting both are refused.
+  cp -a "$source_dir/examples/workspace/." .
+  grep -q '^Register=register.sqlite' config.ini || fail "the example keeps no register"
+  run
+  [ "$status" -eq 0 ] || fail "exit status $status"
+  [ -s register.sqlite ] || fail "no register file"
+  "$dorvesta" --config config.ini --history P7704592 >out.txt 2>err.txt || fail "--history failed"
+  grep -q '^Antibody register, patient P7704592: ' out.txt || fail "no history heading"
+  grep -q '  sample 25B0012417' out.txt || fail "the history does not name the sample"
+  "$dorvesta" --config config.ini --export-history all.csv >out.txt 2>err.txt ||
+    fail "--export-history failed"
+  head -n 1 all.csv | grep -q '^patient_id,sample,result_date,' || fail "no CSV header"
+  grep -q '^P7705126,25B0012433,.*,anti-K,rule_of_three,' all.csv || fail "no anti-K line"
+  sed -i 's/^Register=register.sqlite$/Register=/' config.ini
+  status=0
+  "$dorvesta" --config config.ini --history P7704592 >out.txt 2>err.txt || status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status without a register"
+  grep -q 'the settings name no antibody register' err.txt || fail "no reason given"
+  status=0
+  "$dorvesta" --history >out.txt 2>err.txt || status=$?
+  [ "$status" -eq 2 ] || fail "exit status $status without a patient"
   ;;
 *)
   echo "unknown case $case_name"; exit 2 ;;

@@ -49,12 +49,12 @@ browser)
   }
   chrome --dump-dom >"$work/dom.html" 2>"$work/chrome-err.log" || fail "chromium could not load the page"
   for part in '<h2>Cells tested</h2>' '<h2>Rule-out audit</h2>' '<h2>Probability</h2>' \
-              '<h2>Explanation</h2>' '<h2>Cells of other lots to test next</h2>' \
+              '<h2>Explanation</h2>' '<h2>Cells of other lots to test next</h2>' '<h2>Patient</h2>' \
               'every conclusion below is to be reviewed' 'anti-E (not confirmed) + anti-K (3+3 met)' \
               '1/165' '64.6 % Caucasian'; do
     grep -qF -- "$part" "$work/dom.html" || fail "the page shows no \"$part\""
   done
-  [ "$(grep -o '<table' "$work/dom.html" | wc -l)" -eq 6 ] || fail "not the six tables of the page"
+  [ "$(grep -o '<table' "$work/dom.html" | wc -l)" -eq 7 ] || fail "not the seven tables of the page"
   chrome --window-size=1400,2100 --screenshot="$work/page.png" >/dev/null 2>&1 ||
     fail "no screenshot"
   [ "$(identify -format '%w %h' "$work/page.png")" = "1400 2100" ] || fail "screenshot size"

@@ -153,7 +153,7 @@ TEST(ReportPage, AProbabilityAtMostOneIn20WithoutTheCountsIsNoConfirmation) {
   ASSERT_EQ(report.statistics.size(), 1u);
   EXPECT_EQ(report.statistics[0].level, Level::kPAtMost005);
   const std::string page = WriteReportPage(Header(), report);
-  EXPECT_TRUE(Has(page, "<td class=\"bad\">p \u2264 0.05, counts not met</td>"));
+  EXPECT_TRUE(Has(page, "<td class=\"bad\">p \u2264 0.05, counts not met")) << page;
   EXPECT_FALSE(Has(page, "class=\"good\""));
 }
 
