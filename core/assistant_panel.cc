@@ -117,9 +117,9 @@ void Assistant::Extract_XML_BtClick() {
     view_.Expiry_Lb.color = expired ? kRed : kWindowText;
     // Once per result file: a lot tested twice in it is told once.
     if (expired && expired_lots_.insert({load.reagent->Lot_Lb, load.reagent->Expiry_Lb}).second) {
-      Report("result file " + state_.SR_Name + ": the panel lot " + load.reagent->Lot_Lb +
-             " expired on " + load.reagent->Expiry_Lb +
-             ", before the result date; its antigram is used as it is");
+      Warn("result file " + state_.SR_Name + ": the panel lot " + load.reagent->Lot_Lb +
+           " expired on " + load.reagent->Expiry_Lb +
+           ", before the result date; its antigram is used as it is");
     }
     view_.Lot_Lb.text = load.reagent->Lot_Lb;
     view_.SubType_Lb.text = load.reagent->SubType_Lb;
@@ -131,8 +131,8 @@ void Assistant::Extract_XML_BtClick() {
   ui_.Repaint();
   Require(status.Prefixed("panel document \"" + panel_document_path_ + "\""));
   for (const std::string& heading : report::UnknownAntigenHeadings(view_.AdvStringGrid1.grid)) {
-    ReportOnce("panel document \"" + panel_document_path_ + "\": the antigen \"" + heading +
-               "\" is not one this system knows; its typings are not read and exclude nothing");
+    WarnOnce("panel document \"" + panel_document_path_ + "\": the antigen \"" + heading +
+             "\" is not one this system knows; its typings are not read and exclude nothing");
   }
 }
 

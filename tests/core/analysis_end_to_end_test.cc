@@ -360,10 +360,11 @@ TEST_F(AnalysisEndToEnd, AnAntigenHeadingTheSystemDoesNotKnowIsToldOnceAndReadAs
   PutResultFile("RE1.tra", Patient() + PanelC("antibodies: K"));
   PutResultFile("RE2.tra", Patient("25B0012434") + PanelC("antibodies: K"));
   Tick();
-  ASSERT_EQ(ui_.errors.size(), 1u);
-  EXPECT_NE(ui_.errors[0].find("the antigen \"Lu(a)\" is not one this system knows"),
+  EXPECT_TRUE(ui_.errors.empty());
+  ASSERT_EQ(ui_.warnings.size(), 1u);
+  EXPECT_NE(ui_.warnings[0].find("the antigen \"Lu(a)\" is not one this system knows"),
             std::string::npos)
-      << ui_.errors[0];
+      << ui_.warnings[0];
   // Both files analysed; the column named no antigen, so Lua stays.
   EXPECT_FALSE(Has("Results/RE1.tra"));
   EXPECT_FALSE(Has("Results/RE2.tra"));
@@ -376,12 +377,14 @@ TEST_F(AnalysisEndToEnd, AnExpiredLotIsUsedAndToldOncePerFileInRed) {
   PutResultFile("RE1.tra",
                 Patient() + Screen("antibodies: K") + PanelC("antibodies: K", "20251215091800"));
   Tick();
-  ASSERT_EQ(ui_.errors.size(), 2u);
-  EXPECT_NE(ui_.errors[0].find("result file RE1.tra: the panel lot 8SS5512 expired on 2025-10-31"),
-            std::string::npos)
-      << ui_.errors[0];
-  EXPECT_NE(ui_.errors[1].find("the panel lot RC7310 expired on 2025-11-30"), std::string::npos)
-      << ui_.errors[1];
+  EXPECT_TRUE(ui_.errors.empty());
+  ASSERT_EQ(ui_.warnings.size(), 2u);
+  EXPECT_NE(
+      ui_.warnings[0].find("result file RE1.tra: the panel lot 8SS5512 expired on 2025-10-31"),
+      std::string::npos)
+      << ui_.warnings[0];
+  EXPECT_NE(ui_.warnings[1].find("the panel lot RC7310 expired on 2025-11-30"), std::string::npos)
+      << ui_.warnings[1];
   EXPECT_EQ(assistant_->view().Expiry_Lb.color, kRed);
   // Used as it is: the same candidates as with a lot in date.
   EXPECT_EQ(ListIn(*memory_.ReadFile("Consolidated/" + std::string(kSample) + ".txt")),
@@ -392,7 +395,7 @@ TEST_F(AnalysisEndToEnd, AnExpiredLotIsUsedAndToldOncePerFileInRed) {
   // A lot in date shows its expiry in the usual colour.
   PutResultFile("RE2.tra", Patient("25B0012434") + PanelC("antibodies: K"));
   Tick();
-  EXPECT_EQ(ui_.errors.size(), 2u);
+  EXPECT_EQ(ui_.warnings.size(), 2u);
   EXPECT_EQ(assistant_->view().Expiry_Lb.color, kWindowText);
 }
 
