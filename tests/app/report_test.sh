@@ -16,7 +16,8 @@ fail() { echo "FAIL: $*"; cat "$work"/*.txt 2>/dev/null || true; exit 1; }
 run() {  # run FOLDER: the program once in a copy of the workspace
   (cd "$1" && "$dorvesta" --config config.ini --headless --once >"$work/out.txt" 2>"$work/err.txt") ||
     fail "the program failed in $1"
-  [ ! -s "$work/err.txt" ] || fail "errors reported"
+  # Warnings (a file waiting for its lot's antigram) are not errors.
+  ! grep -v '^dorvesta: warning: ' "$work/err.txt" >/dev/null || fail "errors reported"
 }
 check() { python3 "$source_dir/tests/app/report_examples.py" "$1" "$2/Reports" || fail "stage $1"; }
 later=RE20250317101233_0003.tra  # the panel of the sample screened in 0002
