@@ -88,7 +88,7 @@ Result<std::string> WorkspaceLocks::Take(const std::string& folder) {
     }
     last = created.status();
     // Something is there: whose, and does it still live?
-    const Result<std::string> text = fs_.ReadFile(path);
+    const Result<std::string> text = fs_.ReadHeldFile(path);
     if (text.status().code() == StatusCode::kNotFound) continue;  // gone meanwhile
     if (text.status().code() == StatusCode::kBusy) {
       // Held open: Windows keeps the holder's lock from being read.
@@ -113,7 +113,7 @@ Result<std::string> WorkspaceLocks::Take(const std::string& folder) {
     // instance may have taken it over meanwhile.
     const std::string aside = path + ".stale";
     if (!fs_.Rename(path, aside).ok()) continue;
-    if (fs_.ReadFile(aside).value_or("") != *text) {
+    if (fs_.ReadHeldFile(aside).value_or("") != *text) {
       IgnoreFailure(fs_.Rename(aside, path));
       continue;
     }

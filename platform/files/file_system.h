@@ -95,6 +95,9 @@ class FileSystem {
   // that held it.
   virtual Result<std::unique_ptr<HeldFile>> CreateHeldFile(std::string_view path,
                                                            std::string_view bytes) = 0;
+  // Reads a file that another process may hold open for writing (another
+  // instance's lock), which ReadFile() refuses on Windows.
+  virtual Result<std::string> ReadHeldFile(std::string_view path) { return ReadFile(path); }
   // Puts what was written to the file on the disk.
   virtual Status SyncFile(std::string_view path) = 0;
   // Puts the folder's entries on the disk: the files created, renamed into
@@ -152,6 +155,9 @@ class FileSystemWrapper : public FileSystem {
   Result<std::unique_ptr<HeldFile>> CreateHeldFile(std::string_view path,
                                                    std::string_view bytes) override {
     return base_.CreateHeldFile(path, bytes);
+  }
+  Result<std::string> ReadHeldFile(std::string_view path) override {
+    return base_.ReadHeldFile(path);
   }
   Status SyncFile(std::string_view path) override { return base_.SyncFile(path); }
   Status SyncFolder(std::string_view path) override { return base_.SyncFolder(path); }

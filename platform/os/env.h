@@ -114,6 +114,7 @@ class RealFileSystem final : public FileSystem {
   Status WriteNewFile(std::string_view path, std::string_view bytes, Sync sync) override;
   Result<std::unique_ptr<HeldFile>> CreateHeldFile(std::string_view path,
                                                    std::string_view bytes) override;
+  Result<std::string> ReadHeldFile(std::string_view path) override;
   Status SyncFile(std::string_view path) override;
   // On Windows every rename writes through: there is nothing left to sync.
   Status SyncFolder(std::string_view path) override;

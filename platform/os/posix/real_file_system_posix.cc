@@ -176,6 +176,8 @@ Result<std::unique_ptr<HeldFile>> RealFileSystem::CreateHeldFile(std::string_vie
   return std::unique_ptr<HeldFile>(std::move(held));
 }
 
+Result<std::string> RealFileSystem::ReadHeldFile(std::string_view path) { return ReadFile(path); }
+
 Status RealFileSystem::SyncFile(std::string_view path) { return SyncPath(path, O_NOFOLLOW); }
 
 Status RealFileSystem::SyncFolder(std::string_view path) { return SyncPath(path, O_DIRECTORY); }

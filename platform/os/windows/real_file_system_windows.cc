@@ -247,6 +247,25 @@ Result<std::unique_ptr<HeldFile>> RealFileSystem::CreateHeldFile(std::string_vie
   return std::unique_ptr<HeldFile>(std::move(held));
 }
 
+Result<std::string> RealFileSystem::ReadHeldFile(std::string_view path) {
+  // Shares writing and deletion with its holder: read as it stands.
+  Handle file(::CreateFileW(WidePath(path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return LastErrorStatus("cannot open", path);
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+      return LastErrorStatus("cannot read", path);
+    }
+    if (got == 0) break;
+    bytes.append(buffer, got);
+  }
+  return bytes;
+}
+
 Status RealFileSystem::SyncFile(std::string_view path) {
   Handle file(::CreateFileW(WidePath(path).c_str(), GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
