@@ -1,6 +1,7 @@
 // A power cut at any moment of a result file's analysis: what the disk keeps
 // is either the result file, still in its folder, or every one of its
-// outputs whole; and the program started again on it finishes the file.
+// outputs whole; and the program started again on it finishes the file with
+// the outputs of a run without a power cut.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,7 +12,6 @@
 #include "core/assistant.h"
 #include "platform/files/file_system.h"
 #include "platform/files/power_cut_file_system.h"
-#include "platform/graphics/jpeg.h"
 #include "tests/analysis/example_result_files.h"
 #include "tests/core/assistant_on_memory.h"
 #include "tests/core/recording_ui.h"
@@ -78,7 +78,7 @@ std::map<std::string, std::string> Contents(MemoryFileSystem& memory) {
   return files;
 }
 
-TEST(PowerCut, LeavesTheResultFileOrAllItsOutputsWholeAndARestartFinishesIt) {
+TEST(PowerCut, LeavesTheResultFileOrAllItsOutputsWholeAndARestartWritesWhatACleanRunWrites) {
   FixedClock clock(Noon());
   // The run without a power cut: its outputs, and how many changes it makes.
   MemoryFileSystem clean(&clock);
@@ -124,18 +124,22 @@ TEST(PowerCut, LeavesTheResultFileOrAllItsOutputsWholeAndARestartFinishesIt) {
       }
     }
 
-    // Started again a minute later, when the file the sorter rewrote is
-    // settled.
-    FixedClock later({Noon().seconds + 60});
+    // Started again on what is left, the program writes what the run without
+    // a power cut wrote: no output missing, none different, none twice.
     RecordingUserInterface restarted_ui;
-    RunOnce(fs, later, restarted_ui);
+    RunOnce(fs, clock, restarted_ui);
     EXPECT_TRUE(restarted_ui.errors.empty()) << restarted_ui.errors[0];
     EXPECT_FALSE(memory.FileExists(kResultFile));
+    std::map<std::string, std::string> restarted;
+    for (const auto& [path, bytes] : Contents(memory)) {
+      if (!inputs.count(path)) restarted[path] = bytes;
+    }
     for (const auto& [path, bytes] : outputs) {
-      const Result<std::string> kept = memory.ReadFile(path);
-      ASSERT_TRUE(kept.ok()) << path << " is missing after the restart";
-      EXPECT_FALSE(kept->empty()) << path;
-      if (path.ends_with(".JPG")) EXPECT_TRUE(DecodeJpeg(*kept).ok()) << path;
+      ASSERT_TRUE(restarted.count(path)) << path << " is missing after the restart";
+      EXPECT_EQ(restarted[path], bytes) << path << " differs from the run without a power cut";
+    }
+    for (const auto& [path, bytes] : restarted) {
+      EXPECT_TRUE(outputs.count(path)) << path << " was not written by the run without a cut";
     }
   }
 }
