@@ -53,7 +53,9 @@ struct EvidencePanel {
 // The donor rows of the panel grid: rows 2 to RowCount - 2 (the last row is
 // the legend), cell number = row - 1; typings by the antigen names of row 1
 // (an antigen the grid does not name reads as untyped), the special typing
-// of column 31, the grades of columns 33 to 39 under their row-1 headings.
+// of column 31, the grades of columns 33 to 39 under their row-1 headings
+// (a heading that is empty or an earlier result column's reads "column N",
+// N the grid column, so that no two grades of a row share a heading).
 // A row without cell number, donor, typing and grade is a gap of the panel
 // document and is left out.
 EvidencePanel SnapshotPanel(const StringGrid& grid, std::string run, std::string lot,

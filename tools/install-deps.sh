@@ -11,7 +11,7 @@ build=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libbenchma
        libssl-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev libsdl2-dev
        fonts-wine fonts-liberation)
 test=(python3 python3-xlrd python3-xlwt libreoffice-calc-nogui xvfb xauth x11-apps x11-utils xdotool imagemagick
-      chromium clang libclang-rt-dev clang-format)
+      chromium poppler-utils python3-html5lib clang libclang-rt-dev clang-format)
 
 wanted=("${build[@]}")
 [ "${1:-build}" = test ] && wanted+=("${test[@]}")
