@@ -64,7 +64,8 @@ Status Assistant::WriteReportFiles() {
                                     state_.NP,
                                     state_.PP,
                                     state_.BD,
-                                    state_.RDT};
+                                    state_.RDT,
+                                    state_.Autotest};
   DV_ASSIGN_OR_RETURN(const std::string json_path, ReportJsonPath(state_.ReportDest, state_.OID));
   DV_ASSIGN_OR_RETURN(const std::string page_path, ReportPagePath(state_.ReportDest, state_.OID));
   DV_RETURN_IF_ERROR(

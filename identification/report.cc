@@ -13,28 +13,41 @@ std::vector<std::string> Labels(const std::vector<Excluder>& excluders, bool unt
   return labels;
 }
 
+Warning WarningOf(WarningCode code, int antigen, std::vector<std::string> cells) {
+  Warning warning;
+  warning.code = code;
+  warning.antigen = antigen;
+  warning.cells = std::move(cells);
+  return warning;
+}
+
 std::vector<Warning> Warnings(const Report& report) {
   std::vector<Warning> warnings;
   for (const AuditEntry& entry : report.audit) {
     if (!entry.would_exclude.empty()) {
-      warnings.push_back({"evidence_not_applied", entry.antigen,
-                          Labels(entry.would_exclude, /*untested_only=*/false), "", ""});
+      warnings.push_back(WarningOf(WarningCode::kEvidenceNotApplied, entry.antigen,
+                                   Labels(entry.would_exclude, /*untested_only=*/false)));
     }
     if (entry.excluded) {
       std::vector<std::string> untested = Labels(entry.by, /*untested_only=*/true);
       if (!untested.empty()) {
-        warnings.push_back({"untested_row_excludes", entry.antigen, std::move(untested), "", ""});
+        warnings.push_back(
+            WarningOf(WarningCode::kUntestedRowExcludes, entry.antigen, std::move(untested)));
       }
     }
   }
   for (const TypingDiffers& differs : report.merged.typing_differs) {
-    warnings.push_back({"typing_differs", -1, {differs.cell}, differs.other, differs.run});
+    Warning warning = WarningOf(WarningCode::kTypingDiffers, -1, {differs.cell});
+    warning.other = differs.other;
+    warning.run = differs.run;
+    warnings.push_back(std::move(warning));
   }
   for (const std::string& cell : report.merged.runs_disagree) {
-    warnings.push_back({"runs_disagree", -1, {cell}, "", ""});
+    warnings.push_back(WarningOf(WarningCode::kRunsDisagree, -1, {cell}));
   }
   if (!report.explanation.indeterminate.empty()) {
-    warnings.push_back({"indeterminate_cells", -1, report.explanation.indeterminate, "", ""});
+    warnings.push_back(
+        WarningOf(WarningCode::kIndeterminateCells, -1, report.explanation.indeterminate));
   }
   return warnings;
 }
@@ -64,6 +77,9 @@ Report BuildReport(ReportInput input) {
                                       input.cells_per_candidate);
   }
   report.warnings = Warnings(report);
+  report.decision =
+      Decide(report.explanation, report.statistics, report.remaining, report.any_reactive);
+  report.grid = LayOutGrid(report.panels, report.audit, report.decision.proposed);
   return report;
 }
 

@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "identification/report_audit.h"
+#include "identification/report_decisions.h"
 #include "identification/report_evidence.h"
 #include "identification/report_explanation.h"
 #include "identification/report_reference.h"
 #include "identification/report_statistics.h"
 #include "identification/report_suggestions.h"
+#include "identification/report_warnings.h"
 
 namespace dorvesta::report {
 
@@ -43,15 +45,6 @@ struct ReportInput {
   int cells_per_candidate = kDefaultCellsPerCandidate;
 };
 
-// A warning of the report; `code` names it, the other fields depend on it.
-struct Warning {
-  std::string code;  // "evidence_not_applied", "untested_row_excludes", ...
-  int antigen = -1;  // for the audit's warnings
-  std::vector<std::string> cells;
-  std::string other;  // typing_differs: the later occurrence
-  std::string run;    // typing_differs: its result file
-};
-
 struct Report {
   std::vector<EvidencePanel> panels;
   std::string conso_chain;
@@ -65,6 +58,9 @@ struct Report {
   Suggestions suggestions;
   std::vector<Warning> warnings;
   int cells_per_candidate = kDefaultCellsPerCandidate;
+  // What its writers show, decided from the above.
+  Decision decision;
+  CellGrid grid;
 };
 
 Report BuildReport(ReportInput input);
@@ -78,6 +74,9 @@ struct ReportHeader {
   std::string first_name;
   std::string birth_date;   // BD, "YYYYMMDD"
   std::string result_date;  // RDT, "YYYYMMDDHHNNSS"
+  // The autocontrol's result as the result file gives it ("NEG", "POS"),
+  // empty when the file holds none.
+  std::string autocontrol;
 };
 
 // ReportCells as a number of cells per candidate: a whole number 0 to

@@ -55,6 +55,8 @@ void Header(JsonWriter& json, const ReportHeader& header, const Report& report) 
   json.EndObject();
   json.Key("result_date");
   json.String(header.result_date);
+  json.Key("autocontrol");
+  json.String(header.autocontrol);
   json.Key("conso_chain");
   json.String(report.conso_chain);
   json.Key("settings");
@@ -431,27 +433,45 @@ void Warnings(JsonWriter& json, const std::vector<Warning>& warnings) {
   for (const Warning& warning : warnings) {
     json.BeginObject(/*compact=*/true);
     json.Key("code");
-    json.String(warning.code);
+    json.String(WarningName(warning.code));
     if (warning.antigen >= 0) {
       json.Key("antigen");
       json.String(AntigenName(warning.antigen));
     }
-    if (warning.code == "typing_differs" || warning.code == "runs_disagree") {
+    if (NamesOneCell(warning.code)) {
       json.Key("cell");
       json.String(warning.cells.front());
-      if (!warning.other.empty()) {
-        json.Key("other");
-        json.String(warning.other);
-        json.Key("run");
-        json.String(warning.run);
-      }
-    } else {
+    } else if (!warning.cells.empty()) {
       json.Key("cells");
       Strings(json, warning.cells);
+    }
+    for (const auto& [key, value] : {std::pair{"other", &warning.other},
+                                     {"run", &warning.run},
+                                     {"lot", &warning.lot},
+                                     {"detail", &warning.detail}}) {
+      if (value->empty()) continue;
+      json.Key(key);
+      json.String(*value);
     }
     json.EndObject();
   }
   json.EndArray();
+}
+
+void DecisionField(JsonWriter& json, const Decision& decision) {
+  json.Key("decision");
+  json.BeginObject(/*compact=*/true);
+  json.Key("outcome");
+  json.String(OutcomeName(decision.outcome));
+  json.Key("proposed");
+  Antigens(json, decision.proposed);
+  json.Key("confirmed");
+  Antigens(json, decision.confirmed);
+  json.Key("to_confirm");
+  Antigens(json, decision.to_confirm);
+  json.Key("to_rule_out");
+  Antigens(json, decision.to_rule_out);
+  json.EndObject();
 }
 
 }  // namespace
@@ -467,6 +487,7 @@ std::string WriteReportJson(const ReportHeader& header, const Report& report,
   ExplanationField(json, report.explanation);
   SuggestionsField(json, report.suggestions, memo);
   Warnings(json, report.warnings);
+  DecisionField(json, report.decision);
   json.EndObject();
   return json.Take();
 }

@@ -114,7 +114,7 @@ TEST_F(ReportStep, ChangesNoOtherOutputAndIsOffWithoutItsFolder) {
   }
   EXPECT_EQ(memory_->List("Reports", "*")->size(), 3u);
   EXPECT_TRUE(Has(Report(".json"), "\"set\": [\"E\", \"K\"]"));
-  EXPECT_TRUE(Has(Report(".html"), "anti-E (not confirmed) + anti-K (3+3 met)"));
+  EXPECT_TRUE(Has(Report(".html"), "Proposed: anti-E + anti-K"));
   EXPECT_EQ(Report(".cells.txt").rfind("identification-report-cells/1\r\n", 0), 0u);
 }
 
