@@ -29,8 +29,8 @@
 #include "core/startup.h"
 #include "core/user_interface.h"
 #include "identification/report_evidence.h"
-#include "identification/report_json.h"
 #include "identification/report_suggestions.h"
+#include "identification/report_writers.h"
 #include "platform/base/calendar.h"
 #include "platform/files/file_system.h"
 
@@ -259,7 +259,7 @@ class Assistant {
   std::optional<bool> report_carry_;
   PanelLibraryCache panel_library_;
   std::shared_ptr<const report::Library> report_library_;  // of this scan
-  report::LibraryJsonMemo report_json_memo_;               // of the last report written
+  report::WriterMemo report_writer_memo_;                  // of the last report written
   std::string panel_document_path_;                        // the document Import_XML_BtClick found
   std::optional<std::vector<std::string>> panel_folder_names_;
   // The encoding of the result file in hand, kept by the sorter's rewrite.

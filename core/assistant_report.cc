@@ -10,8 +10,7 @@
 #include "core/assistant.h"
 #include "identification/report.h"
 #include "identification/report_cells.h"
-#include "identification/report_html.h"
-#include "identification/report_json.h"
+#include "identification/report_writers.h"
 #include "platform/files/output_names.h"
 
 namespace dorvesta {
@@ -66,13 +65,15 @@ Status Assistant::WriteReportFiles() {
                                     state_.BD,
                                     state_.RDT,
                                     state_.Autotest};
-  DV_ASSIGN_OR_RETURN(const std::string json_path, ReportJsonPath(state_.ReportDest, state_.OID));
-  DV_ASSIGN_OR_RETURN(const std::string page_path, ReportPagePath(state_.ReportDest, state_.OID));
   DV_RETURN_IF_ERROR(
       WriteFileAtomically(fs_, evidence_path, report::WriteEvidenceFile(report.panels)));
-  DV_RETURN_IF_ERROR(WriteFileAtomically(
-      fs_, json_path, report::WriteReportJson(header, report, &report_json_memo_)));
-  return WriteFileAtomically(fs_, page_path, report::WriteReportPage(header, report));
+  for (const report::ReportFormat& format : report::ReportFormats()) {
+    DV_ASSIGN_OR_RETURN(const std::string path,
+                        ReportFilePath(state_.ReportDest, state_.OID, format.extension));
+    DV_RETURN_IF_ERROR(
+        WriteFileAtomically(fs_, path, format.write(header, report, report_writer_memo_)));
+  }
+  return Status::Ok();
 }
 
 int Assistant::ReportCellsPerCandidate() {
