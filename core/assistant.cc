@@ -219,6 +219,7 @@ void Assistant::Timer1Timer() {
   if (!state_.dat_Source.empty()) IntakeAntigramData();
   Button1Click();
   FinishOutputs();
+  WriteReportIndex();
   // What this tick listed decides the readiness of future-dated files at the
   // next; what it no longer lists is forgotten.
   seen_last_tick_ = std::move(seen_this_tick_);

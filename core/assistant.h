@@ -29,6 +29,7 @@
 #include "core/startup.h"
 #include "core/user_interface.h"
 #include "identification/report_evidence.h"
+#include "identification/report_index.h"
 #include "identification/report_suggestions.h"
 #include "identification/report_writers.h"
 #include "platform/base/calendar.h"
@@ -219,8 +220,14 @@ class Assistant {
   // failed report is shown once and never stops the analysis.
   void StartReport();
   void CaptureReportPanel();
+  void NoteReportPicture(const std::string& folder, const std::string& name);
   void WriteReport();
   Status WriteReportFiles();
+  // Rewrites the report folder's index when a report was written in this
+  // tick. A failure is shown once and changes nothing else.
+  void WriteReportIndex();
+  Status WriteReportIndexFiles();
+  int ReportIndexDays();
   // The parts of the report's input that come from files and settings.
   int ReportCellsPerCandidate();
   Result<std::vector<report::EvidencePanel>> ReadCarriedEvidence(const std::string& path);
@@ -260,7 +267,12 @@ class Assistant {
   PanelLibraryCache panel_library_;
   std::shared_ptr<const report::Library> report_library_;  // of this scan
   report::WriterMemo report_writer_memo_;                  // of the last report written
-  std::string panel_document_path_;                        // the document Import_XML_BtClick found
+  // The pictures of the file in hand, for the index; the index's rows as
+  // last written (read once), and those of this tick's reports.
+  std::vector<std::string> report_pictures_;
+  std::optional<std::vector<report::IndexRow>> report_index_rows_;
+  std::vector<report::IndexRow> report_index_added_;
+  std::string panel_document_path_;  // the document Import_XML_BtClick found
   std::optional<std::vector<std::string>> panel_folder_names_;
   // The encoding of the result file in hand, kept by the sorter's rewrite.
   ResultFileEncoding result_file_encoding_ = ResultFileEncoding::kWindows1252;

@@ -2,9 +2,13 @@
 // the panel grid of each closing panel is kept, and after the final picture
 // the report is built from it (with the sample's earlier panels when the
 // candidate list was carried over), the antigen table and the panel
-// documents of the panel folder, and written as "<OID>.html", "<OID>.json"
-// and the evidence file "<OID>.cells.txt". The report is an aid: a failure is
-// shown once and the analysis, its pictures and its uploads go on unchanged.
+// documents of the panel folder, and written as "<OID>.json", "<OID>.html"
+// and the evidence file "<OID>.cells.txt". At the end of each tick that
+// wrote a report, the folder's index of the last days' reports is written
+// again ("index.html", "index.json", "index.txt"). The report is an aid: a
+// failure is shown once and the analysis, its pictures and its uploads go on
+// unchanged.
+#include <algorithm>
 #include <exception>
 
 #include "core/assistant.h"
@@ -12,12 +16,22 @@
 #include "identification/report_cells.h"
 #include "identification/report_writers.h"
 #include "platform/files/output_names.h"
+#include "platform/files/paths.h"
 
 namespace dorvesta {
 
 void Assistant::StartReport() {
   report_panels_.clear();
   report_carry_.reset();
+  report_pictures_.clear();
+}
+
+void Assistant::NoteReportPicture(const std::string& folder, const std::string& name) {
+  if (state_.ReportDest.empty()) return;
+  const std::string path = JoinPath(folder, name);
+  if (std::find(report_pictures_.begin(), report_pictures_.end(), path) == report_pictures_.end()) {
+    report_pictures_.push_back(path);
+  }
 }
 
 void Assistant::CaptureReportPanel() {
@@ -73,7 +87,60 @@ Status Assistant::WriteReportFiles() {
     DV_RETURN_IF_ERROR(
         WriteFileAtomically(fs_, path, format.write(header, report, report_writer_memo_)));
   }
+  std::vector<std::string> links;
+  for (const std::string& picture : report_pictures_) {
+    if (std::optional<std::string> link = report::LinkFrom(state_.ReportDest, picture)) {
+      links.push_back(std::move(*link));
+    }
+  }
+  report_index_added_.push_back(report::IndexRowOf(header, report, std::move(links)));
   return Status::Ok();
+}
+
+void Assistant::WriteReportIndex() {
+  if (state_.ReportDest.empty() || report_index_added_.empty()) return;
+  Status status;
+  try {
+    status = WriteReportIndexFiles();
+  } catch (const std::exception& error) {
+    status = InternalError(std::string("unexpected error: ") + error.what());
+  }
+  report_index_added_.clear();
+  if (!status.ok()) {
+    ReportOnce("index of the identification reports: " + status.message() +
+               " (the reports themselves are written)");
+  }
+}
+
+Status Assistant::WriteReportIndexFiles() {
+  const int days = ReportIndexDays();
+  const std::string rows_path = ReportIndexPath(state_.ReportDest, ".txt");
+  if (!report_index_rows_) {
+    Result<std::string> text = fs_.ReadFile(rows_path);
+    if (!text.ok() && text.status().code() != StatusCode::kNotFound) return text.status();
+    report_index_rows_ = text.ok() ? report::ReadIndexRows(*text) : std::vector<report::IndexRow>();
+  }
+  const std::string now = FormatTimestamp(clock_.Now());
+  std::vector<report::IndexRow> rows =
+      report::UpdateIndex(*report_index_rows_, std::move(report_index_added_), now, days);
+  report_index_added_.clear();
+  // The page and its twin first: the rows file, read at the next start, then
+  // holds nothing the page does not show.
+  DV_RETURN_IF_ERROR(WriteFileAtomically(fs_, ReportIndexPath(state_.ReportDest, ".json"),
+                                         report::WriteIndexJson(rows, now, days)));
+  DV_RETURN_IF_ERROR(WriteFileAtomically(fs_, ReportIndexPath(state_.ReportDest, ".html"),
+                                         report::WriteIndexPage(rows, now, days)));
+  DV_RETURN_IF_ERROR(WriteFileAtomically(fs_, rows_path, report::WriteIndexRows(rows)));
+  report_index_rows_ = std::move(rows);
+  return Status::Ok();
+}
+
+int Assistant::ReportIndexDays() {
+  if (const std::optional<int> days = report::ReadIndexDays(state_.ReportIndexDays)) return *days;
+  ReportOnce("config.ini, setting ReportIndexDays: \"" + state_.ReportIndexDays +
+             "\" is not a whole number from 1 to " + std::to_string(report::kMaxIndexDays) +
+             ": the index shows the last " + std::to_string(report::kDefaultIndexDays) + " days");
+  return report::kDefaultIndexDays;
 }
 
 int Assistant::ReportCellsPerCandidate() {

@@ -47,6 +47,7 @@ Status ReadConfig(const IniFile& ini, Config& c) {
   main("MinFileAge", c.MinFileAge);
   main("ReportDest", c.ReportDest);
   main("ReportCells", c.ReportCells);
+  main("ReportIndexDays", c.ReportIndexDays);
   return Status::Ok();
 }
 

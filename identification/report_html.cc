@@ -252,21 +252,7 @@ std::string PatientText(const ReportHeader& header) {
          (header.birth_date.empty() ? "" : ", born " + ShownDate(header.birth_date));
 }
 
-// The words of the page for the report's codes.
-std::string_view LevelWords(Level level) {
-  switch (level) {
-    case Level::kRuleOfThree:
-      return "rule of three met";
-    case Level::kPAtMost005:
-      return "p \u2264 0.05";
-    case Level::kModified23:
-      return "2 + 3 only: not confirmed";
-    case Level::kNotConfirmed:
-      break;
-  }
-  return "not confirmed";
-}
-
+// The page's words for a zygosity.
 std::string_view ZygosityWords(Zygosity zygosity) {
   switch (zygosity) {
     case Zygosity::kSingle:
@@ -313,7 +299,7 @@ std::string ProbabilityText(const std::optional<Fraction>& p) {
 // "anti-K: rule of three met, 5 reactive K+ and 9 non-reactive K− cells, p = 1/2002"
 std::string MemberText(const CandidateStatistics& s) {
   const std::string name(AntigenName(s.antigen));
-  std::string text = Anti(s.antigen) + ": " + std::string(LevelWords(s.level)) + " \u2014 " +
+  std::string text = Anti(s.antigen) + ": " + std::string(LevelText(s.level)) + " \u2014 " +
                      std::to_string(s.a) + " reactive " + name + "+ and " + std::to_string(s.d) +
                      " non-reactive " + name + "\u2212 " + (s.d == 1 ? "cell" : "cells");
   if (!s.others.empty()) text += " counted on cells negative for " + AntiList(s.others);
@@ -505,7 +491,7 @@ void CandidatesSection(const Report& report, std::string& html) {
                                   antigen) != report.decision.proposed.end();
     std::string why, needed;
     if (member && s != nullptr) {
-      why = std::string(LevelWords(s->level)) + ", p = " + ProbabilityText(s->p);
+      why = std::string(LevelText(s->level)) + ", p = " + ProbabilityText(s->p);
       needed = Confirms(s->level)
                    ? "\u2013"
                    : std::to_string(s->needed_positive) + " reactive Ag+ / " +
@@ -627,7 +613,7 @@ void ProbabilitySection(const Report& report, std::string& html) {
     AddEscaped(ProbabilityText(s.p), html);
     if (s.b_dosage > 0) AddTag("div", DosageNote(s), "note", 1, html);
     html += "</td>";
-    AddTag("td", LevelWords(s.level), Confirms(s.level) ? "good" : "bad", 1, html);
+    AddTag("td", LevelText(s.level), Confirms(s.level) ? "good" : "bad", 1, html);
     AddTag("td", Join(columns, "; "), "", 1, html);
     html += "</tr>";
   }

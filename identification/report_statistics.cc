@@ -144,11 +144,11 @@ std::string_view LevelName(Level level) {
 std::string_view LevelText(Level level) {
   switch (level) {
     case Level::kRuleOfThree:
-      return "3+3 met";
+      return "rule of three met";
     case Level::kPAtMost005:
       return "p \u2264 0.05";
     case Level::kModified23:
-      return "2+3 only";
+      return "2 + 3 only: not confirmed";
     case Level::kNotConfirmed:
       break;
   }

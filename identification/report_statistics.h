@@ -29,7 +29,8 @@ namespace dorvesta::report {
 
 enum class Level { kRuleOfThree, kPAtMost005, kModified23, kNotConfirmed };
 std::string_view LevelName(Level level);  // "rule_of_three", "p_le_0.05", ...
-std::string_view LevelText(Level level);  // "3+3 met", "p ≤ 0.05", "2+3 only", "not confirmed"
+// "rule of three met", "p ≤ 0.05", "2 + 3 only: not confirmed", "not confirmed"
+std::string_view LevelText(Level level);
 
 struct Quadrants {
   std::vector<std::string> a, b, b_dosage, c, d;  // labels, merged order

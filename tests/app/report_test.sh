@@ -10,9 +10,11 @@
 #             outlined); the pages of the anti-E + anti-K and the pan-reactive
 #             samples load in headless Chromium and show their tables;
 #   print     every page printed to PDF by headless Chromium: its pages, their
-#             size and text, and their pictures (report_print_check.py).
+#             size and text, and their pictures (report_print_check.py);
+#   index     the folder's index.html in headless Chromium: its rows, their
+#             links, and searches typed into its box (index_search_check.py).
 # With KEEP_PICTURES=FOLDER the screenshots and a printed page are kept there.
-# Usage: report_test.sh example|browser|print DORVESTA SOURCE_DIR
+# Usage: report_test.sh example|browser|print|index DORVESTA SOURCE_DIR
 set -euo pipefail
 case_name=$1 dorvesta=$2 source_dir=$3
 work=$(mktemp -d)
@@ -100,6 +102,17 @@ print)
     pdftoppm -r 72 -f 1 -l 2 -png "$work/pdf/25B0012448.pdf" "$work/printed"
     keep "$work/printed-1.png" identification-report-printed-page-1.png
     keep "$work/printed-2.png" identification-report-printed-page-2.png
+  fi
+  ;;
+index)
+  index="$work/first/Reports/index.html"
+  [ -f "$index" ] || fail "no index.html in the report folder"
+  "$python" "$source_dir/tests/app/index_search_check.py" "$work/first/Reports" \
+    "$(mktemp -d -p "$work")" || fail "the index in a browser"
+  if [ -n "${KEEP_PICTURES:-}" ]; then
+    chrome "$index" --window-size=1400,520 --screenshot="$work/index.png" >/dev/null ||
+      fail "no screenshot of the index"
+    keep "$work/index.png" identification-report-index.png
   fi
   ;;
 *)
