@@ -26,7 +26,7 @@ std::string Style() {
          "}"
          "table{border-collapse:collapse;margin:4px 0}"
          "th,td{border:1px solid #a0a0a0;padding:2px 5px;vertical-align:top;"
-         "overflow-wrap:anywhere}"
+         "overflow-wrap:break-word}"
          "th{background:" +
          ToHex(kButtonFace) +
          ";text-align:left}"
@@ -84,14 +84,15 @@ std::string Style() {
          "border-bottom:1px solid #000}"
          "table.sign th{border:none;background:none;padding:14px 8px 2px 0}"
          "@page{size:A4 portrait;margin:16mm 12mm 16mm 12mm;"
-         "@bottom-right{content:\"Page \" counter(page) \" of \" counter(pages);font-size:9pt}}"
+         "@bottom-right{content:\"Page \" counter(page) \" of \" "
+         "counter(pages);font-size:9pt;font-family:Tahoma,Verdana,sans-serif}}"
          "@page cells{size:A4 landscape;margin:14mm 10mm 14mm 10mm}"
          "@media print{body{margin:0;font-size:10px}h2{break-after:avoid}"
          "table{break-inside:auto}tr{break-inside:avoid}"
          ".cells{page:cells;break-before:page;break-after:page}"
          "table.grid{font-size:9px;width:100%}table.grid td,table.grid th{padding:1px "
          "2px;min-width:0}"
-         "table.grid td.special{white-space:normal;max-width:9em}"
+         "table.grid td.special{white-space:normal;max-width:9em;overflow-wrap:anywhere}"
          ".sign{break-inside:avoid}}";
 }
 
@@ -761,7 +762,8 @@ std::string WriteReportPage(const ReportHeader& header, const Report& report) {
   // Every printed page names the sample and the patient at its top.
   const std::string running =
       "@page{@top-left{content:" +
-      CssString("Sample " + header.sample + " \u00b7 " + PatientText(header)) + ";font-size:9pt}}";
+      CssString("Sample " + header.sample + " \u00b7 " + PatientText(header)) +
+      ";font-size:9pt;font-family:Tahoma,Verdana,sans-serif}}";
   std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>" +
                      EscapeHtml("Identification report " + header.sample) + "</title><style>" +
                      Style() + running + "</style></head><body>\n";

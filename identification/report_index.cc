@@ -174,7 +174,7 @@ constexpr std::string_view kIndexStyle =
     "h1{font-size:19px;margin:0 0 6px}"
     "table{border-collapse:collapse;margin:8px 0;width:100%}"
     "th,td{border:1px solid #a0a0a0;padding:3px 6px;text-align:left;vertical-align:top;"
-    "overflow-wrap:anywhere}"
+    "overflow-wrap:break-word}"
     "thead th{background:#F0F0F0}"
     "tr.dayhead th{background:#1f4e9c;color:#fff}"
     "tr.attention td{background:#fff3c4}"

@@ -8,7 +8,8 @@
 #   browser   every page read by a conforming HTML parser (report_page_check.py:
 #             the decision first, no code shown raw, the proposal's columns
 #             outlined); the pages of the anti-E + anti-K and the pan-reactive
-#             samples load in headless Chromium and show their tables;
+#             samples load in headless Chromium and show their tables, and a
+#             special typing of 300 characters does not widen the page;
 #   print     every page printed to PDF by headless Chromium: its pages, their
 #             size and text, and their pictures (report_print_check.py);
 #   index     the folder's index.html in headless Chromium: its rows, their
@@ -47,8 +48,13 @@ chrome() {  # chrome PAGE OPTIONS...: headless Chromium on a page of the report 
     --user-data-dir="$(mktemp -d -p "$work")" --hide-scrollbars "$@" "file://$page" \
     2>>"$work/chrome-err.log"
 }
-keep() {  # keep FILE NAME: a picture for doc/, with KEEP_PICTURES set
-  if [ -n "${KEEP_PICTURES:-}" ]; then cp "$1" "$KEEP_PICTURES/$2"; fi
+keep() {  # keep FILE NAME [trim]: a picture for doc/, with KEEP_PICTURES set
+  [ -n "${KEEP_PICTURES:-}" ] || return 0
+  if [ "${3:-}" = trim ]; then  # a screenshot without the window's empty part
+    convert "$1" -trim +repage -bordercolor white -border 16 "$KEEP_PICTURES/$2"
+  else
+    cp "$1" "$KEEP_PICTURES/$2"
+  fi
 }
 
 case $case_name in
@@ -73,9 +79,9 @@ browser)
                 'every conclusion below is to be reviewed' 'Performed by'; do
       grep -qF -- "$part" "$work/dom.html" || fail "the page of $sample shows no \"$part\""
     done
-    chrome "$page" --window-size=1400,2100 --screenshot="$work/$sample.png" >/dev/null ||
+    chrome "$page" --window-size=1400,3000 --screenshot="$work/$sample.png" >/dev/null ||
       fail "no screenshot of $sample"
-    [ "$(identify -format '%w %h' "$work/$sample.png")" = "1400 2100" ] || fail "screenshot size"
+    [ "$(identify -format "%w %h" "$work/$sample.png")" = "1400 3000" ] || fail "screenshot size"
     # Not a blank picture: the red headings and the yellow reactions are there.
     colours=$(convert "$work/$sample.png" -format '%k' info:)
     [ "$colours" -gt 50 ] || fail "the screenshot of $sample holds $colours colours"
@@ -85,8 +91,10 @@ browser)
   done
   grep -qF 'Pan-reactive: every tested cell reacted' "$work/first/Reports/25B0012470.html" ||
     fail "the pan-reactive page does not say so"
-  keep "$work/25B0012448.png" identification-report-anti-e-anti-k.png
-  keep "$work/25B0012470.png" identification-report-pan-reactive.png
+  "$python" "$source_dir/tests/app/report_width_check.py" "$work/first/Reports/25B0012448.html" \
+    "$(mktemp -d -p "$work")" || fail "a long special typing widens the page"
+  keep "$work/25B0012448.png" identification-report-anti-e-anti-k.png trim
+  keep "$work/25B0012470.png" identification-report-pan-reactive.png trim
   ;;
 print)
   mkdir "$work/pdf"
@@ -112,7 +120,7 @@ index)
   if [ -n "${KEEP_PICTURES:-}" ]; then
     chrome "$index" --window-size=1400,520 --screenshot="$work/index.png" >/dev/null ||
       fail "no screenshot of the index"
-    keep "$work/index.png" identification-report-index.png
+    keep "$work/index.png" identification-report-index.png trim
   fi
   ;;
 *)
