@@ -6,7 +6,7 @@ the grid of cells tested, reactive grades marked.
 
 Usage: report_page_check.py REPORT_FOLDER
   The folder holds the reports of the example workspace and of the
-  pan-reactive sample 25B0012470.
+  pan-reactive sample 25B0012470, and their index.
 """
 import json
 import os
@@ -123,6 +123,13 @@ def main():
     check("the pan-reactive sample is there", "25B0012470" in samples)
     for sample in samples:
         check_page(folder, sample)
+    # The index: well-formed, one row per sample, its one script inline.
+    index = parse(os.path.join(folder, "index.html"))
+    if index is not None:
+        rows = [tr for tr in index.iter(NS + "tr") if "sample" in classes(tr)]
+        check(f"index: {len(rows)} rows for {len(samples)} samples", len(rows) == len(samples))
+        scripts = list(index.iter(NS + "script"))
+        check("index: one inline script", len(scripts) == 1 and not scripts[0].get("src"))
     for failure in failures:
         print("FAIL:", failure)
     if failures:
