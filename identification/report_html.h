@@ -1,8 +1,8 @@
 // The identification report as one self-contained page ("<OID>.html") for
 // the person in charge: inline style, no script, no outside resource, every
 // text escaped. It says plainly that it is an aid and that every conclusion
-// is to be reviewed. It renders the report's decisions (identification/
-// report_decisions.h) and decides nothing itself.
+// is to be reviewed. It renders the report's decisions
+// (identification/report_decisions.h) and decides nothing itself.
 //
 // Sections: header and notice; the proposal (what is proposed with its
 // levels, the warnings, the next step); the remaining candidates; the grid of
