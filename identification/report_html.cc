@@ -71,7 +71,7 @@ std::string Style() {
          red + ";color:" + white +
          "}"
          "table.grid .set{border-left:3px solid #1f4e9c;border-right:3px solid #1f4e9c}"
-         "table.grid thead tr:first-child th.set{border-top:3px solid #1f4e9c}"
+         "table.grid thead tr:last-child th.set{border-top:3px solid #1f4e9c}"
          "table.grid tbody tr:last-child td.set{border-bottom:3px solid #1f4e9c}"
          ".good{color:#007a00;font-weight:bold}"
          ".bad{color:" +
@@ -84,14 +84,14 @@ std::string Style() {
          "border-bottom:1px solid #000}"
          "table.sign th{border:none;background:none;padding:14px 8px 2px 0}"
          "@page{size:A4 portrait;margin:16mm 12mm 16mm 12mm;"
-         "@bottom-right{content:\"Page \" counter(page) \" of \" "
-         "counter(pages);font-size:9pt;font-family:Tahoma,Verdana,sans-serif}}"
+         "@bottom-right{content:\"Page \" counter(page) \" of \" counter(pages);"
+         "font-size:9pt;font-family:Tahoma,Verdana,sans-serif}}"
          "@page cells{size:A4 landscape;margin:14mm 10mm 14mm 10mm}"
          "@media print{body{margin:0;font-size:10px}h2{break-after:avoid}"
          "table{break-inside:auto}tr{break-inside:avoid}"
          ".cells{page:cells;break-before:page;break-after:page}"
-         "table.grid{font-size:9px;width:100%}table.grid td,table.grid th{padding:1px "
-         "2px;min-width:0}"
+         "table.grid{font-size:9px;width:100%}"
+         "table.grid td,table.grid th{padding:1px 2px;min-width:0}"
          "table.grid td.special{white-space:normal;max-width:9em;overflow-wrap:anywhere}"
          ".sign{break-inside:avoid}}";
 }
@@ -297,7 +297,7 @@ std::string ProbabilityText(const std::optional<Fraction>& p) {
   return FractionText(*p) + " \u2248 " + decimal;
 }
 
-// "anti-K: rule of three met, 5 reactive K+ and 9 non-reactive K− cells, p = 1/2002"
+// "anti-K: rule of three met — 5 reactive K+ and 9 non-reactive K− cells, p = 1/2002 ≈ ..."
 std::string MemberText(const CandidateStatistics& s) {
   const std::string name(AntigenName(s.antigen));
   std::string text = Anti(s.antigen) + ": " + std::string(LevelText(s.level)) + " \u2014 " +
@@ -318,8 +318,8 @@ std::string MemberText(const CandidateStatistics& s) {
   return text;
 }
 
-// The note under a probability that heterozygous non-reactive cells would
-// change: not a second verdict, as such a cell can neither exclude.
+// The note under a probability with the heterozygous non-reactive cells
+// counted too: not a second verdict, as such a cell cannot exclude either.
 std::string DosageNote(const CandidateStatistics& s) {
   return "Note: with the " + std::to_string(s.b_dosage) + " heterozygous non-reactive cell" +
          std::string(s.b_dosage == 1 ? "" : "s") +
@@ -467,11 +467,12 @@ void ProposalSection(const ReportHeader& header, const Report& report, std::stri
   html += "</section>";
 }
 
-// What a candidate outside the explanation still needs to be ruled out.
-std::string RuleOutNeed(int antigen) {
-  const std::string name(AntigenName(antigen));
-  const std::optional<int> partner = PartnerOf(antigen);
-  if (!partner) return "a non-reactive " + name + "+ cell";
+// What a candidate outside the explanation still needs to be ruled out,
+// under the rule the audit applies to it.
+std::string RuleOutNeed(const AuditEntry& entry) {
+  const std::string name(AntigenName(entry.antigen));
+  const std::optional<int> partner = PartnerOf(entry.antigen);
+  if (entry.single || !partner) return "a non-reactive " + name + "+ cell";
   return "a non-reactive " + name + "+ " + std::string(AntigenName(*partner)) +
          "\u2212 cell (homozygous)";
 }
@@ -504,7 +505,7 @@ void CandidatesSection(const Report& report, std::string& html) {
         would.push_back(Label(excluder.lot, excluder.cell));
       }
       if (!would.empty()) why += ": " + Join(would, ", ");
-      needed = RuleOutNeed(antigen);
+      needed = RuleOutNeed(entry);
     }
     const std::optional<AntigenReference>& reference = report.reference[antigen];
     html += "<tr>";
