@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/assistant.h"
 #include "core/startup.h"
@@ -38,7 +39,8 @@ constexpr char kUsage[] =
     "       dorvesta --help | --version\n"
     "\n"
     "  --config FILE  read the settings from FILE (it must exist) instead of\n"
-    "                 config.ini beside the program (the defaults apply without it)\n"
+    "                 config.ini beside the program (the defaults apply without it);\n"
+    "                 --config=FILE says the same\n"
     "  --headless     no window: errors go to standard error, notices to standard output\n"
     "  --once         start up, check the watched folders once, and exit: status 0 when\n"
     "                 nothing was reported, 1 otherwise\n"
@@ -50,17 +52,22 @@ constexpr char kUsage[] =
     "Every event is written to log/log.txt in the working folder.\n";
 
 // The options, or the text of what is wrong with them.
-dorvesta::Result<Options> ParseOptions(int argc, char** argv) {
+dorvesta::Result<Options> ParseOptions(const std::vector<std::string>& args) {
   Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (arg == "--config") {
       // The value is the next argument, unless that is an option itself:
       // "--config --headless" must not read settings from "--headless".
-      if (i + 1 >= argc || std::string(argv[i + 1]).starts_with("--")) {
+      if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
         return dorvesta::InvalidError("the option --config needs a file name");
       }
-      options.config_path = argv[++i];
+      options.config_path = args[++i];
+    } else if (arg.starts_with("--config=")) {
+      options.config_path = arg.substr(std::string_view("--config=").size());
+      if (options.config_path.empty()) {
+        return dorvesta::InvalidError("the option --config needs a file name");
+      }
     } else if (arg == "--headless") {
       options.headless = true;
     } else if (arg == "--once") {
@@ -208,7 +215,8 @@ dorvesta::Assistant::Environment SystemEnvironment(dorvesta::Env& system, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const dorvesta::Result<Options> parsed = ParseOptions(argc, argv);
+  dorvesta::Env& system = dorvesta::Env::Default();
+  const dorvesta::Result<Options> parsed = ParseOptions(system.Arguments(argc, argv));
   if (!parsed.ok()) {
     std::fprintf(stderr, "dorvesta: error: %s (dorvesta --help lists the options)\n",
                  parsed.status().message().c_str());
@@ -223,7 +231,6 @@ int main(int argc, char** argv) {
     std::printf("Dorvesta %s\n", dorvesta::GetAppVersionStr().c_str());
     return 0;
   }
-  dorvesta::Env& system = dorvesta::Env::Default();
   system.CatchStopRequests(dorvesta::RequestStop);
   system.KeepLargeBuffersForReuse();
   dorvesta::SetFontLocator([&system] { return system.LocateFonts(); });

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/calendar.h"
 #include "platform/base/status.h"
@@ -32,6 +33,10 @@ class Env {
   virtual const Clock& LocalClock() = 0;
   // The program's own file, as a full path.
   virtual std::string ExecutablePath() = 0;
+  // The command line's arguments after the program's name, as UTF-8.
+  // `argc` and `argv` are main's; on Windows they are in the ANSI code page,
+  // which cannot hold every name, and the wide command line is read instead.
+  virtual std::vector<std::string> Arguments(int argc, char** argv) = 0;
 
   // From now on a request to stop (SIGINT or SIGTERM; on Windows Ctrl+C or
   // the closing of the console) calls `on_stop`, which must do no more than

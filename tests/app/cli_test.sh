@@ -94,7 +94,31 @@ settings)
     [ "$status" -ne 0 ] || fail "$setting was accepted"
     grep -q "setting ${setting%%=*}" err.txt || fail "the message does not name ${setting%%=*}"
   done
+  # Settings the program would not read as meant: named, with what to write.
+  while IFS='|' read -r setting named; do
+    printf '[Main]\nSource=in\n%s\n' "$setting" >config.ini
+    run
+    [ "$status" -ne 0 ] || fail "$setting was accepted"
+    grep -qF "$named" err.txt || fail "the message for $setting does not say: $named"
+  done <<'EOF'
+InfoTolls=LIS|unknown setting "InfoTolls" in [Main] (the nearest known one is InfoToLis)
+Autores=BOTH ; both|setting Autores "BOTH ; both": allowed is NO, YES or BOTH
+Source=again|the setting Source is given a second time (first on line 2)
+EOF
   [ -e in/RE1.tra ] && [ -e in/XY1.tra ] || fail "a file was deleted"
+  # --config=FILE, names outside the 8-bit code page (the Windows build takes
+  # them through the wide-character calls), a folder name with an accent in
+  # a file saved as UTF-8 without a byte-order mark, and the start-up line
+  # that says what is off.
+  mkdir Résultats-Αναλύσεις && touch -d '1 minute ago' Résultats-Αναλύσεις/XY2.tra
+  printf '[Main]\nSource=R\xc3\xa9sultats-\xce\x91\xce\xbd\xce\xb1\xce\xbb\xcf\x8d\xcf\x83\xce\xb5\xce\xb9\xcf\x82\n' >ρυθμίσεις.ini
+  status=0; "$dorvesta" --config=ρυθμίσεις.ini --headless --once >out.txt 2>err.txt || status=$?
+  [ "$status" -eq 0 ] || fail "--config= with a UTF-8 file gave status $status"
+  [ ! -e Résultats-Αναλύσεις/XY2.tra ] || fail "the folder Résultats-Αναλύσεις was not scanned"
+  grep -q 'no LIS upload (InfoToLis is empty)' out.txt &&
+    grep -q 'no identification (Autores=NO)' out.txt || fail "the start-up line does not say what is off"
+  status=0; "$dorvesta" --config= --headless >out.txt 2>err.txt || status=$?
+  [ "$status" -eq 2 ] || fail "--config= without a file gave status $status"
   status=0; "$dorvesta" --config missing.ini --headless --once >out.txt 2>err.txt || status=$?
   [ "$status" -ne 0 ] && grep -q 'missing.ini' err.txt || fail "a missing --config file was accepted"
   status=0; "$dorvesta" --config --headless >out.txt 2>err.txt || status=$?

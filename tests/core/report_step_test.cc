@@ -159,13 +159,12 @@ TEST_F(ReportStep, TheIndexListsTheLastDaysSamplesAcrossRestarts) {
 
 TEST_F(ReportStep, AnIndexThatCannotBeWrittenIsSaidOnceAndTheReportsStay) {
   ASSERT_TRUE(memory_->CreateDirectory("Reports").ok());
-  Start("ReportDest=Reports\nReportIndexDays=seven\n");
+  Start("ReportDest=Reports\n");
   fs_->FailWhen(FaultyFileSystem::Op::kWrite, "Reports/index");
   Analyse("RE1.tra", Patient("25B0000001") + Screen("E,K"));
   Analyse("RE2.tra", Patient("25B0000002") + Screen("E,K"));
-  ASSERT_EQ(ui_.errors.size(), 2u);
-  EXPECT_TRUE(Has(ui_.errors[0], "setting ReportIndexDays: \"seven\"")) << ui_.errors[0];
-  EXPECT_TRUE(Has(ui_.errors[1], "index of the identification reports")) << ui_.errors[1];
+  ASSERT_EQ(ui_.errors.size(), 1u);
+  EXPECT_TRUE(Has(ui_.errors[0], "index of the identification reports")) << ui_.errors[0];
   EXPECT_TRUE(memory_->FileExists("Reports/25B0000002.html"));
   EXPECT_FALSE(memory_->FileExists("Reports/index.html"));
 }
@@ -207,12 +206,11 @@ TEST_F(ReportStep, CarriesTheEarlierPanelsExactlyWhenTheCandidateListIsCarried) 
 
 TEST_F(ReportStep, SaysOnceWhatItCannotUseAndWritesTheReportAllTheSame) {
   ASSERT_TRUE(memory_->WriteFile("GridSource/BROKEN.xml", "not a panel document").ok());
-  Start("ReportDest=Reports\nReportCells=many\n");
+  Start("ReportDest=Reports\n");
   Analyse("RE1.tra", Patient() + Screen("E,K") + PanelC("E,K"));
   Analyse("RE2.tra", Patient() + Screen("E,K") + PanelC("E,K"));
-  ASSERT_EQ(ui_.errors.size(), 2u);
-  EXPECT_TRUE(Has(ui_.errors[0], "ReportCells: \"many\"")) << ui_.errors[0];
-  EXPECT_TRUE(Has(ui_.errors[1], "GridSource/BROKEN.xml")) << ui_.errors[1];
+  ASSERT_EQ(ui_.errors.size(), 1u);
+  EXPECT_TRUE(Has(ui_.errors[0], "GridSource/BROKEN.xml")) << ui_.errors[0];
   const std::string json = Report(".json");
   EXPECT_TRUE(Has(json, "\"cells_per_candidate\": 3"));
   EXPECT_TRUE(Has(json, "{\"lot\": \"RC7310\""));

@@ -9,7 +9,7 @@
 # the working folders), the tools in tools\, the Tahoma-metric faces of
 # Debian's fonts-wine in fonts\ (the pictures are then those of the Linux
 # build, pixel for pixel), README-Windows.txt, and in licences\ the licence
-# of everything inside: the programs link libjpeg-turbo, FreeType and SDL2,
+# of everything inside: the programs link libjpeg-turbo, FreeType, SDL2 and pugixml,
 # and the compiler's runtime (libstdc++, libgcc, winpthreads) statically.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -46,6 +46,7 @@ licence() {  # licence PACKAGE FILE: the Debian copyright file of PACKAGE
 licence fonts-wine fonts-wine.txt
 licence libjpeg62-turbo libjpeg-turbo.txt
 licence libfreetype6 freetype.txt
+licence libpugixml1v5 pugixml.txt
 licence libsdl2-2.0-0 sdl2.txt
 licence mingw-w64-x86-64-dev mingw-w64-runtime-and-winpthreads.txt
 licence gcc-mingw-w64-x86-64-posix-runtime gcc-runtime.txt

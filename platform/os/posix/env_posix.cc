@@ -78,6 +78,10 @@ class PosixEnv final : public Env {
     return length <= 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(length));
   }
 
+  std::vector<std::string> Arguments(int argc, char** argv) override {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+  }
+
   void CatchStopRequests(void (*on_stop)()) override {
     stop_callback = on_stop;
     struct sigaction action {};

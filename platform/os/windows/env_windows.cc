@@ -2,12 +2,17 @@
 // time, the program's path, console control events as stop requests, the
 // fonts beside the program, the window through SDL2.
 #include <windows.h>
+
+// After windows.h, which it needs.
+#include <shellapi.h>
 // The system's macro would rename our FileSystem::CreateDirectory here.
 #undef CreateDirectory
 
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/files/paths.h"
 #include "platform/os/env.h"
@@ -89,6 +94,16 @@ class WindowsEnv final : public Env {
       if (length < buffer.size()) return NarrowName(std::wstring_view(buffer.data(), length));
       buffer.resize(buffer.size() * 2);
     }
+  }
+
+  std::vector<std::string> Arguments(int, char**) override {
+    int count = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    if (wide == nullptr) return arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(NarrowName(wide[i]));
+    ::LocalFree(wide);
+    return arguments;
   }
 
   void CatchStopRequests(void (*on_stop)()) override {
