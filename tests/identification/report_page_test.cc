@@ -7,6 +7,7 @@
 #include "identification/report.h"
 #include "identification/report_html.h"
 #include "identification/report_json.h"
+#include "panel/panel_layout.h"
 #include "tests/identification/report_fixtures.h"
 
 namespace dorvesta::report {
@@ -181,6 +182,31 @@ TEST(ReportPage, MarksThePatternOfTheGrid) {
   EXPECT_EQ(Count(page, "class=\"first\""), 2);
   const std::size_t row3 = page.find("<td class=\"ex\">3</td>");
   EXPECT_EQ(Count(page.substr(row3), "class=\"first\""), 1);
+}
+
+TEST(ReportPage, KeepsBothGradesOfTwoColumnsWithOneHeading) {
+  // Two runs of one program: a 3+ then a 1+ under "PnC", both kept in the
+  // JSON and on the page.
+  using namespace panel;
+  StringGrid grid = MakePanelGrid();
+  grid.SetRowCount(4);  // groups, headings, cell 1, legend
+  grid.SetText(AntigenColumn(8), kColumnHeadingRow, "K");
+  grid.SetText(ResultColumn(1), kColumnHeadingRow, "PnC");
+  grid.SetText(ResultColumn(2), kColumnHeadingRow, "PnC");
+  grid.SetText(kCellNumberColumn, 2, "1");
+  grid.SetText(AntigenColumn(8), 2, "+");
+  grid.SetText(ResultColumn(1), 2, "3+");
+  grid.SetText(ResultColumn(2), 2, "1+");
+  ReportInput input;
+  input.panels = {SnapshotPanel(grid, "RE1.tra", "L1", "PANEL C")};
+  input.conso_chain = Chain({"K"});
+  const Report report = BuildReport(std::move(input));
+  const std::string second = "column " + std::to_string(ResultColumn(2));
+  const std::string json = WriteReportJson(Header(), report);
+  EXPECT_TRUE(Has(json, "\"reactions\": {\"PnC\": \"3+\", \"" + second + "\": \"1+\"}"));
+  const std::string page = WriteReportPage(Header(), report);
+  EXPECT_TRUE(Has(page, "<th>PnC</th><th>" + second + "</th>"));
+  EXPECT_TRUE(Has(page, "<td class=\"pos\">3+</td><td class=\"pos\">1+</td>"));
 }
 
 TEST(ReportJson, WritesTheFieldsOfTheFormat) {
