@@ -600,13 +600,15 @@ TEST(AnalysisOfSamples, ASecondSampleGivesTheOutputsItWouldGiveAlone) {
 }
 
 // Attributes the analysis does not read, in front of those it reads, a
-// result in a comment, and attributes over several lines change nothing.
+// result in a comment, attributes over several lines and a character
+// reference for a letter change nothing.
 TEST(AnalysisOfSamples, ASpelledFileGivesTheOutputsOfThePlainOne) {
   const std::string plain =
       ExampleResultFile(Patient() + PanelC("antibodies: E,K") + Screen("antibodies: K"));
   std::string spelled = ReplacedAll(plain, " URValue=\"", "\r\n     RawURValue=\"30\" URValue=\"");
   spelled = ReplacedAll(spelled, "SampleID=\"", "ParentSampleID=\"25B0099999\" SampleID=\"");
   spelled = ReplacedAll(spelled, "FamilyName=\"", "BirthFamilyName=\"SMITH\" FamilyName=\"");
+  spelled = ReplacedAll(spelled, "M\xDCLLER", "M&#xDC;LLER");
   spelled = ReplacedAll(spelled, "   </Test>",
                         "   <!-- <Result Hole=\"1\" URClassName=\"Panel C cell 1\" "
                         "URValue=\"40\"/> -->\r\n   </Test>");
