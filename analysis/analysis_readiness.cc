@@ -32,6 +32,7 @@ std::string CheckSample(ReadySample& ready, bool sort, const TestProgramLookup& 
                : placeable.unknown + ": no reaction can be placed";
   }
   ready.rows = std::move(placeable.rows);
+  ready.OID = std::move(data.OID);
   return {};
 }
 

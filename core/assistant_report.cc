@@ -15,6 +15,7 @@
 #include "identification/report.h"
 #include "identification/report_cells.h"
 #include "identification/report_writers.h"
+#include "platform/base/abandon.h"
 #include "platform/files/output_names.h"
 #include "platform/files/paths.h"
 
@@ -93,19 +94,27 @@ Status Assistant::WriteReportFiles() {
       links.push_back(std::move(*link));
     }
   }
-  report_index_added_.push_back(report::IndexRowOf(header, report, std::move(links)));
+  // The sample's row waits beside its report until the index takes it at
+  // the end of the check: on disk before the result file is deleted, so
+  // that a run stopped in between still lists the sample at its next start.
+  DV_ASSIGN_OR_RETURN(const std::string row_path,
+                      ReportFilePath(state_.ReportDest, state_.OID, report::kIndexRowExtension));
+  DV_RETURN_IF_ERROR(WriteFileAtomically(
+      fs_, row_path,
+      report::WriteIndexRows({report::IndexRowOf(header, report, std::move(links))})));
+  report_index_row_files_.push_back(row_path);
   return Status::Ok();
 }
 
 void Assistant::WriteReportIndex() {
-  if (state_.ReportDest.empty() || report_index_added_.empty()) return;
+  // Once the rows are read, only a check that wrote a report changes them.
+  if (state_.ReportDest.empty() || (report_index_rows_ && report_index_row_files_.empty())) return;
   Status status;
   try {
     status = WriteReportIndexFiles();
   } catch (const std::exception& error) {
     status = InternalError(std::string("unexpected error: ") + error.what());
   }
-  report_index_added_.clear();
   if (!status.ok()) {
     ReportOnce("index of the identification reports: " + status.message() +
                " (the reports themselves are written)");
@@ -116,14 +125,33 @@ Status Assistant::WriteReportIndexFiles() {
   const int days = ReportIndexDays();
   const std::string rows_path = ReportIndexPath(state_.ReportDest, ".txt");
   if (!report_index_rows_) {
+    // At the first check after a start: the rows written, and the rows of
+    // samples that a stopped run analysed but did not put in the index.
     Result<std::string> text = fs_.ReadFile(rows_path);
     if (!text.ok() && text.status().code() != StatusCode::kNotFound) return text.status();
+    DV_ASSIGN_OR_RETURN(
+        const std::vector<std::string> waiting,
+        fs_.ListFileNames(state_.ReportDest, "*" + std::string(report::kIndexRowExtension)));
+    for (const std::string& name : waiting) {
+      const std::string path = JoinPath(state_.ReportDest, name);
+      if (std::find(report_index_row_files_.begin(), report_index_row_files_.end(), path) ==
+          report_index_row_files_.end()) {
+        report_index_row_files_.push_back(path);
+      }
+    }
     report_index_rows_ = text.ok() ? report::ReadIndexRows(*text) : std::vector<report::IndexRow>();
+  }
+  if (report_index_row_files_.empty()) return Status::Ok();
+  std::vector<report::IndexRow> added;
+  for (const std::string& path : report_index_row_files_) {
+    Result<std::string> text = fs_.ReadFile(path);
+    if (!text.ok() && text.status().code() == StatusCode::kNotFound) continue;
+    DV_RETURN_IF_ERROR(text.status());
+    for (report::IndexRow& row : report::ReadIndexRows(*text)) added.push_back(std::move(row));
   }
   const std::string now = FormatTimestamp(clock_.Now());
   std::vector<report::IndexRow> rows =
-      report::UpdateIndex(*report_index_rows_, std::move(report_index_added_), now, days);
-  report_index_added_.clear();
+      report::UpdateIndex(*report_index_rows_, std::move(added), now, days);
   // The page and its twin first: the rows file, read at the next start, then
   // holds nothing the page does not show.
   DV_RETURN_IF_ERROR(WriteFileAtomically(fs_, ReportIndexPath(state_.ReportDest, ".json"),
@@ -132,6 +160,10 @@ Status Assistant::WriteReportIndexFiles() {
                                          report::WriteIndexPage(rows, now, days)));
   DV_RETURN_IF_ERROR(WriteFileAtomically(fs_, rows_path, report::WriteIndexRows(rows)));
   report_index_rows_ = std::move(rows);
+  // A row file left behind is taken again at the next start, where the
+  // sample's newer row stays.
+  for (const std::string& path : report_index_row_files_) IgnoreFailure(fs_.RemoveFile(path));
+  report_index_row_files_.clear();
   return Status::Ok();
 }
 
@@ -159,6 +191,10 @@ Result<std::vector<report::EvidencePanel>> Assistant::ReadCarriedEvidence(const 
   // Without the file (the folder was set later, or the file was lost) the
   // report explains the earlier exclusions as carried.
   Result<std::string> text = fs_.ReadFile(path);
+  if (text.ok() && !report::IsWholeEvidenceFile(*text)) {
+    SetAside(path, "the evidence file of the identification report is not whole");
+    return std::vector<report::EvidencePanel>();
+  }
   if (text.ok()) return report::ReadEvidenceFile(*text);
   if (text.status().code() == StatusCode::kNotFound) return std::vector<report::EvidencePanel>();
   return text.status();

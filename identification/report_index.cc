@@ -225,8 +225,13 @@ IndexRow IndexRowOf(const ReportHeader& header, const Report& report,
 std::vector<IndexRow> UpdateIndex(std::vector<IndexRow> rows, std::vector<IndexRow> added,
                                   std::string_view now, int days) {
   for (IndexRow& row : added) {
-    std::erase_if(rows, [&](const IndexRow& old) { return old.sample == row.sample; });
-    rows.push_back(std::move(row));
+    const auto kept = std::find_if(rows.begin(), rows.end(),
+                                   [&](const IndexRow& old) { return old.sample == row.sample; });
+    if (kept == rows.end()) {
+      rows.push_back(std::move(row));
+    } else if (kept->generated <= row.generated) {
+      *kept = std::move(row);
+    }
   }
   const std::optional<std::int64_t> now_seconds = SecondsOf(now);
   if (now_seconds) {

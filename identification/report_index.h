@@ -1,7 +1,9 @@
 // The day's work: one row per sample whose report was written in the last
 // days, kept in the report folder as a page to read ("index.html", with a
 // search box), its JSON twin ("index.json") and the rows they are written
-// from ("index.txt"). Every file is written whole from the rows.
+// from ("index.txt"). Every file is written whole from the rows; a new row
+// waits in a file of its own ("<OID>.index-row.txt", the same format) until
+// the index takes it.
 //
 // The rows file, UTF-8, lines ending with CR LF:
 //   identification-report-index/1
@@ -23,6 +25,9 @@
 namespace dorvesta::report {
 
 inline constexpr std::string_view kIndexRowsFormat = "identification-report-index/1";
+// A sample's row, in the rows file's format, waits as "<OID><extension>"
+// until the index takes it.
+inline constexpr std::string_view kIndexRowExtension = ".index-row.txt";
 inline constexpr std::string_view kIndexFormat = "identification-report-index/1";
 inline constexpr int kDefaultIndexDays = 7;
 inline constexpr int kMaxIndexDays = 366;
@@ -43,7 +48,8 @@ struct IndexRow {
 IndexRow IndexRowOf(const ReportHeader& header, const Report& report,
                     std::vector<std::string> pictures);
 
-// The rows with `row` in place of the earlier row of its sample, without
+// The rows with each of `added` in place of the older row of its sample (a
+// row older than the one kept is left out), without
 // those written more than `days` days before `now` ("yyyymmddhhnnss"), in
 // the order of the index: by day of writing, newest day first; within a
 // day, rows with warnings first, then newest first.

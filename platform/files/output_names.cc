@@ -35,6 +35,10 @@ Result<std::string> ReportFilePath(std::string_view ReportDest, std::string_view
   return SamplePath(ReportDest, OID, extension);
 }
 
+Result<std::string> SampleJournalPath(std::string_view OID) {
+  return SamplePath(kSampleJournalFolder, OID, ".txt");
+}
+
 Result<std::string> EvidenceFilePath(std::string_view ReportDest, std::string_view OID) {
   return ReportFilePath(ReportDest, OID, ".cells.txt");
 }

@@ -14,7 +14,7 @@ reference_files() { cp "$source_dir/examples/workspace/"{ag.aes,sequence.txt,"Co
 case $case_name in
 startup)
   # Working folders and the log appear, old files are purged, result files
-  # without the prefix are deleted, the others are analysed.
+  # without the prefix are set aside in Ignored/, the others are analysed.
   reference_files
   # A writer's file stays young for the whole run, however long the
   # program takes to start (Wine on a busy machine takes seconds).
@@ -29,12 +29,12 @@ startup)
     [ -d "$folder" ] || fail "no folder $folder"
   done
   grep -q '  start-up of Dorvesta ' log/log.txt || fail "no start-up line in the log"
-  grep -q '  deleted in/XY1.tra: its name does not begin with the prefix "RE"' log/log.txt ||
-    fail "the log does not name the deleted file"
+  grep -q '  moved in/XY1.tra to Ignored/XY1.tra: its name does not begin with the prefix "RE"' \
+    log/log.txt || fail "the log does not name the file set aside"
   grep -q '  waiting: in/XY2.tra: last written less than 30 s ago' log/log.txt ||
     fail "the log does not say why in/XY2.tra waits"
   [ -e in/XY2.tra ] || fail "a file still being written was deleted"
-  [ ! -e in/XY1.tra ] || fail "a result file without the prefix was kept"
+  [ ! -e in/XY1.tra ] && [ -f Ignored/XY1.tra ] || fail "a result file without the prefix stayed"
   [ -e in/RE1.txt ] || fail "a file of another extension was touched"
   [ ! -e Consolidated/old.txt ] && [ ! -e Historical_grid/old.xls ] || fail "old files kept"
   [ -e Consolidated/new.txt ] && [ -e Historical_grid/new.xls ] || fail "new files purged"
@@ -150,7 +150,8 @@ folders)
   status=0; timeout 20 "$dorvesta" --config config.ini --headless --once >out.txt 2>err.txt || status=$?
   [ "$status" -eq 1 ] || fail "exit status $status with a FIFO in the result folder"
   grep -q 'in/RE1.tra: it is not a regular file' err.txt || fail "the FIFO was not reported"
-  [ -p in/RE1.tra ] && [ ! -e in/XY1.tra ] || fail "the tick did not go on past the FIFO"
+  [ -p in/RE1.tra ] && [ ! -e in/XY1.tra ] && [ -f Ignored/XY1.tra ] ||
+    fail "the tick did not go on past the FIFO"
   ;;
 *)
   echo "unknown case $case_name"; exit 2 ;;

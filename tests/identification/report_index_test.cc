@@ -41,6 +41,11 @@ TEST(ReportIndex, KeepsTheLastDaysNewestDayFirstWithWarningsFirstInEachDay) {
             (std::vector<std::string>{"warned", "new", "late", "again", "monday", "edge"}));
   // One more day of the setting keeps the oldest one.
   EXPECT_EQ(Samples(UpdateIndex(rows, {}, "20250318120000", 8)).back(), "old");
+  // A row older than the sample's row kept (a row file a stopped run left
+  // behind) does not replace it.
+  const std::vector<IndexRow> kept = UpdateIndex(
+      updated, {Row("again", "20250318090000", {WarningCode::kPolicy})}, "20250318120000", 7);
+  EXPECT_EQ(kept, updated);
 }
 
 TEST(ReportIndex, ReadsBackTheRowsItWrote) {
