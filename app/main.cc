@@ -1,4 +1,5 @@
 // dorvesta [--config FILE] [--headless] [--once] | --help | --version
+// dorvesta [--config FILE] --history PATIENT-ID | --export-history FILE
 //
 // Runs the assistant: start-up, then the timer cycle until a stop request
 // (the file in hand is finished first). --once runs start-up and exactly one
@@ -32,10 +33,13 @@ struct Options {
   bool once = false;
   bool help = false;
   bool version = false;
+  std::string history;         // --history: the patient whose register entries are printed
+  std::string export_history;  // --export-history: the CSV file of every entry
 };
 
 constexpr char kUsage[] =
     "usage: dorvesta [--config FILE] [--headless] [--once]\n"
+    "       dorvesta [--config FILE] --history PATIENT-ID | --export-history FILE\n"
     "       dorvesta --help | --version\n"
     "\n"
     "  --config FILE  read the settings from FILE (it must exist) instead of\n"
@@ -44,6 +48,10 @@ constexpr char kUsage[] =
     "  --headless     no window: errors go to standard error, notices to standard output\n"
     "  --once         start up, check the watched folders once, and exit: status 0 when\n"
     "                 nothing was reported, 1 otherwise\n"
+    "  --history PATIENT-ID\n"
+    "                 print the antibody register's entries of the patient and exit\n"
+    "  --export-history FILE\n"
+    "                 write every entry of the antibody register to FILE as CSV and exit\n"
     "  --help         print this text and exit\n"
     "  --version      print the version and exit\n"
     "\n"
@@ -68,6 +76,11 @@ dorvesta::Result<Options> ParseOptions(const std::vector<std::string>& args) {
       if (options.config_path.empty()) {
         return dorvesta::InvalidError("the option --config needs a file name");
       }
+    } else if (arg == "--history" || arg == "--export-history") {
+      if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
+        return dorvesta::InvalidError("the option " + arg + " needs a value");
+      }
+      (arg == "--history" ? options.history : options.export_history) = args[++i];
     } else if (arg == "--headless") {
       options.headless = true;
     } else if (arg == "--once") {
@@ -80,7 +93,34 @@ dorvesta::Result<Options> ParseOptions(const std::vector<std::string>& args) {
       return dorvesta::InvalidError("unknown option \"" + arg + "\"");
     }
   }
+  if (!options.history.empty() && !options.export_history.empty()) {
+    return dorvesta::InvalidError("--history and --export-history are given together");
+  }
   return options;
+}
+
+// The register commands: no window and no tick; the text goes to standard
+// output, an error to standard error with status 1.
+int RunRegisterCommand(dorvesta::Assistant::Environment env, const Options& options) {
+  dorvesta::HeadlessUserInterface ui;
+  env.ui = &ui;
+  env.output_threads = 0;
+  dorvesta::Assistant assistant(env);
+  if (!options.history.empty()) {
+    const dorvesta::Result<std::string> text = assistant.HistoryOf(options.history);
+    if (!text.ok()) {
+      std::fprintf(stderr, "dorvesta: error: %s\n", text.status().message().c_str());
+      return 1;
+    }
+    std::fputs(text->c_str(), stdout);
+    return 0;
+  }
+  const dorvesta::Status exported = assistant.ExportHistory(options.export_history);
+  if (!exported.ok()) {
+    std::fprintf(stderr, "dorvesta: error: %s\n", exported.message().c_str());
+    return 1;
+  }
+  return 0;
 }
 
 // With more than one processor, pictures are encoded beside the analysis
@@ -236,6 +276,9 @@ int main(int argc, char** argv) {
   dorvesta::SetFontLocator([&system] { return system.LocateFonts(); });
 
   dorvesta::Assistant::Environment env = SystemEnvironment(system, options, argv[0]);
+  if (!options.history.empty() || !options.export_history.empty()) {
+    return RunRegisterCommand(env, options);
+  }
   if (!options.headless) {
     if (system.DisplayAvailable()) return RunWindow(system, env, options.once);
     std::fprintf(stderr, "dorvesta: no display is available: running headless\n");

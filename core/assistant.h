@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -30,6 +31,7 @@
 #include "core/sample_journal.h"
 #include "core/startup.h"
 #include "core/user_interface.h"
+#include "identification/report.h"
 #include "identification/report_evidence.h"
 #include "identification/report_index.h"
 #include "identification/report_suggestions.h"
@@ -37,6 +39,7 @@
 #include "panel/antigram_converter.h"
 #include "platform/base/calendar.h"
 #include "platform/files/file_system.h"
+#include "registry/register.h"
 
 namespace dorvesta {
 
@@ -80,6 +83,14 @@ class Assistant {
   void GlimsClick();
   // Scales the pictures waiting in GridDest into ResizedImageDest.
   void Resize_btClick();
+
+  // The antibody register for the person in charge (the command line's
+  // --history and --export-history): reads the settings, opens the register
+  // they name and reads it. HistoryOf gives one patient's entries as text;
+  // ExportHistory writes every entry to `path` as CSV. Fail when the settings
+  // name no register or it cannot be read.
+  Result<std::string> HistoryOf(const std::string& patient_id);
+  Status ExportHistory(const std::string& path);
 
   const AnalysisState& state() const { return state_; }
   AnalysisState& state() { return state_; }
@@ -167,10 +178,13 @@ class Assistant {
   void FinishOutputs();
 
   // What the person in charge and the operations log learn. Report() shows
-  // an error and logs it; ReportOnce() does so once per text; Note() only
+  // an error and logs it; ReportOnce() does so once per text; Warn() and
+  // WarnOnce() do the same with a warning, which is not an error; Note() only
   // logs an event.
   void Report(const std::string& text);
   void ReportOnce(const std::string& text);
+  void Warn(const std::string& text);
+  void WarnOnce(const std::string& text);
   void Note(const std::string& event);
   // Logs that `path` waits for `reason`, once per reason.
   void NoteWaiting(const std::string& path, const std::string& reason);
@@ -312,7 +326,8 @@ class Assistant {
   void CaptureReportPanel();
   void NoteReportPicture(const std::string& folder, const std::string& name);
   void WriteReport();
-  Status WriteReportFiles();
+  // Sets `built` to the report it writes.
+  Status WriteReportFiles(std::optional<report::Report>& built);
   // Rewrites the report folder's index when a report was written in this
   // tick, or a stopped run left a sample's row for it. A failure is shown
   // once and changes nothing else.
@@ -323,6 +338,28 @@ class Assistant {
   int ReportCellsPerCandidate();
   Result<std::vector<report::EvidencePanel>> ReadCarriedEvidence(const std::string& path);
   Result<std::shared_ptr<const report::Library>> ReadReportLibrary();
+  // The report of the sample in hand, built for the page or the register.
+  Result<report::Report> BuildSampleReport(bool for_page, const std::string& evidence_path);
+
+  // The patient behind the sample (core/assistant_patient.cc): the
+  // patient's antigens and automatic control from the result file, the
+  // patient's earlier identifications from the antibody register, and the
+  // recording of this one. The register never stops the analysis nor changes
+  // its other outputs: a register that cannot be opened, read or written is
+  // reported once per cause and the analysis goes on without it.
+  void OpenRegister();
+  // With RegisterServer: connects when not connected, then sends what waits
+  // in the local file; false while the server cannot be reached.
+  bool ConnectRegisterServer();
+  void SendUnsent();
+  // Keeps an identification the server could not take in the local file.
+  void KeepUnsent(const registry::Identification& entry);
+  void RemoveExpiredEntries();
+  Result<std::unique_ptr<registry::Register>> OpenRegisterForCommand();
+  // Gathered once per result file.
+  const report::PatientContext& GatherPatient();
+  void WarnAboutPatient(const report::PatientContext& patient);
+  void RecordIdentification(const report::Report& report);
 
   std::string ExecutableFolder() const;
 
@@ -359,6 +396,12 @@ class Assistant {
   std::optional<bool> report_carry_;
   PanelLibraryCache panel_library_;
   std::shared_ptr<const report::Library> report_library_;  // of this scan
+  std::unique_ptr<registry::Register> register_;           // none when not set or unusable
+  // With RegisterServer: the local file of the identifications to send.
+  std::unique_ptr<registry::Register> unsent_;
+  bool unsent_waiting_ = false;
+  LocalTime next_server_try_;  // not before, while the server does not answer
+  std::optional<report::PatientContext> patient_context_;  // of the file in hand
   report::WriterMemo report_writer_memo_;                  // of the last report written
   // The pictures of the file in hand, for the index; the index's rows as
   // last written (read at the first check), and the row files of the

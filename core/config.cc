@@ -69,6 +69,9 @@ std::vector<KnownSetting> MakeKnownSettings() {
   text("Main", "ReportDest", &Config::ReportDest);
   text("Main", "ReportCells", &Config::ReportCells, WholeNumber(0, report::kMaxCellsPerCandidate));
   text("Main", "ReportIndexDays", &Config::ReportIndexDays, WholeNumber(1, report::kMaxIndexDays));
+  text("Main", "Register", &Config::Register);
+  text("Main", "RegisterServer", &Config::RegisterServer);
+  text("Main", "RegisterRetention", &Config::RegisterRetention, WholeNumber(1, kAnyInt, true));
   return table;
 }
 

@@ -55,6 +55,13 @@ struct Config {
   std::string ReportDest;
   std::string ReportCells = "3";
   std::string ReportIndexDays = "7";
+  // The antibody register: the SQLite file it is kept in (empty: none), or
+  // the PostgreSQL server shared by several workstations (a libpq connection
+  // string; the file then keeps what the server could not take yet), and how
+  // many days an identification is kept (empty: for ever).
+  std::string Register;
+  std::string RegisterServer;
+  std::string RegisterRetention;
 };
 
 // What a setting may hold. Words are compared exactly and case-sensitively.

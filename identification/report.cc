@@ -21,8 +21,37 @@ Warning WarningOf(WarningCode code, int antigen, std::vector<std::string> cells)
   return warning;
 }
 
+// The patient's warnings come first: a positive automatic control puts every
+// exclusion of the sample in doubt.
+void PatientWarnings(const PatientFacts& patient, std::vector<Warning>& warnings) {
+  const PatientContext& context = patient.context;
+  if (context.autocontrol == AutoControl::kPositive) {
+    warnings.push_back(WarningOf(WarningCode::kAutocontrolPositive, -1, {}));
+  }
+  if (context.autocontrol == AutoControl::kNotInterpreted) {
+    Warning warning = WarningOf(WarningCode::kAutocontrolNotInterpreted, -1, {});
+    warning.detail = context.autocontrol_value;
+    warnings.push_back(std::move(warning));
+  }
+  if (context.no_patient_id) warnings.push_back(WarningOf(WarningCode::kNoPatientId, -1, {}));
+  for (const std::string& note : context.typing.notes) {
+    Warning warning = WarningOf(WarningCode::kPatientTypingNotInterpreted, -1, {});
+    warning.detail = note;
+    warnings.push_back(std::move(warning));
+  }
+  for (const EarlierFinding& finding : patient.earlier) {
+    if (finding.not_detected_now) {
+      Warning warning =
+          WarningOf(WarningCode::kEarlierAntibodyNotDetected, finding.antibody.antigen, {});
+      warning.detail = finding.antibody.sample;
+      warnings.push_back(std::move(warning));
+    }
+  }
+}
+
 std::vector<Warning> Warnings(const Report& report) {
   std::vector<Warning> warnings;
+  PatientWarnings(report.patient, warnings);
   for (const AuditEntry& entry : report.audit) {
     if (!entry.would_exclude.empty()) {
       warnings.push_back(WarningOf(WarningCode::kEvidenceNotApplied, entry.antigen,
@@ -68,13 +97,23 @@ Report BuildReport(ReportInput input) {
   report.any_reactive =
       std::any_of(report.merged.cells.begin(), report.merged.cells.end(),
                   [](const MergedCell& cell) { return cell.status == CellStatus::kReactive; });
-  const SetRanking ranking(report.merged, report.remaining);
+  report.patient = ReadPatientFacts(std::move(input.patient), report.remaining, report.audit);
+  const SetRanking ranking(report.merged, report.remaining, report.patient.carried);
   report.explanation = Explain(report.merged, ranking, report.reference);
   if (report.any_reactive) {
     report.statistics = CountCandidates(report.merged, ranking, report.remaining);
-    report.suggestions = SuggestCells(input.library ? *input.library : Library(), report.panels,
-                                      report.explanation.set, report.remaining, input.analysis_date,
-                                      input.cells_per_candidate);
+    // The patient's earlier antibodies stay assumed: cells to rule out the
+    // others must lack their antigens too.
+    AntibodySet assumed = report.explanation.set;
+    for (const EarlierFinding& finding : report.patient.earlier) {
+      if (std::find(assumed.begin(), assumed.end(), finding.antibody.antigen) == assumed.end()) {
+        assumed.push_back(finding.antibody.antigen);
+      }
+    }
+    std::sort(assumed.begin(), assumed.end());
+    report.suggestions =
+        SuggestCells(input.library ? *input.library : Library(), report.panels, assumed,
+                     report.remaining, input.analysis_date, input.cells_per_candidate);
   }
   report.warnings = Warnings(report);
   report.decision =

@@ -22,6 +22,7 @@
 #include "identification/report_decisions.h"
 #include "identification/report_evidence.h"
 #include "identification/report_explanation.h"
+#include "identification/report_patient.h"
 #include "identification/report_reference.h"
 #include "identification/report_statistics.h"
 #include "identification/report_suggestions.h"
@@ -43,6 +44,8 @@ struct ReportInput {
   std::shared_ptr<const Library> library;
   std::string analysis_date;  // RDT
   int cells_per_candidate = kDefaultCellsPerCandidate;
+  // The patient's antigens, automatic control and earlier antibodies.
+  PatientContext patient;
 };
 
 struct Report {
@@ -57,6 +60,7 @@ struct Report {
   Explanation explanation;
   Suggestions suggestions;
   std::vector<Warning> warnings;
+  PatientFacts patient;
   int cells_per_candidate = kDefaultCellsPerCandidate;
   // What its writers show, decided from the above.
   Decision decision;
@@ -74,9 +78,6 @@ struct ReportHeader {
   std::string first_name;
   std::string birth_date;   // BD, "YYYYMMDD"
   std::string result_date;  // RDT, "YYYYMMDDHHNNSS"
-  // The autocontrol's result as the result file gives it ("NEG", "POS"),
-  // empty when the file holds none.
-  std::string autocontrol;
 };
 
 // ReportCells as a number of cells per candidate: a whole number 0 to

@@ -116,6 +116,26 @@ std::string CssString(std::string_view text) {
 
 std::string Anti(int antigen) { return "anti-" + std::string(AntigenName(antigen)); }
 
+std::string Capitalized(std::string_view text) {
+  std::string capitalized(text);
+  if (!capitalized.empty() && capitalized[0] >= 'a' && capitalized[0] <= 'z') {
+    capitalized[0] = static_cast<char>(capitalized[0] - 'a' + 'A');
+  }
+  return capitalized;
+}
+
+bool NotDetectedNow(const Report& report, int antigen) {
+  const std::vector<int>& now = report.patient.not_detected_now;
+  return std::find(now.begin(), now.end(), antigen) != now.end();
+}
+
+const PatientAntigen* PatientOf(const Report& report, int antigen) {
+  for (const CandidatePatient& candidate : report.patient.candidates) {
+    if (candidate.antigen == antigen) return &candidate.patient;
+  }
+  return nullptr;
+}
+
 std::string Join(const std::vector<std::string>& parts, std::string_view separator) {
   std::string text;
   for (const std::string& part : parts) {
@@ -244,8 +264,18 @@ std::string Percent(const std::optional<double>& value) {
   return buffer;
 }
 
-std::string AutocontrolText(const ReportHeader& header) {
-  return header.autocontrol.empty() ? "not in the result file" : header.autocontrol;
+std::string AutocontrolText(const PatientContext& patient) {
+  switch (patient.autocontrol) {
+    case AutoControl::kNotDone:
+      return "not in the result file";
+    case AutoControl::kNegative:
+      return "negative";
+    case AutoControl::kPositive:
+      return "POSITIVE";
+    case AutoControl::kNotInterpreted:
+      break;
+  }
+  return "\"" + patient.autocontrol_value + "\", not interpreted";
 }
 
 std::string PatientText(const ReportHeader& header) {
@@ -339,7 +369,7 @@ void HeaderSection(const ReportHeader& header, const Report& report, std::string
       {"Patient", PatientText(header)},
       {"Sample", header.sample},
       {"Result date", ShownTime(header.result_date)},
-      {"Autocontrol", AutocontrolText(header)},
+      {"Autocontrol", AutocontrolText(report.patient.context)},
       {"Lots", Join(lots, ", ")},
       {"Result files", Join(runs, ", ")},
       {"Written", ShownTime(header.generated)},
@@ -352,7 +382,71 @@ void HeaderSection(const ReportHeader& header, const Report& report, std::string
     html += "</tr>";
   }
   html += "</table>";
+  if (report.patient.context.autocontrol == AutoControl::kPositive) {
+    html += Tag("p", Capitalized(kAutoControlWarning) + ".", "notice bad");
+  }
   html += Tag("p", kReportNotice, "notice");
+}
+
+// "D+ C+ e− (this result file); K− (sample 25B0012401, 17/03/2025)": the
+// calls grouped by where they come from, this file first.
+std::string TypingText(const PatientTyping& typing) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> sources;  // in order met
+  for (int antigen = 0; antigen < kAntigens; ++antigen) {
+    const PatientAntigen& patient = typing.antigens[antigen];
+    if (patient.call == PatientCall::kNotTyped) continue;
+    const std::string source = patient.earlier_sample.empty()
+                                   ? "this result file"
+                                   : "sample " + patient.earlier_sample + ", " +
+                                         ShownDate(patient.earlier_date.substr(0, 8));
+    auto found = std::find_if(sources.begin(), sources.end(),
+                              [&](const auto& entry) { return entry.first == source; });
+    if (found == sources.end()) found = sources.insert(sources.end(), {source, {}});
+    found->second.push_back(std::string(AntigenName(antigen)) +
+                            (patient.call == PatientCall::kPositive ? "+" : "\u2212"));
+  }
+  std::stable_partition(sources.begin(), sources.end(),
+                        [](const auto& entry) { return entry.first == "this result file"; });
+  std::vector<std::string> parts;
+  for (const auto& [source, calls] : sources)
+    parts.push_back(Join(calls, " ") + " (" + source + ")");
+  return parts.empty() ? "not typed" : Join(parts, "; ");
+}
+
+// The patient's antigens against the candidates, and the earlier antibodies.
+void PatientSection(const Report& report, std::string& html) {
+  const PatientFacts& patient = report.patient;
+  html += "<section id=\"patient\"><h2>Patient</h2><table>";
+  html += "<tr>" + Tag("th", "Antigens") + Tag("td", TypingText(patient.context.typing)) + "</tr>";
+  for (const CandidatePatient& candidate : patient.candidates) {
+    html += "<tr>" + Tag("th", Anti(candidate.antigen)) +
+            Tag("td", PatientSentence(candidate.antigen, candidate.patient),
+                candidate.patient.call == PatientCall::kPositive ? "bad" : "") +
+            "</tr>";
+  }
+  std::vector<std::string> earlier;
+  for (const EarlierFinding& finding : patient.earlier) {
+    const EarlierAntibody& a = finding.antibody;
+    earlier.push_back(Anti(a.antigen) + ": sample " + a.sample + ", " +
+                      ShownDate(a.date.substr(0, 8)) + (a.level.empty() ? "" : ", " + a.level) +
+                      (finding.not_detected_now ? "; earlier antibody, not detected now" : "") +
+                      (finding.confirmed ? "; antigen-negative blood stays required"
+                                         : "; not confirmed then: whether antigen-negative blood "
+                                           "is required is to be reviewed"));
+  }
+  html += "<tr>" + Tag("th", "Earlier antibodies");
+  if (!patient.context.history_unavailable.empty()) {
+    html += Tag("td", "not looked up: " + patient.context.history_unavailable);
+  } else if (earlier.empty()) {
+    html += Tag("td", "none recorded");
+  } else {
+    html += "<td class=\"bad\">";
+    for (std::size_t i = 0; i < earlier.size(); ++i) {
+      html += (i ? "<br>" : "") + EscapeHtml(earlier[i]);
+    }
+    html += "</td>";
+  }
+  html += "</tr></table></section>";
 }
 
 void NextSteps(const Report& report, std::string& html) {
@@ -405,7 +499,7 @@ void NextSteps(const Report& report, std::string& html) {
 
 // What the person in charge reads first: what is proposed, the warnings and
 // the next step.
-void ProposalSection(const ReportHeader& header, const Report& report, std::string& html) {
+void ProposalSection(const Report& report, std::string& html) {
   const Explanation& e = report.explanation;
   const Decision& d = report.decision;
   html += "<section id=\"decision\"><h2>Proposal</h2>";
@@ -419,7 +513,7 @@ void ProposalSection(const ReportHeader& header, const Report& report, std::stri
                   "proposed; the candidates are not ranked.",
                   "outcome alert");
       html += Tag("p", std::string(HintText(e.hint)));
-      html += Tag("p", "Autocontrol: " + AutocontrolText(header) + ".");
+      html += Tag("p", "Autocontrol: " + AutocontrolText(report.patient.context) + ".");
       break;
     case Outcome::kUnexplained:
       html += Tag("p", "No remaining candidate explains the reactive cells.", "outcome alert");
@@ -615,7 +709,12 @@ void ProbabilitySection(const Report& report, std::string& html) {
     AddEscaped(ProbabilityText(s.p), html);
     if (s.b_dosage > 0) AddTag("div", DosageNote(s), "note", 1, html);
     html += "</td>";
-    AddTag("td", LevelText(s.level), Confirms(s.level) ? "good" : "bad", 1, html);
+    const PatientAntigen* patient = PatientOf(report, s.antigen);
+    const bool not_typed = patient && patient->call == PatientCall::kNotTyped;
+    AddTag("td",
+           std::string(LevelText(s.level)) +
+               (not_typed ? "; patient not typed for " + std::string(AntigenName(s.antigen)) : ""),
+           Confirms(s.level) ? "good" : "bad", 1, html);
     AddTag("td", Join(columns, "; "), "", 1, html);
     html += "</tr>";
   }
@@ -710,8 +809,8 @@ void ExcludedSection(const Report& report, std::string& html) {
     html += Tag("p", "None.") + "</section>";
     return;
   }
-  html += "<table><tr>" + Tag("th", "Antibody") + Tag("th", "Rule") + Tag("th", "Excluded by") +
-          "</tr>";
+  html += "<table><tr>" + Tag("th", "Antibody") + Tag("th", "Status") + Tag("th", "Rule") +
+          Tag("th", "Excluded by") + "</tr>";
   for (const AuditEntry* entry : excluded) {
     std::string by;
     if (entry->carried) {
@@ -726,8 +825,13 @@ void ExcludedSection(const Report& report, std::string& html) {
       by = Cells(entry->by.size()) + ": " + Join(first, ", ") +
            (entry->by.size() > kExcludersShown ? ", \u2026" : "");
     }
+    const std::string_view status = NotDetectedNow(report, entry->antigen)
+                                        ? "earlier antibody, not detected now"
+                                    : entry->carried ? "excluded earlier"
+                                                     : "excluded";
     html += "<tr>";
     AddTag("td", Anti(entry->antigen), "", 1, html);
+    AddTag("td", status, "", 1, html);
     AddTag(
         "td",
         entry->single ? "a non-reactive antigen-positive cell" : "a non-reactive homozygous cell",
@@ -771,7 +875,8 @@ std::string WriteReportPage(const ReportHeader& header, const Report& report) {
   html.reserve(1 << 16);  // a page of a few panels, without growing
   const bool pan_reactive = report.decision.outcome == Outcome::kPanReactive;
   HeaderSection(header, report, html);
-  ProposalSection(header, report, html);
+  ProposalSection(report, html);
+  PatientSection(report, html);
   if (pan_reactive) {
     html += "<section id=\"candidates\"><h2>Remaining candidates</h2>";
     AddTag("p",

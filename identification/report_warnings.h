@@ -12,6 +12,13 @@
 namespace dorvesta::report {
 
 enum class WarningCode {
+  // The patient's, first: a positive automatic control puts every exclusion
+  // of the sample in doubt.
+  kAutocontrolPositive,          // the autocontrol reacted
+  kAutocontrolNotInterpreted,    // its value, `detail`, is not one the program reads
+  kNoPatientId,                  // no earlier sample of the patient can be found
+  kPatientTypingNotInterpreted,  // `detail`: what of the typing was not read
+  kEarlierAntibodyNotDetected,   // `antigen` found in the earlier sample `detail`
   // The audit's, per antigen.
   kEvidenceNotApplied,   // non-reactive cells would exclude a candidate the list keeps
   kUntestedRowExcludes,  // an antibody excluded by rows without any result
@@ -19,8 +26,7 @@ enum class WarningCode {
   kTypingDiffers,       // one donor cell typed differently in two panels
   kRunsDisagree,        // one donor cell reacted in one test and not in another
   kIndeterminateCells,  // cells graded only "?"
-  // The patient's and the panel's, when the report's input carries them.
-  kAutocontrolPositive,     // the autocontrol reacted: `detail` its grade
+  // Kept for facts the report's input may carry.
   kPatientAntigenPositive,  // the patient's red cells carry `antigen`
   kEarlierAntibodies,       // antibodies found in earlier samples: `detail` names them
   kExpiredLot,              // a lot of the evidence was past its expiry: `lot`
@@ -44,6 +50,8 @@ std::string_view WarningName(WarningCode code);
 std::string_view WarningBadge(WarningCode code);
 // Whether the JSON names its one cell as "cell" rather than a list "cells".
 bool NamesOneCell(WarningCode code);
+// The JSON's key of `detail`: "sample", "text", "detail".
+std::string_view DetailKey(WarningCode code);
 // The sentence of the page.
 std::string WarningText(const Warning& warning);
 

@@ -153,6 +153,31 @@ folders)
   [ -p in/RE1.tra ] && [ ! -e in/XY1.tra ] && [ -f Ignored/XY1.tra ] ||
     fail "the tick did not go on past the FIFO"
   ;;
+register)
+  # The example workspace with an antibody register: the register keeps its
+  # identifications, --history prints a patient's, --export-history writes
+  # all of them; without a register setting both are refused.
+  cp -a "$source_dir/examples/workspace/." .
+  grep -q '^Register=register.sqlite' config.ini || fail "the example keeps no register"
+  run
+  [ "$status" -eq 0 ] || fail "exit status $status"
+  [ -s register.sqlite ] || fail "no register file"
+  "$dorvesta" --config config.ini --history P7704592 >out.txt 2>err.txt || fail "--history failed"
+  grep -q '^Antibody register, patient P7704592: ' out.txt || fail "no history heading"
+  grep -q '  sample 25B0012417' out.txt || fail "the history does not name the sample"
+  "$dorvesta" --config config.ini --export-history all.csv >out.txt 2>err.txt ||
+    fail "--export-history failed"
+  head -n 1 all.csv | grep -q '^patient_id,sample,result_date,' || fail "no CSV header"
+  grep -q '^P7705126,25B0012433,.*,anti-K,rule_of_three,' all.csv || fail "no anti-K line"
+  sed -i 's/^Register=register.sqlite$/Register=/' config.ini
+  status=0
+  "$dorvesta" --config config.ini --history P7704592 >out.txt 2>err.txt || status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status without a register"
+  grep -q 'the settings name no antibody register' err.txt || fail "no reason given"
+  status=0
+  "$dorvesta" --history >out.txt 2>err.txt || status=$?
+  [ "$status" -eq 2 ] || fail "exit status $status without a patient"
+  ;;
 *)
   echo "unknown case $case_name"; exit 2 ;;
 esac

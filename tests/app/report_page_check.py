@@ -65,9 +65,11 @@ def check_page(folder, sample):
     body = document.find(NS + "body")
     order = sections(body)
     outcome = report["decision"]["outcome"]
-    # The decision before everything else, the grid of cells after the
-    # candidates, the excluded antibodies and the signatures last.
-    check(f"{sample}: sections {order}", order[:3] == ["decision", "candidates", "cells"]
+    # The decision before everything else, then the patient, the grid of
+    # cells after the candidates, the excluded antibodies and the signatures
+    # last.
+    check(f"{sample}: sections {order}",
+          order[:4] == ["decision", "patient", "candidates", "cells"]
           and order[-2:] == ["excluded", "sign"])
     check(f"{sample}: ranked sections of a {outcome} page",
           ("probability" in order) == (outcome not in ("no_reaction", "pan_reactive")))

@@ -53,8 +53,10 @@ def check_sample(reports, pdfs, sample, pages):
         if number == len(sizes):
             for line in ["Performed by", "Reviewed by", "Date"]:
                 check(f"{page}: no line \"{line}\"", line in text)
+    # One landscape page, the grid's, after the proposal's.
     landscape_pages = [n for n, size in enumerate(sizes, 1) if size[0] > size[1]]
-    check(f"{sample}: landscape pages {landscape_pages}", landscape_pages == [2])
+    check(f"{sample}: landscape pages {landscape_pages}",
+          len(landscape_pages) == 1 and landscape_pages[0] > 1)
     # Each page as a picture, at 50 dots per inch: A4 is 413 x 585.
     prefix = os.path.join(pdfs, sample)
     run("pdftoppm", "-r", "50", "-png", pdf, prefix)

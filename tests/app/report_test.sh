@@ -24,7 +24,8 @@ fail() { echo "FAIL: $*"; cat "$work"/*.txt 2>/dev/null || true; exit 1; }
 run() {  # run FOLDER: the program once in a copy of the workspace
   (cd "$1" && "$dorvesta" --config config.ini --headless --once >"$work/out.txt" 2>"$work/err.txt") ||
     fail "the program failed in $1"
-  [ ! -s "$work/err.txt" ] || fail "errors reported"
+  # Warnings (a file waiting for its lot's antigram) are not errors.
+  ! grep -v '^dorvesta: warning: ' "$work/err.txt" >/dev/null || fail "errors reported"
 }
 check() { python3 "$source_dir/tests/app/report_examples.py" "$1" "$2/Reports" || fail "stage $1"; }
 later=RE20250317101233_0003.tra  # the panel of the sample screened in 0002
@@ -75,8 +76,9 @@ browser)
   for sample in 25B0012448 25B0012470; do
     page="$work/first/Reports/$sample.html"
     chrome "$page" --dump-dom >"$work/dom.html" || fail "chromium could not load $sample"
-    for part in '<h2>Proposal</h2>' '<h2>Cells tested</h2>' '<h2>Excluded antibodies</h2>' \
-                'every conclusion below is to be reviewed' 'Performed by'; do
+    for part in '<h2>Proposal</h2>' '<h2>Patient</h2>' '<h2>Cells tested</h2>' \
+                '<h2>Excluded antibodies</h2>' 'every conclusion below is to be reviewed' \
+                'Performed by'; do
       grep -qF -- "$part" "$work/dom.html" || fail "the page of $sample shows no \"$part\""
     done
     chrome "$page" --window-size=1400,3000 --screenshot="$work/$sample.png" >/dev/null ||
@@ -104,7 +106,7 @@ print)
       fail "chromium could not print $sample"
   done
   "$python" "$source_dir/tests/app/report_print_check.py" "$work/first/Reports" "$work/pdf" \
-    25B0012401=3 25B0012417=4 25B0012433=4 25B0012448=4 25B0012470=3 ||
+    25B0012401=3 25B0012417=5 25B0012433=4 25B0012448=4 25B0012470=4 ||
     fail "the printed reports"
   if [ -n "${KEEP_PICTURES:-}" ]; then
     pdftoppm -r 72 -f 1 -l 2 -png "$work/pdf/25B0012448.pdf" "$work/printed"

@@ -3,7 +3,8 @@
 # `--headless --once` on a copy of the example workspace, and every output
 # of the Windows run is the Linux run's: uploads, candidate lists, panel
 # documents, reports and every other text byte for byte, workbooks by
-# content (what xlrd reads of them), pictures pixel for pixel. The moment a
+# content (what xlrd reads of them), the antibody register by the entries it
+# exports, pictures pixel for pixel. The moment a
 # file was written (the uploads' header, the reports' "written") is each
 # run's own local time: it must fall within that run. The log differs (its
 # times and the program's path) and is left out.
@@ -70,6 +71,19 @@ while IFS= read -r file; do
     describe "$a" "$work/a.txt"
     describe "$b" "$work/b.txt"
     cmp -s "$work/a.txt" "$work/b.txt" || fail "$file: the workbooks differ"
+    ;;
+  *.sqlite)
+    # The register by what it holds, as each program exports it, without the
+    # moment each entry was recorded (each run's own).
+    for system in linux windows; do
+      program=${!system}
+      (cd "$work/$system" && "$program" --config config.ini --export-history history.csv \
+        >/dev/null 2>&1) || fail "$file: the $system program cannot export it"
+      cut -d, -f4 --complement "$work/$system/history.csv" >"$work/$system.csv"
+      rm "$work/$system/history.csv"
+    done
+    [ "$(wc -l <"$work/linux.csv")" -gt 3 ] || fail "$file: too few entries"
+    cmp -s "$work/linux.csv" "$work/windows.csv" || fail "$file: the registers differ"
     ;;
   *.JPG | *.jpg)
     differing=$(compare -metric AE "$a" "$b" null: 2>&1) || true

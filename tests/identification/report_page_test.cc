@@ -38,8 +38,8 @@ std::string TextOf(const std::string& page) {
 }
 
 ReportHeader Header() {
-  return {"20250318120000", "25B0012448", "P<1>",           "O'NEIL & <SONS> </style>",
-          "\"Zoë\"",        "19730215",   "20250318102700", "NEG"};
+  return {"20250318120000", "25B0012448", "P<1>",          "O'NEIL & <SONS> </style>",
+          "\"Zoë\"",        "19730215",   "20250318102700"};
 }
 
 Report Reactive() {
@@ -97,6 +97,7 @@ Report PanReactive() {
   input.panels = {
       Panel({Cell(1, "E+ K0 k+", "2+"), Cell(2, "E0 K+ k+", "1+"), Cell(3, "E0 K0 k+", "2+")})};
   input.conso_chain = Chain({"E", "K", "k"});
+  input.patient.autocontrol = AutoControl::kPositive;
   return BuildReport(std::move(input));
 }
 
@@ -136,7 +137,7 @@ TEST(ReportPage, PutsTheDecisionFirstAndRanksNothingWhenEveryCellReacted) {
     EXPECT_TRUE(Has(page, "<th>Reviewed by</th>"));
   }
   const std::string pan = WriteReportPage(Header(), PanReactive());
-  EXPECT_TRUE(Has(pan, "Autocontrol: NEG."));
+  EXPECT_TRUE(Has(pan, "Autocontrol: POSITIVE."));
   EXPECT_TRUE(Has(pan, "direct antiglobulin test (DAT)"));
   EXPECT_TRUE(Has(pan, "Not ranked, as every cell reacted: anti-E, anti-K, anti-k."));
   EXPECT_FALSE(Has(pan, " set\""));  // no antibody's columns outlined

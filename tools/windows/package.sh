@@ -9,8 +9,9 @@
 # the working folders), the tools in tools\, the Tahoma-metric faces of
 # Debian's fonts-wine in fonts\ (the pictures are then those of the Linux
 # build, pixel for pixel), README-Windows.txt, and in licences\ the licence
-# of everything inside: the programs link libjpeg-turbo, FreeType, SDL2 and pugixml,
-# and the compiler's runtime (libstdc++, libgcc, winpthreads) statically.
+# of everything inside: the programs link libjpeg-turbo, FreeType, SDL2,
+# pugixml, SQLite and the compiler's runtime (libstdc++, libgcc, winpthreads)
+# statically.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -48,6 +49,7 @@ licence libjpeg62-turbo libjpeg-turbo.txt
 licence libfreetype6 freetype.txt
 licence libpugixml1v5 pugixml.txt
 licence libsdl2-2.0-0 sdl2.txt
+licence libsqlite3-0 sqlite.txt
 licence mingw-w64-x86-64-dev mingw-w64-runtime-and-winpthreads.txt
 licence gcc-mingw-w64-x86-64-posix-runtime gcc-runtime.txt
 crlf /usr/share/common-licenses/LGPL-2.1 "$stage/licences/LGPL-2.1.txt"
