@@ -454,9 +454,10 @@ void NextSteps(const Report& report, std::string& html) {
   std::vector<std::string> steps;
   switch (d.outcome) {
     case Outcome::kPanReactive:
-      steps.push_back(
-          "Check the autocontrol (the patient's own cells) and do a direct antiglobulin test "
-          "(DAT).");
+      steps.push_back(report.patient.context.autocontrol == AutoControl::kPositive
+                          ? "The autocontrol reacted: do a direct antiglobulin test (DAT)."
+                          : "Check the autocontrol (the patient's own cells) and do a direct "
+                            "antiglobulin test (DAT).");
       steps.push_back(
           "Then, as the laboratory's procedure says: selected cells (cells lacking a "
           "high-prevalence antigen, enzyme- or DTT-treated cells), adsorption, or a referral.");
