@@ -27,6 +27,7 @@
 #include "identification/report_statistics.h"
 #include "identification/report_suggestions.h"
 #include "identification/report_warnings.h"
+#include "identification/rule_out_policy.h"
 
 namespace dorvesta::report {
 
@@ -44,6 +45,9 @@ struct ReportInput {
   std::shared_ptr<const Library> library;
   std::string analysis_date;  // RDT
   int cells_per_candidate = kDefaultCellsPerCandidate;
+  RuleOutPolicy policy;  // the exclusion's
+  // Lots of this analysis used after their expiry: (lot, expiry).
+  std::vector<std::pair<std::string, std::string>> expired_lots;
   // The patient's antigens, automatic control and earlier antibodies.
   PatientContext patient;
 };
@@ -62,6 +66,7 @@ struct Report {
   std::vector<Warning> warnings;
   PatientFacts patient;
   int cells_per_candidate = kDefaultCellsPerCandidate;
+  RuleOutPolicy policy;
   // What its writers show, decided from the above.
   Decision decision;
   CellGrid grid;

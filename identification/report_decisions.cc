@@ -22,7 +22,7 @@ std::string_view OutcomeName(Outcome outcome) {
   return "unexplained";
 }
 
-bool Confirms(Level level) { return level == Level::kRuleOfThree || level == Level::kPAtMost005; }
+bool Confirms(Level level) { return level == Level::kRuleOfThree; }
 
 Decision Decide(const Explanation& explanation, const std::vector<CandidateStatistics>& statistics,
                 const std::vector<int>& remaining, bool any_reactive) {
@@ -63,10 +63,9 @@ CellGrid LayOutGrid(const std::vector<EvidencePanel>& panels, const std::vector<
     }
   }
   for (const AuditEntry& entry : audit) {
-    grid.marks[entry.antigen] = entry.excluded ? HeadingMark::kExcluded
-                                : entry.counts.nonreactive_heterozygous > 0
-                                    ? HeadingMark::kMetOnHeterozygous
-                                    : HeadingMark::kNone;
+    grid.marks[entry.antigen] = entry.excluded     ? HeadingMark::kExcluded
+                                : entry.unaccepted ? HeadingMark::kMetOnHeterozygous
+                                                   : HeadingMark::kNone;
   }
   for (const int antigen : explanation) grid.in_explanation[antigen] = true;
   for (const int column : panel::kShadedColumns) {

@@ -27,7 +27,8 @@ enum class Outcome {
 };
 std::string_view OutcomeName(Outcome outcome);  // "no_reaction", "pan_reactive", ...
 
-// A level that confirms the antibody: the rule of three, or p <= 0.05.
+// A level that confirms the antibody: the counts of the policy's
+// confirmation rule met (a small p alone does not confirm).
 bool Confirms(Level level);
 
 // A pan-reactive sample proposes nothing and ranks no candidate: every
@@ -44,8 +45,8 @@ Decision Decide(const Explanation& explanation, const std::vector<CandidateStati
                 const std::vector<int>& remaining, bool any_reactive);
 
 // How an antigen's heading is marked: excluded, or a remaining candidate met
-// on a heterozygous non-reactive cell (it could have been excluded by a
-// homozygous one).
+// on non-reactive antigen-positive cells that did not exclude it
+// (heterozygous, treated, or too few).
 enum class HeadingMark { kNone, kExcluded, kMetOnHeterozygous };
 
 // One row of the grid: an occurrence of the evidence.

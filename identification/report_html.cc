@@ -328,9 +328,9 @@ std::string ProbabilityText(const std::optional<Fraction>& p) {
 }
 
 // "anti-K: rule of three met — 5 reactive K+ and 9 non-reactive K− cells, p = 1/2002 ≈ ..."
-std::string MemberText(const CandidateStatistics& s) {
+std::string MemberText(const CandidateStatistics& s, const Confirmation& confirmation) {
   const std::string name(AntigenName(s.antigen));
-  std::string text = Anti(s.antigen) + ": " + std::string(LevelText(s.level)) + " \u2014 " +
+  std::string text = Anti(s.antigen) + ": " + LevelText(s.level, confirmation) + " \u2014 " +
                      std::to_string(s.a) + " reactive " + name + "+ and " + std::to_string(s.d) +
                      " non-reactive " + name + "\u2212 " + (s.d == 1 ? "cell" : "cells");
   if (!s.others.empty()) text += " counted on cells negative for " + AntiList(s.others);
@@ -370,6 +370,7 @@ void HeaderSection(const ReportHeader& header, const Report& report, std::string
       {"Sample", header.sample},
       {"Result date", ShownTime(header.result_date)},
       {"Autocontrol", AutocontrolText(report.patient.context)},
+      {"Rule-out policy", PolicyTitle(report.policy)},
       {"Lots", Join(lots, ", ")},
       {"Result files", Join(runs, ", ")},
       {"Written", ShownTime(header.generated)},
@@ -530,7 +531,8 @@ void ProposalSection(const Report& report, std::string& html) {
         const CandidateStatistics* s = StatisticsOf(report, antigen);
         if (s == nullptr) continue;
         html += "<li>";
-        AddTag("span", MemberText(*s), Confirms(s->level) ? "good" : "bad", 1, html);
+        AddTag("span", MemberText(*s, report.policy.confirmation),
+               Confirms(s->level) ? "good" : "bad", 1, html);
         if (s->b_dosage > 0) AddTag("div", DosageNote(*s), "note", 1, html);
         html += "</li>";
       }
@@ -562,6 +564,31 @@ void ProposalSection(const Report& report, std::string& html) {
   html += "</section>";
 }
 
+std::string SetAsideText(const std::vector<Excluder>& cells) {
+  std::vector<std::string> texts;
+  for (const Excluder& cell : cells) {
+    texts.push_back(
+        Label(cell.lot, cell.cell) +
+        (cell.untested ? " (untested)" : " (treated: " + Join(cell.columns, ", ") + ")"));
+  }
+  return "set aside: " + Join(texts, ", ");
+}
+
+std::string RuleText(const AuditEntry& entry) {
+  switch (entry.rule) {
+    case RuleUsed::kNone:
+      break;
+    case RuleUsed::kSingle:
+    case RuleUsed::kHomozygous:
+      return std::string(RuleUsedName(entry.rule));
+    case RuleUsed::kHeterozygous:
+      return "heterozygous cells";
+    case RuleUsed::kAntiD:
+      return "heterozygous D\u2212 cells beside anti-D";
+  }
+  return entry.single ? "single" : "homozygous";
+}
+
 // What a candidate outside the explanation still needs to be ruled out,
 // under the rule the audit applies to it.
 std::string RuleOutNeed(const AuditEntry& entry) {
@@ -588,7 +615,8 @@ void CandidatesSection(const Report& report, std::string& html) {
                                   antigen) != report.decision.proposed.end();
     std::string why, needed;
     if (member && s != nullptr) {
-      why = std::string(LevelText(s->level)) + ", p = " + ProbabilityText(s->p);
+      why = std::string(LevelText(s->level, report.policy.confirmation)) +
+            ", p = " + ProbabilityText(s->p);
       needed = Confirms(s->level)
                    ? "\u2013"
                    : std::to_string(s->needed_positive) + " reactive Ag+ / " +
@@ -600,7 +628,9 @@ void CandidatesSection(const Report& report, std::string& html) {
         would.push_back(Label(excluder.lot, excluder.cell));
       }
       if (!would.empty()) why += ": " + Join(would, ", ");
-      needed = RuleOutNeed(entry);
+      if (!entry.set_aside.empty()) why += "; " + SetAsideText(entry.set_aside);
+      const std::string needs = NeedsText(entry);
+      needed = needs.empty() ? RuleOutNeed(entry) : needs;
     }
     const std::optional<AntigenReference>& reference = report.reference[antigen];
     html += "<tr>";
@@ -713,7 +743,7 @@ void ProbabilitySection(const Report& report, std::string& html) {
     const PatientAntigen* patient = PatientOf(report, s.antigen);
     const bool not_typed = patient && patient->call == PatientCall::kNotTyped;
     AddTag("td",
-           std::string(LevelText(s.level)) +
+           std::string(LevelText(s.level, report.policy.confirmation)) +
                (not_typed ? "; patient not typed for " + std::string(AntigenName(s.antigen)) : ""),
            Confirms(s.level) ? "good" : "bad", 1, html);
     AddTag("td", Join(columns, "; "), "", 1, html);
@@ -767,7 +797,7 @@ void SuggestionsSection(const Report& report, std::string& html) {
     for (const SuggestedCell& cell : suggestion.cells) {
       std::string text = Label(cell.lot, cell.cell) + " " + cell.donor + " " +
                          std::string(ZygosityWords(cell.zygosity));
-      if (!suggestion.confirm && !CanExclude(cell.zygosity)) text += " (cannot exclude)";
+      if (!suggestion.confirm && !cell.can_exclude) text += " (cannot exclude)";
       if (!cell.confounders.empty()) text += " \u00b7 also " + AntiList(cell.confounders);
       cells.push_back(text);
     }
@@ -826,6 +856,7 @@ void ExcludedSection(const Report& report, std::string& html) {
       by = Cells(entry->by.size()) + ": " + Join(first, ", ") +
            (entry->by.size() > kExcludersShown ? ", \u2026" : "");
     }
+    if (!entry->set_aside.empty()) by += "; " + SetAsideText(entry->set_aside);
     const std::string_view status = NotDetectedNow(report, entry->antigen)
                                         ? "earlier antibody, not detected now"
                                     : entry->carried ? "excluded earlier"
@@ -833,10 +864,7 @@ void ExcludedSection(const Report& report, std::string& html) {
     html += "<tr>";
     AddTag("td", Anti(entry->antigen), "", 1, html);
     AddTag("td", status, "", 1, html);
-    AddTag(
-        "td",
-        entry->single ? "a non-reactive antigen-positive cell" : "a non-reactive homozygous cell",
-        "", 1, html);
+    AddTag("td", RuleText(*entry), "", 1, html);
     AddTag("td", by, "", 1, html);
     html += "</tr>";
   }

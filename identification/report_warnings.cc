@@ -18,7 +18,7 @@ struct Kind {
 };
 
 // In the order of WarningCode.
-constexpr std::array<Kind, 14> kKinds = {{
+constexpr std::array<Kind, 13> kKinds = {{
     {WarningCode::kAutocontrolPositive, "autocontrol_positive", "autocontrol positive", false,
      "detail"},
     {WarningCode::kAutocontrolNotInterpreted, "autocontrol_not_interpreted", "autocontrol unread",
@@ -30,15 +30,13 @@ constexpr std::array<Kind, 14> kKinds = {{
      false, "sample"},
     {WarningCode::kEvidenceNotApplied, "evidence_not_applied", "list keeps a candidate", false,
      "detail"},
-    {WarningCode::kUntestedRowExcludes, "untested_row_excludes", "untested row excludes", false,
-     "detail"},
     {WarningCode::kTypingDiffers, "typing_differs", "typing differs", true, "detail"},
     {WarningCode::kRunsDisagree, "runs_disagree", "results disagree", true, "detail"},
     {WarningCode::kIndeterminateCells, "indeterminate_cells", "\"?\" results", false, "detail"},
+    {WarningCode::kExpiredLot, "expired_lot", "expired lot", false, "expiry"},
     {WarningCode::kPatientAntigenPositive, "patient_antigen_positive", "patient antigen-positive",
      false, "detail"},
     {WarningCode::kEarlierAntibodies, "earlier_antibodies", "earlier antibodies", false, "detail"},
-    {WarningCode::kExpiredLot, "expired_lot", "expired lot", false, "detail"},
     {WarningCode::kPolicy, "policy", "policy", false, "detail"},
 }};
 
@@ -92,9 +90,6 @@ std::string WarningText(const Warning& w) {
       return "The non-reactive cells " + cells + " would exclude " + Anti(w.antigen) +
              ", but the candidate list keeps it (only the last panel counts when the list is not "
              "kept per sample).";
-    case WarningCode::kUntestedRowExcludes:
-      return Anti(w.antigen) + " was excluded by cells without any result (" + cells +
-             "): the exclusion takes a row without result as non-reactive.";
     case WarningCode::kTypingDiffers:
       return "Cell " + cells + " is typed differently as " + w.other + " in " + w.run + ".";
     case WarningCode::kRunsDisagree:
@@ -109,8 +104,8 @@ std::string WarningText(const Warning& w) {
       return "Antibodies found in earlier samples of the patient: " + w.detail +
              ". Transfuse antigen-negative blood for them as well.";
     case WarningCode::kExpiredLot:
-      return "The lot " + w.lot + " was past its expiry date when it was tested" +
-             (w.detail.empty() ? "" : " (" + w.detail + ")") + ".";
+      return "The panel lot " + w.lot + " expired on " + w.detail +
+             ", before the result date: its antigram was used as it is.";
     case WarningCode::kPolicy:
       break;
   }

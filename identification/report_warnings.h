@@ -20,16 +20,16 @@ enum class WarningCode {
   kPatientTypingNotInterpreted,  // `detail`: what of the typing was not read
   kEarlierAntibodyNotDetected,   // `antigen` found in the earlier sample `detail`
   // The audit's, per antigen.
-  kEvidenceNotApplied,   // non-reactive cells would exclude a candidate the list keeps
-  kUntestedRowExcludes,  // an antibody excluded by rows without any result
+  kEvidenceNotApplied,  // non-reactive cells would exclude a candidate the list keeps
   // The evidence's.
   kTypingDiffers,       // one donor cell typed differently in two panels
   kRunsDisagree,        // one donor cell reacted in one test and not in another
   kIndeterminateCells,  // cells graded only "?"
+  // The panel's.
+  kExpiredLot,  // the lot `lot` expired on `detail`, before the result date
   // Kept for facts the report's input may carry.
   kPatientAntigenPositive,  // the patient's red cells carry `antigen`
   kEarlierAntibodies,       // antibodies found in earlier samples: `detail` names them
-  kExpiredLot,              // a lot of the evidence was past its expiry: `lot`
   kPolicy,                  // the laboratory's rule-out policy: `detail` says what
 };
 
@@ -50,7 +50,7 @@ std::string_view WarningName(WarningCode code);
 std::string_view WarningBadge(WarningCode code);
 // Whether the JSON names its one cell as "cell" rather than a list "cells".
 bool NamesOneCell(WarningCode code);
-// The JSON's key of `detail`: "sample", "text", "detail".
+// The JSON's key of `detail`: "sample", "text", "expiry", "detail".
 std::string_view DetailKey(WarningCode code);
 // The sentence of the page.
 std::string WarningText(const Warning& warning);

@@ -155,7 +155,7 @@ TEST(ReportWarnings, KeepTheirShapeInTheJson) {
   EXPECT_NE(json.find("{\"code\": \"typing_differs\", \"cell\": \"L1/2\", \"other\": \"L2/5\", "
                       "\"run\": \"RE2.tra\"}"),
             std::string::npos);
-  EXPECT_NE(json.find("{\"code\": \"expired_lot\", \"lot\": \"RC1\", \"detail\": \"2025-01-31\"}"),
+  EXPECT_NE(json.find("{\"code\": \"expired_lot\", \"lot\": \"RC1\", \"expiry\": \"2025-01-31\"}"),
             std::string::npos);
   EXPECT_NE(json.find("\"decision\": {\"outcome\": \"no_reaction\", \"proposed\": [], "
                       "\"confirmed\": [], \"to_confirm\": [], \"to_rule_out\": []}"),
