@@ -390,6 +390,7 @@ void Assistant::RunCheck(bool tick) {
   if (!state_.dat_Source.empty()) IntakeAntigramData();
   Button1Click();
   FinishOutputs();
+  WriteReportIndex();
   // What a tick listed decides the readiness of future-dated files at the
   // next; a check between ticks leaves that to the ticks.
   if (tick) ledger_.EndCheck();
