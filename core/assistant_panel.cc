@@ -15,6 +15,8 @@ namespace dorvesta {
 
 void Assistant::LoadCodeTable() {
   state_.Grille_colonnes = Require(dorvesta::LoadCodeTable(fs_, "Code programme.xls"));
+  // The kept panel grids take their headings from the code table.
+  panel_grids_.Clear();
 }
 
 void Assistant::LoadRuleOutPolicy() {
