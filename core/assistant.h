@@ -38,6 +38,7 @@
 #include "identification/report_suggestions.h"
 #include "identification/rule_out_policy.h"
 #include "panel/antigram_converter.h"
+#include "panel/panel_load_memo.h"
 #include "platform/base/calendar.h"
 #include "platform/files/file_system.h"
 #include "registry/register.h"
@@ -396,6 +397,7 @@ class Assistant {
   std::optional<bool> report_carry_;
   PanelLibraryCache panel_library_;
   PanelGridCache panel_grids_;                             // of the checks before an analysis
+  PanelLoadMemo panel_loads_;                              // into the panel grid of the view
   std::shared_ptr<const report::Library> report_library_;  // of this scan
   std::unique_ptr<registry::Register> register_;           // none when not set or unusable
   // With RegisterServer: the local file of the identifications to send.
