@@ -395,6 +395,8 @@ class Assistant {
   // in its report.
   std::set<std::pair<std::string, std::string>> expired_lots_;
   std::optional<bool> report_carry_;
+  // What the report takes from the antigen table, read at its first report.
+  std::optional<report::ReferenceTable> report_reference_;
   PanelLibraryCache panel_library_;
   PanelGridCache panel_grids_;                             // of the checks before an analysis
   PanelLoadMemo panel_loads_;                              // into the panel grid of the view

@@ -51,6 +51,7 @@ bool Contains(const std::string& text, const char* part) {
 void Assistant::LoadAntigenTable() {
   state_.table_antigènes =
       Require(dorvesta::LoadAntigenTable(fs_, std::string(kAntigenTableFile), state_.AgPassword));
+  report_reference_.reset();
 }
 
 // ---------------------------------------------------------------------------
