@@ -49,6 +49,7 @@ AnalysisReadiness CheckReadyForAnalysis(const TextList& lines, bool sort,
                        : placeable.unknown + ": no reaction can be placed");
   }
   readiness.rows = std::move(placeable.rows);
+  readiness.OID = std::move(data.OID);
   return readiness;
 }
 

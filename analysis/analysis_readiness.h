@@ -25,6 +25,8 @@ struct AnalysisReadiness {
   // reaction to place (never empty).
   StringGrid temp{kTempGridColumns, 2};
   std::vector<int> rows;
+  // kReady: the sample identifier, which names the outputs.
+  std::string OID;
 };
 
 // The checks of a result file's `lines` (as decoded from its bytes) that its

@@ -356,6 +356,7 @@ Assistant::Verdict Assistant::TakeAntigramData(const std::string& path, const Di
 void Assistant::Button1Click() {
   // The panel folder is listed anew for this scan.
   panel_folder_names_.reset();
+  output_index_.reset();
   report_library_.reset();
   const bool multi = !state_.instrCount.empty();
   for (const FolderScan& scan : ScanPlan(state_, state_.Memo10)) {

@@ -33,6 +33,7 @@
 #include "identification/report_suggestions.h"
 #include "platform/base/calendar.h"
 #include "platform/files/file_system.h"
+#include "platform/files/output_names.h"
 
 namespace dorvesta {
 
@@ -169,6 +170,9 @@ class Assistant {
   // The listing of the panel folder, made once per scan of the result
   // folders (the antigram data intake, which adds documents, comes before).
   const std::vector<std::string>& PanelFolderNames();
+  // The names of the output folders, listed once per scan of the result
+  // folders, and the samples taken up since.
+  SampleOutputIndex& OutputIndex();
   FolderCheck CheckFolders();
 
   // Start-up steps: the log, and the settings (config.ini).
@@ -262,6 +266,7 @@ class Assistant {
   report::LibraryJsonMemo report_json_memo_;               // of the last report written
   std::string panel_document_path_;                        // the document Import_XML_BtClick found
   std::optional<std::vector<std::string>> panel_folder_names_;
+  std::optional<SampleOutputIndex> output_index_;
   // The encoding of the result file in hand, kept by the sorter's rewrite.
   ResultFileEncoding result_file_encoding_ = ResultFileEncoding::kWindows1252;
   bool timer_enabled_ = false;

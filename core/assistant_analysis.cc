@@ -109,9 +109,37 @@ Assistant::Verdict Assistant::CheckBeforeAnalysis(const std::string& path, const
   // The panel documents may still be mended or delivered: a misfit is an
   // error that is tried again at each check, not a refusal of the file.
   CheckReactionsFitPanels(readiness.temp, readiness.rows);
+  if (const std::optional<SampleOutputIndex::Twin> twin = OutputIndex().FindTwin(readiness.OID)) {
+    return Verdict::Refuse(
+        "its sample identifier \"" + readiness.OID + "\" differs only in letter case from \"" +
+        twin->OID + "\" of " +
+        (twin->path.empty() ? "a sample analysed in this check"
+                            : "the existing output \"" + twin->path + "\"") +
+        ": where file names ignore case (Windows, network shares) the outputs of both samples "
+        "would be the same files");
+  }
+  OutputIndex().AddSample(readiness.OID);
   state_.Memo1 = std::move(text->lines);
   result_file_encoding_ = text->encoding;
   return Verdict::Done();
+}
+
+SampleOutputIndex& Assistant::OutputIndex() {
+  if (output_index_) return *output_index_;
+  SampleOutputIndex index;
+  const auto add = [&](const std::string& folder, const std::vector<std::string>& heads) {
+    // An empty folder setting is the working directory.
+    index.AddFolder(folder, Require(fs_.ListFileNames(folder.empty() ? "." : folder, "*")), heads);
+  };
+  if (!state_.Consolidated.empty()) add(state_.Consolidated, {""});
+  // The two types that keep a workbook (KeepsHistoricalWorkbook).
+  add(std::string(kHistoricalGridFolder), {"SURGISCREEN_", "PANEL C_"});
+  add(state_.GridDest, {""});
+  if (state_.ResolvDest != state_.GridDest) add(state_.ResolvDest, {""});
+  if (!state_.ResizedImageDest.empty()) add(state_.ResizedImageDest, {""});
+  if (!state_.InfoToLis.empty()) add(state_.InfoToLis, {state_.InfoToLisPrefix});
+  if (!state_.ReportDest.empty()) add(state_.ReportDest, {""});
+  return output_index_.emplace(std::move(index));
 }
 
 void Assistant::CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows) {
