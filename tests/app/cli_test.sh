@@ -7,6 +7,7 @@ case_name=$1 dorvesta=$2 source_dir=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+. "$source_dir/tests/app/checks.sh"
 fail() { echo "FAIL: $*"; echo "--- stdout"; cat out.txt; echo "--- stderr"; cat err.txt; exit 1; }
 run() { status=0; "$dorvesta" --config config.ini --headless --once >out.txt 2>err.txt || status=$?; }
 reference_files() { cp "$source_dir/examples/workspace/"{ag.aes,sequence.txt,"Code programme.xls"} .; }
@@ -24,20 +25,24 @@ startup)
   touch -d '8 days ago' Consolidated/old.txt Historical_grid/old.xls
   touch in/XY2.tra  # still being written: not touched
   run
-  [ "$status" -eq 0 ] || fail "exit status $status"
+  check "exit status $status" test "$status" -eq 0
   for folder in Consolidated Dat_Source GridSource Historical_grid log; do
-    [ -d "$folder" ] || fail "no folder $folder"
+    check "no folder $folder" test -d "$folder"
   done
-  grep -q '  start-up of Dorvesta ' log/log.txt || fail "no start-up line in the log"
-  grep -q '  deleted in/XY1.tra: its name does not begin with the prefix "RE"' log/log.txt ||
-    fail "the log does not name the deleted file"
-  grep -q '  waiting: in/XY2.tra: last written less than 30 s ago' log/log.txt ||
-    fail "the log does not say why in/XY2.tra waits"
-  [ -e in/XY2.tra ] || fail "a file still being written was deleted"
-  [ ! -e in/XY1.tra ] || fail "a result file without the prefix was kept"
-  [ -e in/RE1.txt ] || fail "a file of another extension was touched"
-  [ ! -e Consolidated/old.txt ] && [ ! -e Historical_grid/old.xls ] || fail "old files kept"
-  [ -e Consolidated/new.txt ] && [ -e Historical_grid/new.xls ] || fail "new files purged"
+  check "no start-up line in the log" grep -q '  start-up of Dorvesta ' log/log.txt
+  check "the log does not name the deleted file" \
+    grep -q '  deleted in/XY1.tra: its name does not begin with the prefix "RE"' log/log.txt
+  check "the log does not say why in/XY2.tra waits" \
+    grep -q '  waiting: in/XY2.tra: last written less than 30 s ago' log/log.txt
+  check "a file still being written was deleted" test -e in/XY2.tra
+  check "a result file without the prefix was kept" test ! -e in/XY1.tra
+  check "a file of another extension was touched" test -e in/RE1.txt
+  for old in Consolidated/old.txt Historical_grid/old.xls; do
+    check "$old kept" test ! -e "$old"
+  done
+  for new in Consolidated/new.txt Historical_grid/new.xls; do
+    check "$new purged" test -e "$new"
+  done
   ;;
 example)
   # The example workspace: data files become panel documents, every result
@@ -45,25 +50,27 @@ example)
   # and nothing is reported.
   cp -a "$source_dir/examples/workspace/." .
   run
-  [ "$status" -eq 0 ] || fail "exit status $status"
-  [ -z "$(ls Dat_Source)" ] || fail "antigram data files left"
-  grep -q "8SS5512.dat correctly imported !" out.txt || fail "no import notice"
-  [ -f GridSource/8SS5512.xml ] && [ -f GridSource/RC7310.xml ] || fail "no panel documents"
-  [ -z "$(ls Results/*.tra 2>/dev/null)" ] || fail "result files left unanalysed"
-  [ -n "$(ls Pictures/Resolution/*.JPG 2>/dev/null)" ] || fail "no resolution pictures"
-  [ -n "$(ls LIS/*.UPL 2>/dev/null)" ] || fail "no LIS upload files"
-  [ -n "$(ls Historical_grid/*.xls 2>/dev/null)" ] || fail "no historical workbooks"
-  [ -n "$(ls Consolidated/*.txt 2>/dev/null)" ] || fail "no candidate lists"
-  [ -n "$(ls Reports/*.html 2>/dev/null)" ] || fail "no identification reports"
+  check "exit status $status" test "$status" -eq 0
+  check "antigram data files left" test -z "$(ls Dat_Source)"
+  check "no import notice" grep -q "8SS5512.dat correctly imported !" out.txt
+  for document in GridSource/8SS5512.xml GridSource/RC7310.xml; do
+    check "no panel document $document" test -f "$document"
+  done
+  check "result files left unanalysed" test -z "$(ls Results/*.tra 2>/dev/null)"
+  check "no resolution pictures" test -n "$(ls Pictures/Resolution/*.JPG 2>/dev/null)"
+  check "no LIS upload files" test -n "$(ls LIS/*.UPL 2>/dev/null)"
+  check "no historical workbooks" test -n "$(ls Historical_grid/*.xls 2>/dev/null)"
+  check "no candidate lists" test -n "$(ls Consolidated/*.txt 2>/dev/null)"
+  check "no identification reports" test -n "$(ls Reports/*.html 2>/dev/null)"
   ;;
 damaged-table)
   reference_files
   printf '[Main]\nSource=in\n' >config.ini
   printf 'this is not a table\r\n' >ag.aes
   run
-  [ "$status" -ne 0 ] || fail "a damaged ag.aes was accepted"
-  grep -q 'ag.aes' err.txt || fail "the message does not name ag.aes"
-  if grep -q 'Wq3!' err.txt out.txt; then fail "the password was shown"; fi
+  check "a damaged ag.aes was accepted" test "$status" -ne 0
+  check "the message does not name ag.aes" grep -q 'ag.aes' err.txt
+  check "the password was shown" not grep -q 'Wq3!' err.txt out.txt
   ;;
 missing-code-table)
   reference_files
@@ -71,17 +78,17 @@ missing-code-table)
   printf '[Main]\nSource=in\n' >config.ini
   mkdir in && touch in/XY1.tra
   run
-  [ "$status" -ne 0 ] || fail "start-up without the code table was accepted"
-  grep -q 'Code programme.xls' err.txt || fail "the message does not name the code table"
-  [ -e in/XY1.tra ] || fail "the cycle ran after a failed start-up"
+  check "start-up without the code table was accepted" test "$status" -ne 0
+  check "the message does not name the code table" grep -q 'Code programme.xls' err.txt
+  check "the cycle ran after a failed start-up" test -e in/XY1.tra
   ;;
 empty-prefix)
   reference_files
   printf '[Main]\nSource=in\nPrefix=\n' >config.ini
   mkdir in && touch in/RE1.tra
   run
-  [ "$status" -ne 0 ] || fail "an empty prefix was accepted"
-  [ -e in/RE1.tra ] || fail "a result file was deleted"
+  check "an empty prefix was accepted" test "$status" -ne 0
+  check "a result file was deleted" test -e in/RE1.tra
   ;;
 settings)
   # Settings and options that would delete or miss files stop the start-up,
@@ -91,25 +98,31 @@ settings)
   for setting in 'Extension=*' 'Prefix=R*' 'Prefix=in/RE' 'Prefix=R E' 'MinFileAge=soon'; do
     printf '[Main]\nSource=in\n%s\n' "$setting" >config.ini
     run
-    [ "$status" -ne 0 ] || fail "$setting was accepted"
-    grep -q "setting ${setting%%=*}" err.txt || fail "the message does not name ${setting%%=*}"
+    check "$setting was accepted" test "$status" -ne 0
+    check "the message does not name ${setting%%=*}" grep -q "setting ${setting%%=*}" err.txt
   done
-  [ -e in/RE1.tra ] && [ -e in/XY1.tra ] || fail "a file was deleted"
+  for file in in/RE1.tra in/XY1.tra; do check "$file was deleted" test -e "$file"; done
   status=0; "$dorvesta" --config missing.ini --headless --once >out.txt 2>err.txt || status=$?
-  [ "$status" -ne 0 ] && grep -q 'missing.ini' err.txt || fail "a missing --config file was accepted"
+  check "a missing --config file was accepted" test "$status" -ne 0
+  check "a missing --config file was not named" grep -q 'missing.ini' err.txt
   status=0; "$dorvesta" --config --headless >out.txt 2>err.txt || status=$?
-  [ "$status" -eq 2 ] && grep -q -- '--config needs a file name' err.txt || fail "--config took --headless"
+  check "--config --headless gave status $status" test "$status" -eq 2
+  check "--config took --headless" grep -q -- '--config needs a file name' err.txt
   status=0; "$dorvesta" --headless --bogus >out.txt 2>err.txt || status=$?
-  [ "$status" -eq 2 ] && grep -q -- '--bogus' err.txt || fail "an unknown option was not named"
-  "$dorvesta" --help >out.txt 2>err.txt || fail "--help failed"
+  check "an unknown option gave status $status" test "$status" -eq 2
+  check "an unknown option was not named" grep -q -- '--bogus' err.txt
+  status=0; "$dorvesta" --help >out.txt 2>err.txt || status=$?
+  check "--help gave status $status" test "$status" -eq 0
   for option in --config --headless --once --help --version; do
-    grep -q -- "$option" out.txt || fail "--help does not list $option"
+    check "--help does not list $option" grep -q -- "$option" out.txt
   done
-  "$dorvesta" --version >out.txt 2>err.txt && grep -q '^Dorvesta [0-9]' out.txt || fail "--version"
+  status=0; "$dorvesta" --version >out.txt 2>err.txt || status=$?
+  check "--version gave status $status" test "$status" -eq 0
+  check "--version" grep -q '^Dorvesta [0-9]' out.txt
   # A failed start-up without --once exits too, so a service manager sees it.
   printf '[Main]\nSource=in\nPrefix=\n' >config.ini
   status=0; timeout 20 "$dorvesta" --config config.ini --headless >out.txt 2>err.txt || status=$?
-  [ "$status" -eq 1 ] || fail "a failed start-up without --once gave status $status"
+  check "a failed start-up without --once gave status $status" test "$status" -eq 1
   ;;
 folders)
   # A missing result folder is reported by name; a FIFO named like a result
@@ -117,18 +130,20 @@ folders)
   reference_files
   printf '[Main]\nSource=absent\n' >config.ini
   run
-  [ "$status" -ne 0 ] && grep -q '"absent" (setting Source) does not exist' err.txt ||
-    fail "a missing Source folder was not reported"
+  check "a missing Source folder gave status $status" test "$status" -ne 0
+  check "a missing Source folder was not reported" \
+    grep -q '"absent" (setting Source) does not exist' err.txt
   # Windows folders hold no FIFOs: the rest is for POSIX systems only.
-  if [ -n "${DORVESTA_UNDER_WINE:-}" ]; then echo "1 passed, 0 failed"; exit 0; fi
+  if [ -n "${DORVESTA_UNDER_WINE:-}" ]; then passed; exit 0; fi
   mkdir in && mkfifo in/RE1.tra && touch -d '1 minute ago' in/XY1.tra
   printf '[Main]\nSource=in\n' >config.ini
   status=0; timeout 20 "$dorvesta" --config config.ini --headless --once >out.txt 2>err.txt || status=$?
-  [ "$status" -eq 1 ] || fail "exit status $status with a FIFO in the result folder"
-  grep -q 'in/RE1.tra: it is not a regular file' err.txt || fail "the FIFO was not reported"
-  [ -p in/RE1.tra ] && [ ! -e in/XY1.tra ] || fail "the tick did not go on past the FIFO"
+  check "exit status $status with a FIFO in the result folder" test "$status" -eq 1
+  check "the FIFO was not reported" grep -q 'in/RE1.tra: it is not a regular file' err.txt
+  check "the FIFO is gone" test -p in/RE1.tra
+  check "the tick did not go on past the FIFO" test ! -e in/XY1.tra
   ;;
 *)
   echo "unknown case $case_name"; exit 2 ;;
 esac
-echo "1 passed, 0 failed"
+passed

@@ -23,7 +23,6 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 out=$root/build/windows
-toolchain=$root/cmake/mingw-w64-x86_64.cmake
 jobs=$(nproc)
 
 deps_only=${DORVESTA_WINDOWS_DEPS_ONLY:-0}
@@ -204,12 +203,11 @@ fi
 # --- 4. The program ----------------------------------------------------------
 
 deps_list=$(IFS=';' && echo "${prefixes[*]}")
-cmake -S . -B "$out/dorvesta" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# The preset "windows" (CMakePresets.json) names the tree, the generator and
+# the toolchain; the libraries' folders are this run's.
+cmake --preset windows \
   -DDORVESTA_WINDOWS_DEPS="$deps_list" \
-  -DDORVESTA_LINUX_PROGRAM="$([ -x "$root/build/dorvesta" ] && echo "$root/build/dorvesta")" \
-  -DDORVESTA_BENCH=OFF >/dev/null
+  -DDORVESTA_LINUX_PROGRAM="$([ -x "$root/build/dorvesta" ] && echo "$root/build/dorvesta")" >/dev/null
 cmake --build "$out/dorvesta" -j"$jobs"
 
 # --- 5. The package ------------------------------------------------------------
