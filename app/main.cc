@@ -1,4 +1,4 @@
-// dorvesta [--config FILE] [--headless] [--once] | --help | --version
+// dorvesta [--data FOLDER] [--config FILE] [--headless] [--once] | --help | --version
 //
 // Runs the assistant: start-up, then the timer cycle until a stop request
 // (the file in hand is finished first). --once runs start-up and exactly one
@@ -20,12 +20,14 @@
 #include "core/tick_timer.h"
 #include "core/user_interface.h"
 #include "core/window_ui.h"
+#include "platform/files/paths.h"
 #include "platform/graphics/font.h"
 #include "platform/os/env.h"
 
 namespace {
 
 struct Options {
+  std::string data_folder;
   std::string config_path;
   bool headless = false;
   bool once = false;
@@ -34,11 +36,15 @@ struct Options {
 };
 
 constexpr char kUsage[] =
-    "usage: dorvesta [--config FILE] [--headless] [--once]\n"
+    "usage: dorvesta [--data FOLDER] [--config FILE] [--headless] [--once]\n"
     "       dorvesta --help | --version\n"
     "\n"
+    "  --data FOLDER  work in FOLDER: the settings config.ini, the reference tables,\n"
+    "                 the working folders and the log are there, and relative folders\n"
+    "                 of the settings are taken from there (without it: the folder the\n"
+    "                 program is started in, and config.ini beside the program)\n"
     "  --config FILE  read the settings from FILE (it must exist) instead of\n"
-    "                 config.ini beside the program (the defaults apply without it)\n"
+    "                 config.ini (the defaults apply without one)\n"
     "  --headless     no window: errors go to standard error, notices to standard output\n"
     "  --once         start up, check the watched folders once, and exit: status 0 when\n"
     "                 nothing was reported, 1 otherwise\n"
@@ -47,20 +53,21 @@ constexpr char kUsage[] =
     "\n"
     "Without --once the folders are checked every 15 seconds until the program is\n"
     "stopped: Ctrl+C, SIGTERM, or on Windows the closing of its console.\n"
-    "Every event is written to log/log.txt in the working folder.\n";
+    "Every event is written to log/log.txt in the data folder.\n";
 
 // The options, or the text of what is wrong with them.
 dorvesta::Result<Options> ParseOptions(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--config") {
+    if (arg == "--config" || arg == "--data") {
       // The value is the next argument, unless that is an option itself:
       // "--config --headless" must not read settings from "--headless".
       if (i + 1 >= argc || std::string(argv[i + 1]).starts_with("--")) {
-        return dorvesta::InvalidError("the option --config needs a file name");
+        return dorvesta::InvalidError("the option " + arg + " needs a " +
+                                      (arg == "--data" ? "folder" : "file") + " name");
       }
-      options.config_path = argv[++i];
+      (arg == "--data" ? options.data_folder : options.config_path) = argv[++i];
     } else if (arg == "--headless") {
       options.headless = true;
     } else if (arg == "--once") {
@@ -201,6 +208,7 @@ dorvesta::Assistant::Environment SystemEnvironment(dorvesta::Env& system, const 
   const std::string executable = system.ExecutablePath();
   env.executable_path = executable.empty() ? argv0 : executable;
   env.config_path = options.config_path;
+  if (!options.data_folder.empty()) env.data_folder = system.WorkingFolder();
   env.output_threads = OutputThreads(system);
   return env;
 }
@@ -214,7 +222,7 @@ int main(int argc, char** argv) {
                  parsed.status().message().c_str());
     return 2;
   }
-  const Options& options = *parsed;
+  Options options = *parsed;
   if (options.help) {
     std::fputs(kUsage, stdout);
     return 0;
@@ -224,6 +232,17 @@ int main(int argc, char** argv) {
     return 0;
   }
   dorvesta::Env& system = dorvesta::Env::Default();
+  if (!options.data_folder.empty()) {
+    // A settings file named on the command line is where it was named.
+    if (!options.config_path.empty() && !dorvesta::IsAbsolutePath(options.config_path)) {
+      options.config_path = dorvesta::JoinPath(system.WorkingFolder(), options.config_path);
+    }
+    const dorvesta::Status changed = system.ChangeWorkingFolder(options.data_folder);
+    if (!changed.ok()) {
+      std::fprintf(stderr, "dorvesta: error: %s\n", changed.message().c_str());
+      return 1;
+    }
+  }
   system.CatchStopRequests(dorvesta::RequestStop);
   system.KeepLargeBuffersForReuse();
   dorvesta::SetFontLocator([&system] { return system.LocateFonts(); });

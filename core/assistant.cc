@@ -95,7 +95,12 @@ bool Assistant::RunStartupStep(const std::function<void()>& step) {
 
 void Assistant::FormCreate() {
   const std::function<void()> steps[] = {
-      [&] { CreateFolderIfMissing(fs_, JoinPath(ExecutableFolder(), kHistoricalGridFolder)); },
+      [&] {
+        // An installed program's folder is not the laboratory's to write in.
+        if (env_.data_folder.empty()) {
+          CreateFolderIfMissing(fs_, JoinPath(ExecutableFolder(), kHistoricalGridFolder));
+        }
+      },
       [&] {
         for (const std::string_view folder : kWorkingFolders) CreateFolderIfMissing(fs_, folder);
       },
@@ -125,11 +130,13 @@ void Assistant::StartLog() {
   // The log is not an output of the analysis: not journaled.
   if (!env_.fs->FileExists(kLogFile)) IgnoreFailure(env_.fs->WriteFile(kLogFile, ""));
   Note("start-up of Dorvesta " + GetAppVersionStr());
+  if (!env_.data_folder.empty()) Note("data folder " + Quoted(env_.data_folder));
 }
 
 void Assistant::ReadSettings() {
   const bool named = !env_.config_path.empty();
-  const std::string path = SettingsPath(env_.config_path, ExecutableFolder());
+  const std::string path =
+      SettingsPath(env_.config_path, env_.data_folder.empty() ? ExecutableFolder() : "");
   const SettingsText settings = Require(ChooseSettings(fs_.ReadFile(path), path, named));
   Note(settings.note);
   Require(ReadConfig(settings.ini, state_));

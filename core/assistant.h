@@ -45,6 +45,10 @@ class Assistant {
     UserInterface* ui = nullptr;
     std::string executable_path;  // the program's own file
     std::string config_path;      // empty: config.ini beside the executable
+    // The data folder named on the command line, which is the working
+    // directory: config.ini is taken there (not beside the executable), and
+    // nothing is created beside the executable. Empty: none was named.
+    std::string data_folder;
     WorkArea work_area;
     // Threads that encode and write pictures beside the analysis; 0: the
     // analysis does it itself. The file system must then be safe to use from

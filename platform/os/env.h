@@ -32,6 +32,10 @@ class Env {
   virtual const Clock& LocalClock() = 0;
   // The program's own file, as a full path.
   virtual std::string ExecutablePath() = 0;
+  // The working folder, as a full path, and changing it (the data folder
+  // named on the command line: every relative path is then taken there).
+  virtual std::string WorkingFolder() = 0;
+  virtual Status ChangeWorkingFolder(const std::string& folder) = 0;
 
   // From now on a request to stop (SIGINT or SIGTERM; on Windows Ctrl+C or
   // the closing of the console) calls `on_stop`, which must do no more than

@@ -143,6 +143,31 @@ folders)
   check "the FIFO is gone" test -p in/RE1.tra
   check "the tick did not go on past the FIFO" test ! -e in/XY1.tra
   ;;
+data-folder)
+  # Started from another folder (a service starts in the system's), the
+  # program works in the folder --data names: its settings, reference tables
+  # and working folders are there. A relative --config names a file of the
+  # folder the program was started in.
+  cp -a "$source_dir/examples/workspace" data
+  mkdir elsewhere
+  status=0
+  (cd elsewhere && "$dorvesta" --data ../data --headless --once >../out.txt 2>../err.txt) || status=$?
+  check "exit status $status" test "$status" -eq 0
+  check "something was created where it started" test -z "$(ls -A elsewhere)"
+  check "result files left unanalysed" test -z "$(ls data/Results/*.tra 2>/dev/null)"
+  check "no resolution pictures" test -n "$(ls data/Pictures/Resolution/*.JPG 2>/dev/null)"
+  check "the log does not name the data folder" grep -q '  data folder ".*data"' data/log/log.txt
+  printf '[Main]\nSource=Results\nPrefix=\n' >elsewhere/refused.ini
+  status=0
+  (cd elsewhere && "$dorvesta" --data ../data --config refused.ini --headless --once \
+    >../out.txt 2>../err.txt) || status=$?
+  check "the settings named by --config were not read (status $status)" test "$status" -eq 1
+  check "the message does not name the setting" grep -q 'setting Prefix' err.txt
+  status=0; "$dorvesta" --data absent --headless --once >out.txt 2>err.txt || status=$?
+  check "a missing data folder gave status $status" test "$status" -eq 1
+  check "a missing data folder was not named" grep -q '"absent"' err.txt
+  check "the missing data folder was created" test ! -e absent
+  ;;
 *)
   echo "unknown case $case_name"; exit 2 ;;
 esac

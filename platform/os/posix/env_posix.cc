@@ -4,8 +4,10 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <optional>
 
@@ -76,6 +78,19 @@ class PosixEnv final : public Env {
     char buffer[4096];
     const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     return length <= 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(length));
+  }
+
+  std::string WorkingFolder() override {
+    std::string buffer(4096, '\0');
+    return ::getcwd(buffer.data(), buffer.size()) != nullptr ? std::string(buffer.c_str()) : "";
+  }
+
+  Status ChangeWorkingFolder(const std::string& folder) override {
+    if (::chdir(folder.c_str()) == 0) return Status::Ok();
+    const int error = errno;
+    const std::string message =
+        "cannot work in the folder \"" + folder + "\": " + std::strerror(error);
+    return error == ENOENT || error == ENOTDIR ? NotFoundError(message) : IoError(message);
   }
 
   void CatchStopRequests(void (*on_stop)()) override {

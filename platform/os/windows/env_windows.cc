@@ -91,6 +91,24 @@ class WindowsEnv final : public Env {
     }
   }
 
+  std::string WorkingFolder() override {
+    const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+    if (size == 0) return {};
+    std::wstring buffer(size, L'\0');
+    const DWORD length = ::GetCurrentDirectoryW(size, buffer.data());
+    return length == 0 || length >= size ? ""
+                                         : NarrowName(std::wstring_view(buffer.data(), length));
+  }
+
+  Status ChangeWorkingFolder(const std::string& folder) override {
+    if (::SetCurrentDirectoryW(WidePath(folder).c_str())) return Status::Ok();
+    const DWORD error = ::GetLastError();
+    const std::string message =
+        "cannot work in the folder \"" + folder + "\" (error " + std::to_string(error) + ")";
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? NotFoundError(message)
+                                                                          : IoError(message);
+  }
+
   void CatchStopRequests(void (*on_stop)()) override {
     stop_callback = on_stop;
     ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
