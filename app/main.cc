@@ -1,4 +1,5 @@
 // dorvesta [--data FOLDER] [--config FILE] [--headless] [--once] | --help | --version
+// dorvesta --service --data FOLDER [--config FILE]           (Windows)
 //
 // Runs the assistant: start-up, then the timer cycle until a stop request
 // (the file in hand is finished first). --once runs start-up and exactly one
@@ -31,12 +32,14 @@ struct Options {
   std::string config_path;
   bool headless = false;
   bool once = false;
+  bool service = false;
   bool help = false;
   bool version = false;
 };
 
 constexpr char kUsage[] =
     "usage: dorvesta [--data FOLDER] [--config FILE] [--headless] [--once]\n"
+    "       dorvesta --service --data FOLDER [--config FILE]\n"
     "       dorvesta --help | --version\n"
     "\n"
     "  --data FOLDER  work in FOLDER: the settings config.ini, the reference tables,\n"
@@ -48,6 +51,8 @@ constexpr char kUsage[] =
     "  --headless     no window: errors go to standard error, notices to standard output\n"
     "  --once         start up, check the watched folders once, and exit: status 0 when\n"
     "                 nothing was reported, 1 otherwise\n"
+    "  --service      run headless as the Windows service \"Dorvesta\" (the service manager\n"
+    "                 starts it so): errors go to the log and the event log\n"
     "  --help         print this text and exit\n"
     "  --version      print the version and exit\n"
     "\n"
@@ -72,6 +77,8 @@ dorvesta::Result<Options> ParseOptions(int argc, char** argv) {
       options.headless = true;
     } else if (arg == "--once") {
       options.once = true;
+    } else if (arg == "--service") {
+      options.service = true;
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--version") {
@@ -79,6 +86,13 @@ dorvesta::Result<Options> ParseOptions(int argc, char** argv) {
     } else {
       return dorvesta::InvalidError("unknown option \"" + arg + "\"");
     }
+  }
+  // A service starts in the system's folder: its data must be named.
+  if (options.service && options.data_folder.empty()) {
+    return dorvesta::InvalidError("the option --service needs --data FOLDER");
+  }
+  if (options.service && options.once) {
+    return dorvesta::InvalidError("the options --service and --once do not go together");
   }
   return options;
 }
@@ -213,6 +227,39 @@ dorvesta::Assistant::Environment SystemEnvironment(dorvesta::Env& system, const 
   return env;
 }
 
+// The service's reports: the log has every one; errors go to the system's
+// log of events too, where IT looks first.
+class ServiceUserInterface final : public dorvesta::HeadlessUserInterface {
+ public:
+  explicit ServiceUserInterface(dorvesta::Env& system) : system_(system) {}
+  void ShowError(const std::string& text) override {
+    HeadlessUserInterface::ShowError(text);
+    system_.ReportSystemEvent(kServiceName, text);
+  }
+
+  static constexpr char kServiceName[] = "Dorvesta";
+
+ private:
+  dorvesta::Env& system_;
+};
+
+// The service: headless, until the service manager stops it (the file in
+// hand is finished first). A failed start-up stops it with status 1, which
+// the manager answers with a restart.
+int RunService(dorvesta::Env& system, dorvesta::Assistant::Environment env) {
+  ServiceUserInterface ui(system);
+  env.ui = &ui;
+  const dorvesta::Result<int> status = system.RunAsService(ServiceUserInterface::kServiceName, [&] {
+    dorvesta::Assistant assistant(env);
+    return RunHeadless(assistant, ui, /*once=*/false);
+  });
+  if (!status.ok()) {
+    std::fprintf(stderr, "dorvesta: error: --service: %s\n", status.status().message().c_str());
+    return 2;
+  }
+  return *status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,6 +295,7 @@ int main(int argc, char** argv) {
   dorvesta::SetFontLocator([&system] { return system.LocateFonts(); });
 
   dorvesta::Assistant::Environment env = SystemEnvironment(system, options, argv[0]);
+  if (options.service) return RunService(system, env);
   if (!options.headless) {
     if (system.DisplayAvailable()) return RunWindow(system, env, options.once);
     std::fprintf(stderr, "dorvesta: no display is available: running headless\n");

@@ -7,6 +7,7 @@
 #ifndef DORVESTA_PLATFORM_OS_ENV_H_
 #define DORVESTA_PLATFORM_OS_ENV_H_
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,6 +42,17 @@ class Env {
   // the closing of the console) calls `on_stop`, which must do no more than
   // set a flag.
   virtual void CatchStopRequests(void (*on_stop)()) = 0;
+
+  // Runs `run` as the service `name` of the system's service manager
+  // (Windows): the manager learns that the service runs, its stop and
+  // shutdown requests come as stop requests (CatchStopRequests), and run's
+  // status becomes the service's exit code (not 0: a failure, which the
+  // manager may answer with a restart). Fails with kInvalid where there are
+  // no such services or when the manager did not start the program.
+  virtual Result<int> RunAsService(const std::string& name, const std::function<int()>& run) = 0;
+  // Writes an error to the system's log of events as the source `name`
+  // (Windows' event log); nothing where there is none.
+  virtual void ReportSystemEvent(const std::string& name, const std::string& text) = 0;
 
   // The files of the regular and bold Tahoma-metric faces (the program's
   // own, else the system's), or the stand-in faces the system has.

@@ -111,9 +111,17 @@ settings)
   status=0; "$dorvesta" --headless --bogus >out.txt 2>err.txt || status=$?
   check "an unknown option gave status $status" test "$status" -eq 2
   check "an unknown option was not named" grep -q -- '--bogus' err.txt
+  # A service needs its data folder named; one started from a console (or
+  # on Linux, where systemd runs --headless) does not run.
+  status=0; "$dorvesta" --service >out.txt 2>err.txt || status=$?
+  check "--service without --data gave status $status" test "$status" -eq 2
+  check "--service without --data was not explained" grep -q -- '--service needs --data' err.txt
+  status=0; timeout 20 "$dorvesta" --service --data . >out.txt 2>err.txt || status=$?
+  check "--service from a console gave status $status" test "$status" -eq 2
+  check "--service from a console was not explained" grep -q -- 'error: --service: ' err.txt
   status=0; "$dorvesta" --help >out.txt 2>err.txt || status=$?
   check "--help gave status $status" test "$status" -eq 0
-  for option in --config --headless --once --help --version; do
+  for option in --data --config --headless --once --service --help --version; do
     check "--help does not list $option" grep -q -- "$option" out.txt
   done
   status=0; "$dorvesta" --version >out.txt 2>err.txt || status=$?

@@ -101,6 +101,15 @@ class PosixEnv final : public Env {
     sigaction(SIGTERM, &action, nullptr);
   }
 
+  Result<int> RunAsService(const std::string&, const std::function<int()>&) override {
+    return InvalidError(
+        "services are Windows' own; here the service manager (systemd) runs the program with "
+        "--headless");
+  }
+  // The service manager (systemd) keeps what the program writes to its
+  // standard error.
+  void ReportSystemEvent(const std::string&, const std::string&) override {}
+
   Result<FontFiles> LocateFonts() override {
     FontFiles files;
     const std::string beside = std::string(DirName(ExecutablePath()));

@@ -7,7 +7,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/files/paths.h"
 #include "platform/os/env.h"
@@ -75,6 +77,57 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   }
 }
 
+// The service, while the service manager runs the program as one.
+struct Service {
+  std::wstring name;
+  const std::function<int()>* run = nullptr;
+  SERVICE_STATUS_HANDLE handle = nullptr;
+  SERVICE_STATUS status{};
+  int exit_code = 0;
+};
+Service service;
+
+// Tells the service manager the service's state; a service that stops with
+// a status other than 0 has failed.
+void SetServiceState(DWORD state, int exit_code = 0, DWORD wait_hint_ms = 0) {
+  SERVICE_STATUS& status = service.status;
+  status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+  status.dwCurrentState = state;
+  status.dwControlsAccepted =
+      state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
+  status.dwWin32ExitCode = exit_code == 0 ? NO_ERROR : ERROR_SERVICE_SPECIFIC_ERROR;
+  status.dwServiceSpecificExitCode = static_cast<DWORD>(exit_code);
+  status.dwWaitHint = wait_hint_ms;
+  const bool pending = state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING;
+  status.dwCheckPoint = pending ? status.dwCheckPoint + 1 : 0;
+  ::SetServiceStatus(service.handle, &status);
+}
+
+// Runs on a thread of the service manager's.
+DWORD WINAPI OnServiceControl(DWORD control, DWORD, void*, void*) {
+  switch (control) {
+    case SERVICE_CONTROL_STOP:
+    case SERVICE_CONTROL_SHUTDOWN:
+      // The file in hand is finished first: a large one on a slow share
+      // may take a while.
+      SetServiceState(SERVICE_STOP_PENDING, 0, 60000);
+      if (stop_callback != nullptr) stop_callback();
+      return NO_ERROR;
+    case SERVICE_CONTROL_INTERROGATE:
+      return NO_ERROR;
+    default:
+      return ERROR_CALL_NOT_IMPLEMENTED;
+  }
+}
+
+void WINAPI ServiceMain(DWORD, LPWSTR*) {
+  service.handle = ::RegisterServiceCtrlHandlerExW(service.name.c_str(), OnServiceControl, nullptr);
+  if (service.handle == nullptr) return;
+  SetServiceState(SERVICE_RUNNING);
+  service.exit_code = (*service.run)();
+  SetServiceState(SERVICE_STOPPED, service.exit_code);
+}
+
 class WindowsEnv final : public Env {
  public:
   FileSystem& Files() override { return files_; }
@@ -112,6 +165,28 @@ class WindowsEnv final : public Env {
   void CatchStopRequests(void (*on_stop)()) override {
     stop_callback = on_stop;
     ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+  }
+
+  Result<int> RunAsService(const std::string& name, const std::function<int()>& run) override {
+    service.name = WideText(name);
+    service.run = &run;
+    SERVICE_TABLE_ENTRYW table[] = {{service.name.data(), ServiceMain}, {nullptr, nullptr}};
+    // Returns once the service has stopped.
+    if (::StartServiceCtrlDispatcherW(table)) return service.exit_code;
+    const DWORD error = ::GetLastError();
+    return InvalidError(error == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT
+                            ? "the service manager did not start the program"
+                            : "the service manager refused the service (error " +
+                                  std::to_string(error) + ")");
+  }
+
+  void ReportSystemEvent(const std::string& name, const std::string& text) override {
+    const HANDLE source = ::RegisterEventSourceW(nullptr, WideText(name).c_str());
+    if (source == nullptr) return;
+    const std::wstring wide = WideText(text);
+    const wchar_t* strings[] = {wide.c_str()};
+    ::ReportEventW(source, EVENTLOG_ERROR_TYPE, 0, 1, nullptr, 1, 0, strings, nullptr);
+    ::DeregisterEventSource(source);
   }
 
   Result<FontFiles> LocateFonts() override {
