@@ -140,6 +140,7 @@ int RunHeadless(dorvesta::Assistant& assistant, dorvesta::HeadlessUserInterface&
     const std::int64_t wait = timer.WaitMs(MonotonicMs());
     std::this_thread::sleep_for(std::chrono::milliseconds(wait < 0 || wait > 200 ? 200 : wait));
   }
+  assistant.NoteStopped();
   return 0;
 }
 
@@ -227,6 +228,17 @@ dorvesta::Assistant::Environment SystemEnvironment(dorvesta::Env& system, const 
   return env;
 }
 
+// Makes the data folder named on the command line the working folder; a
+// settings file named relative to the folder the program was started in
+// stays that file.
+dorvesta::Status EnterDataFolder(dorvesta::Env& system, Options& options) {
+  if (options.data_folder.empty()) return dorvesta::Status::Ok();
+  if (!options.config_path.empty() && !dorvesta::IsAbsolutePath(options.config_path)) {
+    options.config_path = dorvesta::JoinPath(system.WorkingFolder(), options.config_path);
+  }
+  return system.ChangeWorkingFolder(options.data_folder);
+}
+
 // The service's reports: the log has every one; errors go to the system's
 // log of events too, where IT looks first.
 class ServiceUserInterface final : public dorvesta::HeadlessUserInterface {
@@ -246,10 +258,17 @@ class ServiceUserInterface final : public dorvesta::HeadlessUserInterface {
 // The service: headless, until the service manager stops it (the file in
 // hand is finished first). A failed start-up stops it with status 1, which
 // the manager answers with a restart.
-int RunService(dorvesta::Env& system, dorvesta::Assistant::Environment env) {
+int RunService(dorvesta::Env& system, Options options, const char* argv0) {
   ServiceUserInterface ui(system);
-  env.ui = &ui;
   const dorvesta::Result<int> status = system.RunAsService(ServiceUserInterface::kServiceName, [&] {
+    // Entered once the service manager knows the service, so that a data
+    // folder that cannot be entered is reported as the service's failure.
+    if (const dorvesta::Status entered = EnterDataFolder(system, options); !entered.ok()) {
+      ui.ShowError(entered.message());
+      return 1;
+    }
+    dorvesta::Assistant::Environment env = SystemEnvironment(system, options, argv0);
+    env.ui = &ui;
     dorvesta::Assistant assistant(env);
     return RunHeadless(assistant, ui, /*once=*/false);
   });
@@ -279,14 +298,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   dorvesta::Env& system = dorvesta::Env::Default();
-  if (!options.data_folder.empty()) {
-    // A settings file named on the command line is where it was named.
-    if (!options.config_path.empty() && !dorvesta::IsAbsolutePath(options.config_path)) {
-      options.config_path = dorvesta::JoinPath(system.WorkingFolder(), options.config_path);
-    }
-    const dorvesta::Status changed = system.ChangeWorkingFolder(options.data_folder);
-    if (!changed.ok()) {
-      std::fprintf(stderr, "dorvesta: error: %s\n", changed.message().c_str());
+  if (!options.service) {
+    if (const dorvesta::Status entered = EnterDataFolder(system, options); !entered.ok()) {
+      std::fprintf(stderr, "dorvesta: error: %s\n", entered.message().c_str());
       return 1;
     }
   }
@@ -294,8 +308,8 @@ int main(int argc, char** argv) {
   system.KeepLargeBuffersForReuse();
   dorvesta::SetFontLocator([&system] { return system.LocateFonts(); });
 
+  if (options.service) return RunService(system, options, argv[0]);
   dorvesta::Assistant::Environment env = SystemEnvironment(system, options, argv[0]);
-  if (options.service) return RunService(system, env);
   if (!options.headless) {
     if (system.DisplayAvailable()) return RunWindow(system, env, options.once);
     std::fprintf(stderr, "dorvesta: no display is available: running headless\n");

@@ -63,6 +63,8 @@ class Assistant {
   void FormCreate();
   // The tick: purge, antigram data intake, result-file scan, period.
   void Timer1Timer();
+  // Logs that the program stops on request, once the file in hand is done.
+  void NoteStopped() { Note("stopped on request"); }
   // The result-file scan of every watched folder.
   void Button1Click();
   // Antigram data converter: Memo5 to a panel document.

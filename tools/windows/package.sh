@@ -20,6 +20,7 @@
 #   dorvesta.cmd, which starts program\dorvesta.exe on data\, and
 #   README-Windows.txt.
 # An upgrade replaces program\ and leaves data\ alone.
+# build/windows/dorvesta-VERSION-x64.msi installs the same (tools/windows/msi.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -68,5 +69,10 @@ printf '@rem Starts Dorvesta on the data folder beside it; options are passed on
   >"$stage/dorvesta.cmd"
 
 (cd "$out/package" && zip -q -r -X "$out/$name.zip" "$name")
-rm -rf "$out/package"
 echo "build/windows/$name.zip: $(du -k "$out/$name.zip" | cut -f1) KiB"
+# The installer: the same files, in the same layout.
+rm "$stage/dorvesta.cmd"
+rm -f "$out"/dorvesta-*-x64.msi
+tools/windows/msi.sh "$stage" "$version" "$out/dorvesta-$version-x64.msi"
+rm -rf "$out/package"
+echo "build/windows/dorvesta-$version-x64.msi: $(du -k "$out/dorvesta-$version-x64.msi" | cut -f1) KiB"
