@@ -15,8 +15,9 @@
 #    build/windows/dorvesta; `ctest --test-dir build/windows/dorvesta` runs
 #    the tests under Wine. When the Linux build is there (build/dorvesta),
 #    the test Windows.example compares the outputs of both.
-# 5. Makes the package build/windows/dorvesta-VERSION-win64.zip
-#    (tools/windows/package.sh).
+# 5. Makes the package build/windows/dorvesta-VERSION-win64.zip and the
+#    installer build/windows/dorvesta-VERSION-x64.msi (tools/windows/package.sh);
+#    tools/windows/msi-test.sh tries the installer under Wine.
 #
 # --deps-only (or DORVESTA_WINDOWS_DEPS_ONLY=1) stops after step 3.
 set -euo pipefail
@@ -40,9 +41,10 @@ now() { date +%s; }
 # --- 1. Tools ----------------------------------------------------------------
 
 # dpkg-dev unpacks the source packages and applies their patches.
-# zip and fonts-wine (the faces that ship with the program) make the package.
+# zip and fonts-wine (the faces that ship with the program) make the package,
+# wixl the installer; unzip serves the installer's test.
 tools=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 nasm cmake ninja-build dpkg-dev
-  zip fonts-wine)
+  zip fonts-wine wixl unzip)
 
 apt_get() {
   DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
