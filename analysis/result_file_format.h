@@ -1,52 +1,54 @@
-// The markers of the analyser result file as the parser reads it: each is
-// sought as a substring of a line, and the value after it is cut up to the
-// next double quote. Shared by the parser and the check of result files; the
-// sorter's markers are in analysis/result_sorter.h. The format is described
-// in doc/formats/result-file.md.
+// The element and attribute names of the analyser result file that the
+// analysis reads, shared by the parser, the sorter and the check of result
+// files. The format is described in doc/formats/result-file.md.
 #ifndef DORVESTA_ANALYSIS_RESULT_FILE_FORMAT_H_
 #define DORVESTA_ANALYSIS_RESULT_FILE_FORMAT_H_
 
-#include <cstddef>
 #include <string_view>
 
 namespace dorvesta::result_file {
 
-// In the order in which the parser tests each line.
-inline constexpr std::string_view kPatientId = "Patient PID=\"";
-inline constexpr std::string_view kAutoTest = "Analysis AnalysisName=\"Auto\"";
-inline constexpr std::string_view kAbo = "Analysis AnalysisName=\"ABO\"";
-inline constexpr std::string_view kRh = "Analysis AnalysisName=\"Rh\"";
-inline constexpr std::string_view kKell = "Analysis AnalysisName=\"Kell\"";
-inline constexpr std::string_view kPheno = "Analysis AnalysisName=\"Pheno\"";
-inline constexpr std::string_view kFamilyName = "FamilyName=\"";
-inline constexpr std::string_view kFirstName = "FirstName=\"";
-inline constexpr std::string_view kBirthDate = "BirthDate=\"";
-inline constexpr std::string_view kSampleId = "SampleID=\"";
-inline constexpr std::string_view kTestProgram = "Test Program=\"";
-inline constexpr std::string_view kPanelClass = "PanelClass=\"";
-inline constexpr std::string_view kPanelLot = "PanelLot=\"";
-// On the lot line.
-inline constexpr std::string_view kExpiry = "PanelExpirationDate=\"";
-inline constexpr std::string_view kResultDate = " Date=\"";
-// A result line holds both of these, and the reaction value.
-inline constexpr std::string_view kResultHole = "Result Hole=\"";
-inline constexpr std::string_view kClassName = "URClassName=\"";
-inline constexpr std::string_view kValue = "URValue=\"";
-
-// The grouping results are cut after this word, whose line carries no test
-// of its own: the word, "=" and the opening quote make the skip of 16.
+// <Patient PID="..." FamilyName="..." FirstName="..." BirthDate="...">
+inline constexpr std::string_view kPatient = "Patient";
+inline constexpr std::string_view kPatientId = "PID";
+inline constexpr std::string_view kFamilyName = "FamilyName";
+inline constexpr std::string_view kFirstName = "FirstName";
+inline constexpr std::string_view kBirthDate = "BirthDate";
+// <Sample SampleID="...">
+inline constexpr std::string_view kSample = "Sample";
+inline constexpr std::string_view kSampleId = "SampleID";
+// <Test Program="..." PanelClass="...">
+inline constexpr std::string_view kTest = "Test";
+inline constexpr std::string_view kTestProgram = "Program";
+inline constexpr std::string_view kPanelClass = "PanelClass";
+// <Analysis AnalysisName="ABO" AnalysisResult="O"/>: the control test
+// ("Auto") and the grouping results.
+inline constexpr std::string_view kAnalysis = "Analysis";
+inline constexpr std::string_view kAnalysisName = "AnalysisName";
 inline constexpr std::string_view kAnalysisResult = "AnalysisResult";
-inline constexpr std::size_t kAnalysisResultSkip = 16;
-// The control-test line: its marker (28 characters), one blank, the word
-// "AnalysisResult", "=" and the opening quote.
-inline constexpr std::size_t kAutoTestSkip = 45;
-inline constexpr std::string_view kAutoTestValueStart = " AnalysisResult=\"";
+inline constexpr std::string_view kAutoTest = "Auto";
+inline constexpr std::string_view kAbo = "ABO";
+inline constexpr std::string_view kRh = "Rh";
+inline constexpr std::string_view kKell = "Kell";
+inline constexpr std::string_view kPheno = "Pheno";
+// <Panel PanelLot="05512" PanelExpirationDate="20251031" Date="..."/>: the
+// lot of the test's panel cells.
+inline constexpr std::string_view kPanel = "Panel";
+inline constexpr std::string_view kPanelLot = "PanelLot";
+inline constexpr std::string_view kExpiry = "PanelExpirationDate";
+inline constexpr std::string_view kResultDate = "Date";
+// <Result Hole="1" URClassName="0.8%Surgiscreen-1" URValue="0"/>: one
+// panel cell's reaction.
+inline constexpr std::string_view kResult = "Result";
+inline constexpr std::string_view kResultHole = "Hole";
+inline constexpr std::string_view kClassName = "URClassName";
+inline constexpr std::string_view kValue = "URValue";
 
-// Reading stops before the first line after the first that holds this.
-inline constexpr std::string_view kSampleEnd = "</Sample>";
 // Class names of the screening cells, which carry their number at the end
 // ("0.8%Surgiscreen-3") and take no blank.
 inline constexpr std::string_view kScreenClass = "0.8%Surg";
+// The test program of the antibody screen, which the sorter puts first.
+inline constexpr std::string_view kScreenProgramStart = "08 AbScr";
 
 }  // namespace dorvesta::result_file
 

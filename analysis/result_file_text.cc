@@ -48,13 +48,10 @@ std::string LinePlace(int line) { return "line " + std::to_string(line); }
 // declaration with an encoding (or, being written, no whole one yet).
 Result<std::optional<ResultFileEncoding>> DeclaredEncodingOf(std::string_view bytes) {
   if (!bytes.starts_with(kDeclarationStart)) return std::optional<ResultFileEncoding>();
-  TextCursor lines(bytes);
-  TextCursor first_line(lines.TakeLineText());
-  const std::optional<std::string_view> declaration_text = first_line.UpTo(kDeclarationEnd);
-  if (!declaration_text) {
-    if (lines.AtEnd()) return std::optional<ResultFileEncoding>();
-    return CorruptError(LinePlace(1) + ": the XML declaration does not end on its line");
-  }
+  // The declaration may run over several lines. Without its end the file
+  // is still being written (or never ends it): the XML reader tells.
+  const std::optional<std::string_view> declaration_text = TextCursor(bytes).UpTo(kDeclarationEnd);
+  if (!declaration_text) return std::optional<ResultFileEncoding>();
   TextCursor declaration(*declaration_text);
   if (!declaration.SkipPast("encoding")) return std::optional<ResultFileEncoding>();
   declaration.SkipBlanks();
@@ -102,11 +99,6 @@ Result<std::string> CheckedUtf8(std::string_view bytes) {
                       "\" is not UTF-8, the encoding of the file");
 }
 
-std::string SwapByteOrder(std::string text) {
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) std::swap(text[i], text[i + 1]);
-  return text;
-}
-
 }  // namespace
 
 Result<ResultFileText> DecodeResultFile(std::string_view bytes) {
@@ -133,23 +125,6 @@ Result<ResultFileText> DecodeResultFile(std::string_view bytes) {
   }
   text.lines = TextList::FromText(utf8);
   return text;
-}
-
-std::string EncodeResultFile(const TextList& lines, ResultFileEncoding encoding) {
-  const std::string utf8 = lines.ToText();
-  switch (encoding) {
-    case ResultFileEncoding::kWindows1252:
-      return Utf8ToCp1252(utf8);
-    case ResultFileEncoding::kUtf8:
-      return utf8;
-    case ResultFileEncoding::kUtf8WithBom:
-      return std::string(kUtf8Bom) + utf8;
-    case ResultFileEncoding::kUtf16LeWithBom:
-      return std::string(kUtf16LeBom) + Utf8ToUtf16Le(utf8);
-    case ResultFileEncoding::kUtf16BeWithBom:
-      return std::string(kUtf16BeBom) + SwapByteOrder(Utf8ToUtf16Le(utf8));
-  }
-  return Utf8ToCp1252(utf8);
 }
 
 }  // namespace dorvesta

@@ -1,11 +1,11 @@
 // The text of an analyser result file: its bytes decoded to UTF-8 lines in
-// the encoding the file declares, and the lines encoded back the same way,
-// so that the sorter's rewrite keeps the file as the analyser wrote it.
+// the encoding the file declares, for the XML reader
+// (analysis/result_document.h).
 //
 // The encoding, first rule that applies:
 //   1. a byte-order mark: UTF-8, UTF-16 LE or UTF-16 BE (the declaration is
 //      then not read);
-//   2. the encoding named by the XML declaration on the first line
+//   2. the encoding named by the XML declaration at the start of the file
 //      (`<?xml version="1.0" encoding="ISO-8859-1"?>`), in any letter case:
 //      ISO-8859-1, Latin1, Windows-1252, CP1252 or US-ASCII are read as
 //      Windows-1252 (its printable characters are a superset of Latin-1's,
@@ -40,19 +40,12 @@ struct ResultFileText {
 //
 // A file still being written may end inside a UTF-8 sequence or inside its
 // declaration: such an end is dropped or read as undeclared, never an
-// error, so that the completeness check (CheckResultFile) sees the file as
-// incomplete and it waits.
+// error, so that the XML reader sees the file as incomplete and it waits.
 //
 // Fails (kCorrupt, naming the line): a declaration that names another
-// encoding (UTF-16 without a byte-order mark, or any other), a declaration
-// that is not closed on the first line while more lines follow, and bytes
+// encoding (UTF-16 without a byte-order mark, or any other), and bytes
 // that are not UTF-8 in a file that is UTF-8.
 Result<ResultFileText> DecodeResultFile(std::string_view bytes);
-
-// The lines in `encoding`, each followed by CR LF, with the byte-order mark
-// the encoding names. In Windows-1252 a character it cannot hold becomes
-// "?" (lines decoded from Windows-1252 come back byte for byte).
-std::string EncodeResultFile(const TextList& lines, ResultFileEncoding encoding);
 
 }  // namespace dorvesta
 

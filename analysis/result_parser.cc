@@ -8,50 +8,27 @@
 #include "platform/base/numbers.h"
 #include "platform/files/paths.h"
 #include "platform/text/codepage.h"
-#include "platform/text/text_cursor.h"
 
 namespace dorvesta {
 namespace {
 
-using result_file::kAbo;
-using result_file::kAnalysisResult;
-using result_file::kAnalysisResultSkip;
-using result_file::kAutoTest;
-using result_file::kAutoTestSkip;
-using result_file::kBirthDate;
-using result_file::kClassName;
-using result_file::kExpiry;
-using result_file::kFamilyName;
-using result_file::kFirstName;
-using result_file::kKell;
-using result_file::kPanelClass;
-using result_file::kPanelLot;
-using result_file::kPatientId;
-using result_file::kPheno;
-using result_file::kResultDate;
-using result_file::kResultHole;
-using result_file::kRh;
-using result_file::kSampleEnd;
-using result_file::kSampleId;
-using result_file::kScreenClass;
-using result_file::kTestProgram;
-using result_file::kValue;
+namespace rf = result_file;
 
-// The bytes from character `position` (1-based) of the single-byte line up
-// to, not including, the next double quote; empty when no quote follows or
-// the line is shorter.
-std::string_view CutBytes(std::string_view line, std::size_t position) {
-  return TextCursor::AtPosition(line, position).UpTo("\"").value_or(std::string_view());
+// The value of an attribute in the single-byte code page the analysis
+// counts in; empty when the element does not carry it.
+std::string SingleByte(const ResultElement& element, std::string_view attribute) {
+  const std::string* value = element.Attribute(attribute);
+  return value == nullptr ? std::string() : Utf8ToCp1252(*value);
 }
 
-// The value after `marker` (position of the marker, or 0, plus `skip`), as
-// UTF-8.
-std::string Cut(std::string_view line, std::string_view marker, std::size_t skip) {
-  return Cp1252ToUtf8(CutBytes(line, PositionOf(marker, line) + skip));
+// The value of an attribute as the analysis keeps it: the single-byte form,
+// as UTF-8.
+std::string Value(const ResultElement& element, std::string_view attribute) {
+  return Cp1252ToUtf8(SingleByte(element, attribute));
 }
 
-bool Holds(std::string_view line, std::string_view marker) {
-  return line.find(marker) != std::string_view::npos;
+bool Holds(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
 }
 
 // A whole number as the original's conversion read it.
@@ -71,7 +48,7 @@ bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 // "Panel C cell 7" -> "7", "Panel C cell 14" -> "3", "0.8%Surgiscreen-3" -> "3".
 Result<std::string> CellNumber(std::string c, int line_number) {
   const std::string class_name = c;
-  if (!Holds(c, kScreenClass)) {
+  if (!Holds(c, rf::kScreenClass)) {
     // A blank before the 10th character separates a one-digit number from
     // the text before it ("Panel A c ell 7").
     if (c.size() >= 10) {
@@ -114,17 +91,16 @@ std::string GradeText(int value) {
   }
 }
 
-Status ReadLotLine(std::string_view S, const TestProgramLookup& look_up, int line_number,
-                   ResultFileData& data) {
-  data.CLOT = Cut(S, kPanelLot, kPanelLot.size());
+Status ReadLot(const ResultElement& panel, const TestProgramLookup& look_up, ResultFileData& data) {
+  data.CLOT = Value(panel, rf::kPanelLot);
   // Lots are written with one leading zero ("05512" is lot 5512).
   if (Utf8Length(data.CLOT) > 3 && data.CLOT.front() == '0') data.CLOT.erase(0, 1);
   const Result<TestProgramEntry> lookup = look_up(data.OREQ, data.CLOT);
-  if (!lookup.ok()) return lookup.status().Prefixed("line " + std::to_string(line_number));
+  if (!lookup.ok()) return lookup.status().Prefixed("line " + std::to_string(panel.line));
   data.XML_a_charger = lookup->XML_a_charger;
   data.ResCol = lookup->ResCol;
-  data.KPER = Cut(S, kExpiry, kExpiry.size());
-  data.RDT = Cut(S, kResultDate, kResultDate.size());
+  data.KPER = Value(panel, rf::kExpiry);
+  data.RDT = Value(panel, rf::kResultDate);
   return Status::Ok();
 }
 
@@ -156,19 +132,18 @@ Status CheckOneGrade(const ResultFileData& data, int line_number, Reading& readi
                       "; a cell has one grade in a test");
 }
 
-Status ReadResultLine(std::string_view S, int line_number, ResultFileData& data,
-                      StringGrid& TempGrid, Reading& reading) {
+Status ReadResult(const ResultElement& result, ResultFileData& data, StringGrid& TempGrid,
+                  Reading& reading) {
+  const int line_number = result.line;
   int& next_row = reading.next_row;
-  DV_ASSIGN_OR_RETURN(
-      const std::string cell,
-      CellNumber(std::string(CutBytes(S, PositionOf(kClassName, S) + kClassName.size())),
-                 line_number));
+  DV_ASSIGN_OR_RETURN(const std::string cell,
+                      CellNumber(SingleByte(result, rf::kClassName), line_number));
   data.colstr = Cp1252ToUtf8(cell);
   data.col = ParseInteger(cell).value_or(0);  // always an integer by construction
-  const std::string hole = Cut(S, kResultHole, kResultHole.size());
+  const std::string hole = Value(result, rf::kResultHole);
   data.tempstr = hole;
 
-  std::string value(CutBytes(S, PositionOf(kValue, S) + kValue.size()));
+  std::string value = SingleByte(result, rf::kValue);
   if (value.empty()) value = "0";
   if (value == "05") value = "5";
   data.tempstr = Cp1252ToUtf8(value);
@@ -192,49 +167,62 @@ Status ReadResultLine(std::string_view S, int line_number, ResultFileData& data,
   return Status::Ok();
 }
 
-// The grouping results of markers 3 to 6 are cut after "AnalysisResult".
-std::string GroupingValue(std::string_view S) {
-  return Cut(S, kAnalysisResult, kAnalysisResultSkip);
+void ReadAnalysis(const ResultElement& analysis, ResultFileData& data) {
+  const std::string* name = analysis.Attribute(rf::kAnalysisName);
+  if (name == nullptr) return;
+  const std::string result = Value(analysis, rf::kAnalysisResult);
+  if (*name == rf::kAutoTest) {
+    data.Autotest = result;
+    data.AUTO_Test_lb = data.Autotest.empty() ? "NA" : data.Autotest;
+  } else if (*name == rf::kAbo) {
+    data.ABO = result;
+  } else if (*name == rf::kRh) {
+    data.RH = result == "POS" ? "+" : result == "NEG" ? "-" : result;
+  } else if (*name == rf::kKell) {
+    data.KELL = result.empty() ? "" : "Kell: " + result;
+  } else if (*name == rf::kPheno) {
+    data.PHENO = result;
+  }
 }
 
-Status ReadLine(std::string_view S, const TestProgramLookup& look_up, int line_number,
-                ResultFileData& data, StringGrid& TempGrid, Reading& reading) {
-  if (Holds(S, kPatientId)) data.PID = Cut(S, kPatientId, kPatientId.size());
-  if (Holds(S, kAutoTest)) {
-    data.Autotest = "NA";
-    data.Autotest = Cut(S, kAutoTest, kAutoTestSkip);
-    data.AUTO_Test_lb = data.Autotest.empty() ? "NA" : data.Autotest;
-  }
-  if (Holds(S, kAbo)) data.ABO = GroupingValue(S);
-  if (Holds(S, kRh)) {
-    data.RH = GroupingValue(S);
-    if (data.RH == "POS") data.RH = "+";
-    if (data.RH == "NEG") data.RH = "-";
-  }
-  if (Holds(S, kKell)) {
-    data.KELL = GroupingValue(S);
-    if (!data.KELL.empty()) data.KELL = "Kell: " + data.KELL;
-  }
-  if (Holds(S, kPheno)) data.PHENO = GroupingValue(S);
-  if (Holds(S, kFamilyName)) data.NP = Cut(S, kFamilyName, kFamilyName.size());
-  if (Holds(S, kFirstName)) data.PP = Cut(S, kFirstName, kFirstName.size());
-  if (Holds(S, kBirthDate)) data.BD = Cut(S, kBirthDate, kBirthDate.size());
+void ReadIfPresent(const ResultElement& element, std::string_view attribute, std::string& to) {
+  if (element.Attribute(attribute) != nullptr) to = Value(element, attribute);
+}
+
+Status ReadElement(const ResultElement& element, const TestProgramLookup& look_up,
+                   ResultFileData& data, StringGrid& TempGrid, Reading& reading) {
   data.SX.clear();
-  if (Holds(S, kSampleId)) data.OID = Cut(S, kSampleId, kSampleId.size());
-  if (Holds(S, kTestProgram)) data.OREQ = Cut(S, kTestProgram, kTestProgram.size());
-  if (Holds(S, kPanelClass)) data.PanelClass = Cut(S, kPanelClass, kPanelClass.size());
   data.CLOT.clear();
-  if (Holds(S, kPanelLot)) DV_RETURN_IF_ERROR(ReadLotLine(S, look_up, line_number, data));
-  if (Holds(S, kResultHole) && Holds(S, kClassName)) {
-    DV_RETURN_IF_ERROR(ReadResultLine(S, line_number, data, TempGrid, reading));
+  const std::string& name = element.name;
+  if (name == rf::kPatient) {
+    ReadIfPresent(element, rf::kPatientId, data.PID);
+    ReadIfPresent(element, rf::kFamilyName, data.NP);
+    ReadIfPresent(element, rf::kFirstName, data.PP);
+    ReadIfPresent(element, rf::kBirthDate, data.BD);
+  } else if (name == rf::kSample) {
+    ReadIfPresent(element, rf::kSampleId, data.OID);
+  } else if (name == rf::kTest) {
+    ReadIfPresent(element, rf::kTestProgram, data.OREQ);
+    ReadIfPresent(element, rf::kPanelClass, data.PanelClass);
+  } else if (name == rf::kAnalysis) {
+    ReadAnalysis(element, data);
+  } else if (name == rf::kPanel) {
+    if (element.Attribute(rf::kPanelLot) != nullptr) {
+      DV_RETURN_IF_ERROR(ReadLot(element, look_up, data));
+    }
+  } else if (name == rf::kResult) {
+    if (element.Attribute(rf::kResultHole) != nullptr &&
+        element.Attribute(rf::kClassName) != nullptr) {
+      DV_RETURN_IF_ERROR(ReadResult(element, data, TempGrid, reading));
+    }
   }
   return Status::Ok();
 }
 
 }  // namespace
 
-Status ParseResultFile(const TextList& Memo1, const TestProgramLookup& look_up,
-                       ResultFileData& data, StringGrid& TempGrid) {
+Status ParseResultSample(const ResultSample& sample, const TestProgramLookup& look_up,
+                         ResultFileData& data, StringGrid& TempGrid) {
   data.ABO.clear();
   data.RH.clear();
   data.KELL.clear();
@@ -243,15 +231,8 @@ Status ParseResultFile(const TextList& Memo1, const TestProgramLookup& look_up,
   TempGrid.Clear();
   TempGrid.SetRowCount(2);
   Reading reading;
-
-  // Line 0 is always read; reading stops before the first line holding
-  // "</Sample>" or after the last line.
-  int index = 0;
-  while (true) {
-    const std::string S = Utf8ToCp1252(Memo1.Line(index));
-    DV_RETURN_IF_ERROR(ReadLine(S, look_up, index + 1, data, TempGrid, reading));
-    ++index;
-    if (index >= Memo1.Count() || Holds(Memo1.Line(index), kSampleEnd)) break;
+  for (const ResultElement& element : sample.elements) {
+    DV_RETURN_IF_ERROR(ReadElement(element, look_up, data, TempGrid, reading));
   }
   return Status::Ok();
 }

@@ -1,11 +1,12 @@
-// The result-file parser: reads the lines of an analyser result file up to
-// the end of its first sample, fills the patient, sample and blood-group
-// values, and builds TempGrid, one row per panel-cell reaction.
+// The result-file parser: reads one sample of an analyser result file (its
+// elements by name, analysis/result_document.h), fills the patient, sample
+// and blood-group values, and builds TempGrid, one row per panel-cell
+// reaction.
 //
-// The reader does not parse XML: each line is searched for fixed markers and
-// the value after a marker is cut up to the next double quote. Positions
-// count characters of the single-byte (Windows-1252) line, as the analyser
-// wrote it; values come back as UTF-8.
+// Values are handled in the single-byte code page (Windows-1252) as the
+// analyser writes them: a class name's positions count its single-byte
+// characters, and a character the code page cannot hold reads as "?".
+// Values come back as UTF-8.
 #ifndef DORVESTA_ANALYSIS_RESULT_PARSER_H_
 #define DORVESTA_ANALYSIS_RESULT_PARSER_H_
 
@@ -13,17 +14,17 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/result_document.h"
 #include "platform/base/status.h"
 #include "platform/text/string_grid.h"
-#include "platform/text/text_list.h"
 
 namespace dorvesta {
 
 // The values a result file supplies, under the names the rest of the
-// analysis knows them by. The object lives across analyses: a value whose
-// marker a file does not carry keeps what the previous analysis left, except
-// ABO, RH, KELL and PHENO (emptied when a parse starts) and SX and CLOT
-// (emptied on every line).
+// analysis knows them by. The object lives across analyses: a value that a
+// sample does not carry keeps what the previous analysis left, except ABO,
+// RH, KELL and PHENO (emptied when a parse starts) and SX and CLOT (emptied
+// at every element).
 struct ResultFileData {
   std::string PID;           // patient identifier
   std::string Autotest;      // automatic control test result
@@ -47,7 +48,7 @@ struct ResultFileData {
   std::string colstr;         // cell number of the last result line, as text
   std::string res;            // reaction grade of the last result line
   int col = 0;                // colstr as a number
-  std::string tempstr;        // reaction value of the last result line ("" -> "0", "05" -> "5")
+  std::string tempstr;        // reaction value of the last result ("" -> "0", "05" -> "5")
 };
 
 // What the test-program code table gives a program used with a lot: the
@@ -63,12 +64,12 @@ struct TestProgramEntry {
 using TestProgramLookup =
     std::function<Result<TestProgramEntry>(std::string_view program, std::string_view lot)>;
 
-// TempGrid layout: 15 columns, row 0 unused, one row per result line from 1.
+// TempGrid layout: 15 columns, row 0 unused, one row per <Result> from 1.
 inline constexpr int kTempGridColumns = 15;
 enum TempGridColumn : int {
   kTempProgram = 0,       // OREQ
   kTempPanelClass = 1,    // PanelClass
-  kTempLot = 2,           // CLOT when the result line itself carries the lot
+  kTempLot = 2,           // CLOT at the <Result>: always empty, the lot is on <Panel>
   kTempExpiry = 3,        // KPER
   kTempResultDate = 4,    // RDT
   kTempCell = 5,          // colstr
@@ -78,21 +79,29 @@ enum TempGridColumn : int {
   kTempDocument = 9,      // XML_a_charger
 };
 
-// Reads Memo1 (the lines of the result file) from line 0 up to the line
-// before the first line holding "</Sample>", or to the last line. Updates
-// `data` as above and rebuilds TempGrid: every cell cleared, 15 columns, row
-// count 2, result rows from 1 in file order (the row count grows to the last
-// row + 1). Each lot line's program and lot are looked up with `look_up`.
+// Reads the elements of `sample` in order (sorted first, in the
+// single-analyser mode) as the analyser writes them:
+//   <Patient>   PID, FamilyName, FirstName, BirthDate;
+//   <Sample>    SampleID;
+//   <Test>      Program, PanelClass;
+//   <Analysis>  AnalysisResult of the AnalysisName Auto, ABO, Rh, Kell, Pheno;
+//   <Panel>     PanelLot (looked up with `look_up` for the test's program),
+//               PanelExpirationDate, Date;
+//   <Result>    with Hole and URClassName: one TempGrid row, with URValue.
+// Updates `data` as above and rebuilds TempGrid: every cell cleared, 15
+// columns, row count 2, result rows from 1 in element order (the row count
+// grows to the last row + 1).
 //
-// Fails with a conversion error naming the 1-based line when a class name's
-// cell number, a reaction value, or the result column of a matching code-table
-// row is not an integer; fails with kCorrupt naming both lines when a panel
-// cell gets two different grades in one test (same panel document, result
-// column and cell number; the same grade twice is fine). The values and rows
-// read before the error stay in `data` and TempGrid. The file should have
-// passed CheckResultFile (analysis/result_file_check.h) first.
-Status ParseResultFile(const TextList& Memo1, const TestProgramLookup& look_up,
-                       ResultFileData& data, StringGrid& TempGrid);
+// Fails with a conversion error naming the element's 1-based line when a
+// class name's cell number, a reaction value, or the result column of a
+// matching code-table row is not an integer; fails with kCorrupt naming both
+// lines when a panel cell gets two different grades in one test (same panel
+// document, result column and cell number; the same grade twice is fine).
+// The values and rows read before the error stay in `data` and TempGrid. The
+// sample should have passed CheckResultSample (analysis/result_file_check.h)
+// first.
+Status ParseResultSample(const ResultSample& sample, const TestProgramLookup& look_up,
+                         ResultFileData& data, StringGrid& TempGrid);
 
 // The sample identifier becomes part of the names of images, workbooks,
 // consolidation and upload files: refuses a value that cannot be one (empty,

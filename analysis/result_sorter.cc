@@ -1,60 +1,37 @@
 #include "analysis/result_sorter.h"
 
-#include <optional>
+#include <algorithm>
+
+#include "analysis/result_file_format.h"
 
 namespace dorvesta {
 namespace {
 
-// The index of the first line from `from` on that holds `marker`.
-std::optional<int> FindLine(const TextList& lines, std::string_view marker, int from) {
-  for (int index = from; index < lines.Count(); ++index) {
-    if (lines.Line(index).find(marker) != std::string::npos) return index;
-  }
-  return std::nullopt;
+bool IsScreenTest(const ResultElement& element) {
+  if (element.name != result_file::kTest) return false;
+  const std::string* program = element.Attribute(result_file::kTestProgram);
+  return program != nullptr && program->starts_with(result_file::kScreenProgramStart);
 }
 
 }  // namespace
 
-SortOutcome SortScreenTestFirst(const TextList& Memo1) {
-  SortOutcome outcome;
-  const std::optional<int> start = FindLine(Memo1, kScreenTestStart, 0);
-  if (!start) {
-    outcome.kind = SortOutcome::Kind::kNoScreenTest;
-    return outcome;
-  }
-  const std::optional<int> end = FindLine(Memo1, kTestEnd, *start + 1);
-  if (!end) {
-    outcome.kind = SortOutcome::Kind::kLeftUnchanged;
-    outcome.reason = "the screen test that begins on line " + std::to_string(*start + 1) +
-                     " has no end line; the file is analysed in its own order";
-    return outcome;
-  }
-
-  TextList block;
-  TextList rest;
-  for (int index = 0; index < Memo1.Count(); ++index) {
-    if (index >= *start && index <= *end) {
-      block.Add(Memo1.Line(index));
-    } else {
-      rest.Add(Memo1.Line(index));
-    }
-  }
-  const std::optional<int> sample = FindLine(rest, kSampleStart, 0);
-  if (!sample) {
-    outcome.kind = SortOutcome::Kind::kLeftUnchanged;
-    outcome.reason =
-        "the file has no sample line outside its screen test; "
-        "the file is analysed in its own order";
-    return outcome;
-  }
-
-  for (int offset = 0; offset < block.Count(); ++offset) {
-    rest.Insert(*sample + 1 + offset, block.Line(offset));
-  }
-  outcome.kind = SortOutcome::Kind::kSorted;
-  outcome.lines = std::move(rest);
-  outcome.moved_block = std::move(block);
-  return outcome;
+ResultSample SortScreenTestFirst(const ResultSample& sample) {
+  const std::vector<ResultElement>& elements = sample.elements;
+  const auto sample_start = std::find_if(elements.begin(), elements.end(), [](const auto& e) {
+    return e.name == result_file::kSample;
+  });
+  if (sample_start == elements.end()) return sample;
+  const auto start = std::find_if(sample_start + 1, elements.end(), IsScreenTest);
+  if (start == elements.end()) return sample;
+  // The test's block: the test element and the elements deeper than it
+  // that follow it.
+  const auto end = std::find_if(start + 1, elements.end(),
+                                [&](const ResultElement& e) { return e.depth <= start->depth; });
+  ResultSample sorted = sample;
+  std::rotate(sorted.elements.begin() + (sample_start - elements.begin()) + 1,
+              sorted.elements.begin() + (start - elements.begin()),
+              sorted.elements.begin() + (end - elements.begin()));
+  return sorted;
 }
 
 }  // namespace dorvesta

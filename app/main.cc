@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/assistant.h"
 #include "core/startup.h"
@@ -48,6 +49,7 @@ constexpr char kUsage[] =
     "                 program is started in, and config.ini beside the program)\n"
     "  --config FILE  read the settings from FILE (it must exist) instead of\n"
     "                 config.ini (the defaults apply without one)\n"
+    "                 (--data=FOLDER and --config=FILE say the same)\n"
     "  --headless     no window: errors go to standard error, notices to standard output\n"
     "  --once         start up, check the watched folders once, and exit: status 0 when\n"
     "                 nothing was reported, 1 otherwise\n"
@@ -61,18 +63,26 @@ constexpr char kUsage[] =
     "Every event is written to log/log.txt in the data folder.\n";
 
 // The options, or the text of what is wrong with them.
-dorvesta::Result<Options> ParseOptions(int argc, char** argv) {
+dorvesta::Result<Options> ParseOptions(const std::vector<std::string>& args) {
   Options options;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (arg == "--config" || arg == "--data") {
       // The value is the next argument, unless that is an option itself:
       // "--config --headless" must not read settings from "--headless".
-      if (i + 1 >= argc || std::string(argv[i + 1]).starts_with("--")) {
-        return dorvesta::InvalidError("the option " + arg + " needs a " +
-                                      (arg == "--data" ? "folder" : "file") + " name");
+      const std::string what = arg == "--data" ? "folder" : "file";
+      if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
+        return dorvesta::InvalidError("the option " + arg + " needs a " + what + " name");
       }
-      (arg == "--data" ? options.data_folder : options.config_path) = argv[++i];
+      (arg == "--data" ? options.data_folder : options.config_path) = args[++i];
+    } else if (arg.starts_with("--config=") || arg.starts_with("--data=")) {
+      const bool data = arg.starts_with("--data=");
+      std::string& value = data ? options.data_folder : options.config_path;
+      value = arg.substr(arg.find('=') + 1);
+      if (value.empty()) {
+        return dorvesta::InvalidError(std::string("the option ") + (data ? "--data" : "--config") +
+                                      " needs a " + (data ? "folder" : "file") + " name");
+      }
     } else if (arg == "--headless") {
       options.headless = true;
     } else if (arg == "--once") {
@@ -282,7 +292,8 @@ int RunService(dorvesta::Env& system, Options options, const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const dorvesta::Result<Options> parsed = ParseOptions(argc, argv);
+  dorvesta::Env& system = dorvesta::Env::Default();
+  const dorvesta::Result<Options> parsed = ParseOptions(system.Arguments(argc, argv));
   if (!parsed.ok()) {
     std::fprintf(stderr, "dorvesta: error: %s (dorvesta --help lists the options)\n",
                  parsed.status().message().c_str());
@@ -297,7 +308,6 @@ int main(int argc, char** argv) {
     std::printf("Dorvesta %s\n", dorvesta::GetAppVersionStr().c_str());
     return 0;
   }
-  dorvesta::Env& system = dorvesta::Env::Default();
   if (!options.service) {
     if (const dorvesta::Status entered = EnterDataFolder(system, options); !entered.ok()) {
       std::fprintf(stderr, "dorvesta: error: %s\n", entered.message().c_str());

@@ -39,8 +39,10 @@ struct AnalysisState : Config, ResultFileData {
   std::array<std::string, 31> ColorPlus;
   std::string conso_chain;
 
-  // Hidden text lists and grids.
-  TextList Memo1, Memo2, Memo5, Memo10, Memo11;
+  // Hidden text lists and grids. A result file is read as XML into its
+  // samples (Assistant::samples_), not into lines: no list holds its lines or
+  // the sorter's moved block.
+  TextList Memo2, Memo5, Memo10;
   StringGrid TempGrid{kTempGridColumns, 2};
   StringGrid Panel_grid;
   StringGrid Grille_colonnes;

@@ -123,6 +123,13 @@ void Assistant::FormCreate() {
     if (!RunStartupStep(step)) return;
   }
   Note(DescribeFolders(state_, state_.Memo10));
+  // Work that the settings switch off is said where it is seen at once.
+  const std::vector<std::string> off = WorkSwitchedOff(state_);
+  std::string started = "start-up done: ";
+  if (off.empty()) started += "every step is on";
+  for (std::size_t i = 0; i < off.size(); ++i) started += (i == 0 ? "off: " : "; ") + off[i];
+  Note(started);
+  ui_.ShowInfo(started);
   startup_completed_ = true;
 }
 
@@ -139,6 +146,7 @@ void Assistant::ReadSettings() {
       SettingsPath(env_.config_path, env_.data_folder.empty() ? ExecutableFolder() : "");
   const SettingsText settings = Require(ChooseSettings(fs_.ReadFile(path), path, named));
   Note(settings.note);
+  Require(CheckSettingsFile(settings.ini));
   Require(ReadConfig(settings.ini, state_));
   Require(CheckSettings(state_));
 }
@@ -415,8 +423,15 @@ void Assistant::TakeResultFile(const std::string& path, const DirEntry& entry, b
     Note("taken: " + path);
     StartOutputs(path, entry.info());
     state_.SR_Name = entry.name;
-    if (sort) Button4Click();
-    Button2Click();
+    // Each sample is analysed as a file of its own, in file order: in a
+    // view maximised again, as for the next file.
+    for (const ResultSample& sample : samples_) {
+      if (&sample != &samples_.front()) Maximize();
+      sample_in_hand_ = sample;
+      if (sort) Button4Click();
+      Button2Click();
+    }
+    RemoveAnalysedFile();
     return Verdict::Done();
   });
 }

@@ -16,8 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/analysis_readiness.h"
 #include "analysis/placement.h"
-#include "analysis/result_file_text.h"
+#include "analysis/result_document.h"
 #include "analysis/result_images.h"
 #include "core/analysis_state.h"
 #include "core/intake.h"
@@ -31,6 +32,7 @@
 #include "identification/report_evidence.h"
 #include "identification/report_json.h"
 #include "identification/report_suggestions.h"
+#include "panel/antigram_converter.h"
 #include "platform/base/calendar.h"
 #include "platform/files/file_system.h"
 #include "platform/files/output_names.h"
@@ -69,9 +71,9 @@ class Assistant {
   void Button1Click();
   // Antigram data converter: Memo5 to a panel document.
   void Button3Click();
-  // Result-file sorter: the screen test first in the sample.
+  // Result-file sorter: the screen test first in the sample in hand.
   void Button4Click();
-  // The analysis of the current result file.
+  // The analysis of the sample in hand of the current result file.
   void Button2Click();
   // Panel loader: finds the panel document of XML_a_charger and loads it.
   void Import_XML_BtClick();
@@ -163,12 +165,16 @@ class Assistant {
   // its writer holds it open (Windows tells).
   Result<std::string> ReadStableInput(const std::string& path, const FileInfo& listed);
   // The checks of a result file that can fail for its content or for the
-  // panel documents it needs, before anything is written for it. On kDone,
-  // Memo1 holds the file's lines as read.
+  // panel documents it needs, before anything is written for it, for every
+  // sample. On kDone, samples_ holds the file's samples as read.
   Verdict CheckBeforeAnalysis(const std::string& path, const FileInfo& listed, bool sort);
+  // The document of each lot, loaded once for all the samples of a file;
+  // nullopt for a lot without one (its reactions are pictured as "No XML").
+  using PanelsForCheck = std::map<std::string, std::optional<StringGrid>>;
   // Every reaction of `rows` of TempGrid `temp` falls on a donor row of its
   // lot's document; abandons naming the first that does not.
-  void CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows);
+  void CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows,
+                               PanelsForCheck& panels);
   // The panel grid of the document of a lot as the analysis will load it;
   // nullopt when the lot has none. Abandons when the document cannot be read.
   std::optional<StringGrid> LoadPanelForCheck(const std::string& prefix);
@@ -179,6 +185,10 @@ class Assistant {
   // The names of the output folders, listed once per scan of the result
   // folders, and the samples taken up since.
   SampleOutputIndex& OutputIndex();
+  // Why the samples of a file cannot be analysed: one's identifier differs
+  // only in letter case from another sample's (of the file, of this check,
+  // or of an existing output). nullopt when none does.
+  std::optional<std::string> CaseOnlyTwin(const std::vector<ReadySample>& samples);
   FolderCheck CheckFolders();
 
   // Start-up steps: the log, and the settings (config.ini).
@@ -188,6 +198,9 @@ class Assistant {
   void LoadAntigenTable();
   void PrepareViewAfterStartup();
   void ShowImportNotice(const std::string& file_name);
+  // What a conversion did to a lot's existing panel document, to the log
+  // and, for a re-issued lot, once to the person in charge.
+  void TellPanelReplacement(const std::string& lot, const PanelReplacement& replacement);
   void Purge();
   void IntakeAntigramData();
   // Converts one antigram data file of the intake into a panel document.
@@ -202,6 +215,8 @@ class Assistant {
   void PlaceReactions(const std::vector<int>& rows);
   void OpenPanel(const std::string& document);
   void CloseResultFile();
+  // Deletes the result file in hand once all its outputs exist.
+  void RemoveAnalysedFile();
   void PlaceReaction(int row);
   // The two halves of Resolve_btClick. RunExclusion() returns false when the
   // identification stops after its starting list (Phases without "A").
@@ -273,8 +288,10 @@ class Assistant {
   std::string panel_document_path_;                        // the document Import_XML_BtClick found
   std::optional<std::vector<std::string>> panel_folder_names_;
   std::optional<SampleOutputIndex> output_index_;
-  // The encoding of the result file in hand, kept by the sorter's rewrite.
-  ResultFileEncoding result_file_encoding_ = ResultFileEncoding::kWindows1252;
+  // The samples of the result file in hand, in file order, and the one
+  // being analysed.
+  std::vector<ResultSample> samples_;
+  ResultSample sample_in_hand_;
   bool timer_enabled_ = false;
   int timer_interval_ms_ = 0;
   bool startup_completed_ = false;

@@ -10,8 +10,6 @@
 #include "analysis/analysis_readiness.h"
 #include "analysis/consolidation.h"
 #include "analysis/placement.h"
-#include "analysis/result_file_check.h"
-#include "analysis/result_file_text.h"
 #include "analysis/result_images.h"
 #include "analysis/result_parser.h"
 #include "analysis/result_sorter.h"
@@ -57,26 +55,10 @@ void Assistant::LoadAntigenTable() {
 // The result-file sorter
 
 void Assistant::Button4Click() {
-  // Memo1 holds the lines of the current result file as the intake read and
-  // checked them; the file is rewritten only when the screen test moves.
-  const std::string& path = state_.OpenDialog1_FileName;
-  state_.Memo11.Clear();
-  SortOutcome outcome = SortScreenTestFirst(state_.Memo1);
-  switch (outcome.kind) {
-    case SortOutcome::Kind::kNoScreenTest:
-      return;
-    case SortOutcome::Kind::kLeftUnchanged:
-      ui_.ShowInfo(path + ": " + outcome.reason);
-      Note(path + ": " + outcome.reason);
-      return;
-    case SortOutcome::Kind::kSorted:
-      state_.Memo1 = std::move(outcome.lines);
-      state_.Memo11 = std::move(outcome.moved_block);
-      // In the file's own encoding: a UTF-8 file stays UTF-8.
-      Require(
-          WriteFileAtomically(fs_, path, EncodeResultFile(state_.Memo1, result_file_encoding_)));
-      return;
-  }
+  // The screen test first in the sample in hand. The file on disk stays as
+  // the analyser wrote it: it is deleted once analysed, and kept whole when
+  // its analysis fails.
+  sample_in_hand_ = SortScreenTestFirst(sample_in_hand_);
 }
 
 // ---------------------------------------------------------------------------
@@ -90,10 +72,8 @@ Assistant::Verdict Assistant::CheckBeforeAnalysis(const std::string& path, const
   }
   const Result<std::string> bytes = ReadStableInput(path, listed);
   if (!bytes.ok()) return Verdict::Wait(bytes.status().message());
-  Result<ResultFileText> text = DecodeResultFile(*bytes);
-  if (!text.ok()) return Verdict::Refuse(text.status().message());
-  const AnalysisReadiness readiness =
-      CheckReadyForAnalysis(text->lines, sort, CodeTableLookup(state_.Grille_colonnes));
+  AnalysisReadiness readiness =
+      CheckReadyForAnalysis(*bytes, sort, CodeTableLookup(state_.Grille_colonnes));
   switch (readiness.kind) {
     case AnalysisReadiness::Kind::kIncomplete:
       if (clock_.Now().seconds - listed.last_write.seconds < kIncompleteReportSeconds) {
@@ -108,20 +88,46 @@ Assistant::Verdict Assistant::CheckBeforeAnalysis(const std::string& path, const
   }
   // The panel documents may still be mended or delivered: a misfit is an
   // error that is tried again at each check, not a refusal of the file.
-  CheckReactionsFitPanels(readiness.temp, readiness.rows);
-  if (const std::optional<SampleOutputIndex::Twin> twin = OutputIndex().FindTwin(readiness.OID)) {
-    return Verdict::Refuse(
-        "its sample identifier \"" + readiness.OID + "\" differs only in letter case from \"" +
-        twin->OID + "\" of " +
-        (twin->path.empty() ? "a sample analysed in this check"
-                            : "the existing output \"" + twin->path + "\"") +
-        ": where file names ignore case (Windows, network shares) the outputs of both samples "
-        "would be the same files");
+  samples_.clear();
+  PanelsForCheck panels;
+  for (ReadySample& ready : readiness.samples) {
+    CheckReactionsFitPanels(ready.temp, ready.rows, panels);
   }
-  OutputIndex().AddSample(readiness.OID);
-  state_.Memo1 = std::move(text->lines);
-  result_file_encoding_ = text->encoding;
+  if (const std::optional<std::string> twin = CaseOnlyTwin(readiness.samples)) {
+    return Verdict::Refuse(*twin);
+  }
+  for (ReadySample& ready : readiness.samples) {
+    OutputIndex().AddSample(ready.OID);
+    samples_.push_back(std::move(ready.sample));
+  }
   return Verdict::Done();
+}
+
+std::optional<std::string> Assistant::CaseOnlyTwin(const std::vector<ReadySample>& samples) {
+  // The samples of this file among themselves, then against the outputs and
+  // the samples taken up in this check.
+  SampleOutputIndex in_file;
+  for (std::size_t n = 0; n < samples.size(); ++n) {
+    const std::string& OID = samples[n].OID;
+    std::optional<SampleOutputIndex::Twin> twin = in_file.FindTwin(OID);
+    const char* of_sample = "another sample of this file";
+    if (!twin) {
+      twin = OutputIndex().FindTwin(OID);
+      of_sample = "a sample analysed in this check";
+    }
+    in_file.AddSample(OID);
+    if (!twin) continue;
+    const std::string sample = samples.size() > 1 ? "sample " + std::to_string(n + 1) + " of " +
+                                                        std::to_string(samples.size()) + ": "
+                                                  : "";
+    return sample + "its sample identifier \"" + OID + "\" differs only in letter case from \"" +
+           twin->OID + "\" of " +
+           (twin->path.empty() ? std::string(of_sample)
+                               : "the existing output \"" + twin->path + "\"") +
+           ": where file names ignore case (Windows, network shares) the outputs of both "
+           "samples would be the same files";
+  }
+  return std::nullopt;
 }
 
 SampleOutputIndex& Assistant::OutputIndex() {
@@ -142,10 +148,8 @@ SampleOutputIndex& Assistant::OutputIndex() {
   return output_index_.emplace(std::move(index));
 }
 
-void Assistant::CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows) {
-  // The document of each lot, loaded once; nullopt for a lot without one
-  // (its reactions are pictured as "No XML").
-  std::map<std::string, std::optional<StringGrid>> panels;
+void Assistant::CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows,
+                                        PanelsForCheck& panels) {
   for (const int r : rows) {
     const std::string& prefix = temp.Text(kTempDocument, r);
     auto panel = panels.find(prefix);
@@ -195,13 +199,13 @@ void Assistant::Button2Click() {
 }
 
 PlaceableRows Assistant::ReadResultFile() {
-  // The values and reactions of the first sample, from the lines the intake
-  // read and checked (Memo1; sorted when the sorter ran). Nothing of the
-  // previous file may show on this one's pictures, workbooks or uploads:
-  // every value a result file provides starts empty.
+  // The values and reactions of the sample in hand, as the intake read and
+  // checked it (sorted when the sorter ran). Nothing of the previous sample
+  // or file may show on this one's pictures, workbooks or uploads: every
+  // value a result file provides starts empty.
   ForgetPreviousResultFile();
-  Require(ParseResultFile(state_.Memo1, CodeTableLookup(state_.Grille_colonnes), state_,
-                          state_.TempGrid));
+  Require(ParseResultSample(sample_in_hand_, CodeTableLookup(state_.Grille_colonnes), state_,
+                            state_.TempGrid));
   view_.AUTO_Test_lb.text = state_.AUTO_Test_lb;
   exclusion_ran_ = false;
   list_saved_.reset();
@@ -257,7 +261,18 @@ void Assistant::CloseResultFile() {
   SaveImage(ImagePoint::kFinal, state_.ResolvDest);
   WriteReport();
 
-  // Once every output exists, and only then, the result file is deleted.
+  // Between files the view keeps its labels and shows an empty panel grid.
+  view_.Conso_lb.text.clear();
+  view_.AdvStringGrid1.grid.Clear();
+  view_.AdvStringGrid1.grid.SetRowCount(2);
+  view_.SetHeight(kWindowHeightAfterAnalysis);
+  ui_.Repaint();
+  ui_.Pause(500);
+}
+
+void Assistant::RemoveAnalysedFile() {
+  // Once every output of every sample exists, and only then, the result file
+  // is deleted.
   pipeline_.Submit({.prepare = nullptr,
                     .commit =
                         [this, path = JoinPath(state_.Source, state_.SR_Name)] {
@@ -266,14 +281,6 @@ void Assistant::CloseResultFile() {
                         },
                     .group = output_group_});
   RequireOutputsSoFar();
-
-  // Between files the view keeps its labels and shows an empty panel grid.
-  view_.Conso_lb.text.clear();
-  view_.AdvStringGrid1.grid.Clear();
-  view_.AdvStringGrid1.grid.SetRowCount(2);
-  view_.SetHeight(kWindowHeightAfterAnalysis);
-  ui_.Repaint();
-  ui_.Pause(500);
 }
 
 void Assistant::PlaceReaction(int r) {

@@ -22,8 +22,38 @@ const std::vector<std::string>& Assistant::PanelFolderNames() {
 
 void Assistant::Button3Click() {
   const AntigramConversion conversion =
-      Require(ConvertAntigramFile(fs_, state_.Memo5, state_.Grid_Source));
+      Require(ConvertAntigramFile(fs_, state_.Memo5, state_.Grid_Source, clock_.Now()));
   state_.SubType = conversion.SubType;
+  TellPanelReplacement(conversion.kit, conversion.replacement);
+}
+
+void Assistant::TellPanelReplacement(const std::string& lot, const PanelReplacement& replacement) {
+  switch (replacement.kind) {
+    case PanelReplacement::Kind::kNew:
+      return;
+    case PanelReplacement::Kind::kSame:
+      Note("lot " + lot + ": the antigram data says what its panel document " +
+           replacement.document_path + " says: nothing changed");
+      return;
+    case PanelReplacement::Kind::kReissued:
+      break;
+  }
+  // Every change goes to the log; the warning shows the first few.
+  constexpr std::size_t kChangesShown = 5;
+  const std::size_t count = replacement.changes.size();
+  std::string shown;
+  for (std::size_t i = 0; i < count && i < kChangesShown; ++i) {
+    shown += (i == 0 ? "" : "; ") + replacement.changes[i];
+  }
+  if (count > kChangesShown) shown += "; and " + std::to_string(count - kChangesShown) + " more";
+  const std::string warning = "warning: lot " + lot +
+                              " was re-issued with other antigram data: " + std::to_string(count) +
+                              (count == 1 ? " change (" : " changes (") + shown +
+                              "); its panel document " + replacement.document_path +
+                              " is replaced, the previous one is kept as " + replacement.kept_path;
+  ui_.ShowInfo(warning);
+  Note(warning);
+  for (const std::string& change : replacement.changes) Note("lot " + lot + ": " + change);
 }
 
 void Assistant::Import_XML_BtClick() {

@@ -4,8 +4,10 @@
 #define DORVESTA_CORE_CONFIG_H_
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/status.h"
 #include "platform/text/ini_file.h"
@@ -53,12 +55,57 @@ struct Config {
   std::string ReportCells = "3";
 };
 
-// Reads the keys in the order of the configuration table into `config`. A
-// missing key keeps its default; a key present with an empty value gives the
-// empty string. "BagStart" and "BagLenght" must be whole numbers: the first
-// that is not stops the reading there with a conversion error, the keys
-// before it keeping their values.
+// What a setting may hold. Words are compared exactly and case-sensitively.
+struct AllowedValues {
+  enum class Kind { kText, kWords, kWholeNumber };
+  Kind kind = Kind::kText;
+  std::vector<std::string_view> words;  // kWords
+  long long low = 0, high = 0;          // kWholeNumber, both included
+  bool empty_allowed = false;           // kWholeNumber: the empty value too
+
+  // "NO, YES or BOTH", "a whole number from 0 to 10, or nothing"...
+  std::string Describe() const;
+  bool Allows(std::string_view value) const;
+};
+
+// A key of config.ini the program knows: its section, its name as written in
+// the file, what it may hold, and the field of Config it goes into (a text
+// or a whole number).
+struct KnownSetting {
+  std::string_view section;
+  std::string key;
+  AllowedValues allowed;
+  std::function<std::string&(Config&)> text;
+  int Config::*number = nullptr;
+};
+
+// Every key the program knows, in the order they are read. A new setting is
+// one row here and its field in Config.
+const std::vector<KnownSetting>& KnownSettings();
+
+// Reads the keys in the order of KnownSettings() into `config`. A missing
+// key keeps its default; a key present with an empty value gives the empty
+// string. "BagStart" and "BagLenght" must be whole numbers: the first that
+// is not stops the reading there with a conversion error, the keys before it
+// keeping their values.
 Status ReadConfig(const IniFile& ini, Config& config);
+
+// The settings file as written, before any of it is read: each setting that
+// Windows' reader would skip or the program would read as something else is
+// refused, so that no work is switched off without a word. Refused: a
+// section other than [Main] and [Multi], or one of them given twice (Windows
+// reads the first only); a line before the first section; in [Main] and
+// [Multi], a key the program does not know (named with the nearest known
+// one), a line without "=" (a section line without its "]" is one), a key
+// given twice, a value that holds a NUL, and a value outside the words or
+// numbers its setting allows. Fails (kInvalid) with every problem, each by
+// its line.
+Status CheckSettingsFile(const IniFile& ini);
+
+// What the settings leave undone, in plain words for the start-up line:
+// "no LIS upload (InfoToLis is empty)", "no identification (Autores=NO)"...
+// Empty when every step is on.
+std::vector<std::string> WorkSwitchedOff(const Config& config);
 
 // The settings file: the one named on the command line (`named_path`), or
 // config.ini in the program's folder.
@@ -70,7 +117,9 @@ struct SettingsText {
   IniFile ini;
   std::string note;
 };
-// `bytes` is what reading `path` gave. Without config.ini beside the program
+// `bytes` is what reading `path` gave, taken as UTF-8 when it is valid UTF-8
+// (with or without a byte-order mark) and as Windows-1252 otherwise; the note
+// names the encoding when the file holds more than ASCII. Without config.ini beside the program
 // the defaults apply (no key is set); a file named on the command line
 // (`named`) must be there. A file that exists but cannot be read never gives
 // the defaults, which could delete the laboratory's files: its error is

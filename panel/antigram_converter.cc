@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "panel/antigram_check.h"
+#include "panel/panel_changes.h"
 #include "panel/panel_document.h"
 #include "panel/panel_layout.h"
 #include "platform/files/output_names.h"
@@ -336,18 +337,69 @@ Result<AntigramConversion> ConvertAntigram(const TextList& Memo5) {
   return out;
 }
 
+namespace {
+
+// A name in the history folder that no earlier copy has: two re-issues of a
+// lot within one second each keep their own.
+std::string KeptDocumentPath(FileSystem& fs, std::string_view Grid_Source, const std::string& kit,
+                             LocalTime now) {
+  const std::string folder = JoinPath(Grid_Source, kPanelHistoryFolder);
+  const std::string stem = kit + "_" + FormatTimestamp(now);
+  std::string path = JoinPath(folder, stem + ".xml");
+  for (int n = 2; fs.FileExists(path); ++n) {
+    path = JoinPath(folder, stem + "_" + std::to_string(n) + ".xml");
+  }
+  return path;
+}
+
+// Compares the lot's present document with the converted one; keeps the
+// present one when they differ.
+Result<PanelReplacement> KeepPreviousDocument(FileSystem& fs, std::string_view Grid_Source,
+                                              const AntigramConversion& conversion,
+                                              std::string document_path, LocalTime now) {
+  PanelReplacement replacement;
+  replacement.document_path = std::move(document_path);
+  if (!fs.FileExists(replacement.document_path)) return replacement;
+  DV_ASSIGN_OR_RETURN(const std::string previous, fs.ReadFile(replacement.document_path));
+  // Both as the loader reads them: the data's "r&quot;r" is the r"r that the
+  // loader reads from the document.
+  const Result<PanelDocument> read = ReadPanelDocument(DecodeFileText(previous));
+  DV_ASSIGN_OR_RETURN(const PanelDocument converted, ReadPanelDocument(conversion.document));
+  if (read.ok()) {
+    replacement.changes = DescribePanelChanges(*read, converted);
+    if (replacement.changes.empty()) {
+      replacement.kind = PanelReplacement::Kind::kSame;
+      return replacement;
+    }
+  } else {
+    replacement.changes.push_back("the previous document could not be read (" +
+                                  read.status().message() + ")");
+  }
+  replacement.kind = PanelReplacement::Kind::kReissued;
+  const std::string folder = JoinPath(Grid_Source, kPanelHistoryFolder);
+  if (!fs.DirectoryExists(folder)) DV_RETURN_IF_ERROR(fs.CreateDirectory(folder));
+  replacement.kept_path = KeptDocumentPath(fs, Grid_Source, conversion.kit, now);
+  DV_RETURN_IF_ERROR(WriteFileAtomically(fs, replacement.kept_path, previous));
+  return replacement;
+}
+
+}  // namespace
+
 Result<AntigramConversion> ConvertAntigramFile(FileSystem& fs, const TextList& Memo5,
-                                               std::string_view Grid_Source) {
+                                               std::string_view Grid_Source, LocalTime now) {
   // A refused file leaves the panel folder exactly as it was: its message
   // says what is wrong, and the data file itself is kept.
   DV_ASSIGN_OR_RETURN(AntigramConversion conversion, ConvertAntigram(Memo5));
-  DV_ASSIGN_OR_RETURN(const std::string document_path,
-                      PanelDocumentPath(Grid_Source, conversion.kit));
+  DV_ASSIGN_OR_RETURN(std::string document_path, PanelDocumentPath(Grid_Source, conversion.kit));
+  DV_ASSIGN_OR_RETURN(conversion.replacement, KeepPreviousDocument(fs, Grid_Source, conversion,
+                                                                   std::move(document_path), now));
+  if (conversion.replacement.kind == PanelReplacement::Kind::kSame) return conversion;
   DV_RETURN_IF_ERROR(
       SaveTextList(fs, JoinPath(Grid_Source, "memo4.txt"), TextList({conversion.memo4})));
   DV_RETURN_IF_ERROR(
       SaveTextList(fs, JoinPath(Grid_Source, "memo7.txt"), TextList({conversion.memo7})));
-  DV_RETURN_IF_ERROR(WriteFileAtomically(fs, document_path, Utf8ToCp1252(conversion.document)));
+  DV_RETURN_IF_ERROR(WriteFileAtomically(fs, conversion.replacement.document_path,
+                                         Utf8ToCp1252(conversion.document)));
   return conversion;
 }
 

@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "panel/panel_document.h"
+#include "platform/base/calendar.h"
 #include "platform/base/status.h"
 #include "platform/files/file_system.h"
 #include "platform/text/text_list.h"
@@ -46,6 +48,24 @@ void codefrombin(std::string_view bits, std::string& text);
 // and without the first 28 characters of its second line.
 TextList PrepareAntigramLines(const TextList& file_lines);
 
+// The previous panel documents of re-issued lots are kept in this folder of
+// the panel folder, as "<kit>_<yyyymmddhhnnss>.xml" (the time they were
+// replaced), and never purged.
+inline constexpr std::string_view kPanelHistoryFolder = "History";
+
+// What the conversion did to the lot's panel document.
+struct PanelReplacement {
+  enum class Kind {
+    kNew,       // the lot had no document: it has one now
+    kSame,      // the lot's document says the same: nothing was written
+    kReissued,  // the lot's document said something else: it was kept, then replaced
+  };
+  Kind kind = Kind::kNew;
+  std::string document_path;
+  std::string kept_path;             // kReissued: the dated copy of the previous document
+  std::vector<std::string> changes;  // kReissued: what differs (DescribePanelChanges)
+};
+
 struct AntigramConversion {
   // All texts are UTF-8, converted from the decoded Windows-1252 bytes.
   std::string kit;                   // kit identifier, checked to be a file name part
@@ -56,6 +76,7 @@ struct AntigramConversion {
   std::string memo7;                 // text of "memo7.txt": the panel's part
   std::vector<std::string> records;  // the cell records cut from it
   std::string document;              // the panel document, one line ending in CR LF
+  PanelReplacement replacement;      // set by ConvertAntigramFile
 };
 
 // The whole conversion of the prepared lines.
@@ -72,11 +93,15 @@ Result<AntigramConversion> ConvertAntigram(const TextList& Memo5);
 
 // Converts and writes "memo4.txt", "memo7.txt" and "<kit>.xml" into the panel
 // folder, each one line followed by CR LF in Windows-1252, each written
-// whole under a temporary name; an existing document of the kit is
-// replaced. When the conversion fails, nothing is written: the panel folder,
-// the lot's document included, stays as it was.
+// whole under a temporary name. When the kit has a document already: if it
+// says the same, nothing is written (kSame); otherwise its bytes are first
+// kept, whole, in the history folder under the time `now`, and only then is
+// it replaced (kReissued; a previous document that cannot be read is kept
+// and replaced too, its changes saying why). When the conversion or the
+// keeping fails, nothing is replaced: the panel folder, the lot's document
+// included, stays as it was.
 Result<AntigramConversion> ConvertAntigramFile(FileSystem& fs, const TextList& Memo5,
-                                               std::string_view Grid_Source);
+                                               std::string_view Grid_Source, LocalTime now);
 
 }  // namespace dorvesta
 

@@ -9,7 +9,7 @@
 set -euo pipefail
 
 build=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
-       libssl-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev libsdl2-dev
+       libssl-dev libpugixml-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev libsdl2-dev
        fonts-wine fonts-liberation)
 test=(python3 python3-xlrd python3-xlwt libreoffice-calc-nogui xvfb xauth x11-apps x11-utils xdotool imagemagick
       chromium clang libclang-rt-dev clang-format ccache dpkg-dev systemd)

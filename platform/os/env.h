@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/calendar.h"
 #include "platform/base/status.h"
@@ -37,6 +38,10 @@ class Env {
   // named on the command line: every relative path is then taken there).
   virtual std::string WorkingFolder() = 0;
   virtual Status ChangeWorkingFolder(const std::string& folder) = 0;
+  // The command line's arguments after the program's name, as UTF-8.
+  // `argc` and `argv` are main's; on Windows they are in the ANSI code page,
+  // which cannot hold every name, and the wide command line is read instead.
+  virtual std::vector<std::string> Arguments(int argc, char** argv) = 0;
 
   // From now on a request to stop (SIGINT or SIGTERM; on Windows Ctrl+C or
   // the closing of the console) calls `on_stop`, which must do no more than

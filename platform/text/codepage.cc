@@ -1,5 +1,6 @@
 #include "platform/text/codepage.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -178,6 +179,25 @@ std::string DecodeFileText(std::string_view bytes) {
     return Utf16ToUtf8(bytes.substr(2), Utf16Order::kLittleEndian);
   if (bytes.substr(0, 2) == "\xFE\xFF") return Utf16ToUtf8(bytes.substr(2), Utf16Order::kBigEndian);
   return Cp1252ToUtf8(bytes);
+}
+
+std::string DecodeTextPreferringUtf8(std::string_view bytes, std::string* encoding) {
+  const auto chosen = [&](const char* name) {
+    if (encoding != nullptr) *encoding = name;
+  };
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    chosen("UTF-8");
+  } else if (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF") {
+    chosen("UTF-16");
+  } else if (FirstInvalidUtf8(bytes) != std::string_view::npos) {
+    chosen("Windows-1252");
+  } else {
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                   [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+    chosen(ascii ? "ASCII" : "UTF-8");
+    return std::string(bytes);
+  }
+  return DecodeFileText(bytes);
 }
 
 bool IsControlCharacter(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }

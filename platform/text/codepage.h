@@ -30,6 +30,14 @@ std::string Utf8ToUtf16Le(std::string_view text);
 // UTF-16 LE/BE (and is dropped); otherwise the bytes are Windows-1252.
 std::string DecodeFileText(std::string_view bytes);
 
+// The bytes of a file that today's editors may save as UTF-8 without a
+// byte-order mark: a byte-order mark selects as above; otherwise bytes that
+// form valid UTF-8 are taken as UTF-8 (no Windows-1252 text of accented
+// words does), and other bytes as Windows-1252. `encoding`, when given,
+// receives the name of what was chosen ("UTF-8", "UTF-16", "Windows-1252";
+// "ASCII" for text of plain ASCII, which reads the same either way).
+std::string DecodeTextPreferringUtf8(std::string_view bytes, std::string* encoding = nullptr);
+
 // Number of characters (code points) of a UTF-8 text.
 std::size_t Utf8Length(std::string_view text);
 

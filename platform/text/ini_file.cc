@@ -8,44 +8,75 @@
 namespace dorvesta {
 namespace {
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
+// What Windows' profile reader takes for white space at either end of a
+// line, a name or a value.
+bool IsIniBlank(char ch) {
+  return ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f' || ch == '\x1a';
+}
+
+std::string_view TrimIniBlanks(std::string_view text) {
+  while (!text.empty() && IsIniBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsIniBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string_view Unquoted(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+}  // namespace
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
 }
 
-}  // namespace
-
 IniFile IniFile::Parse(std::string_view text) {
   IniFile ini;
   std::string section;
+  bool repeated = false;
   TextCursor lines(text);
+  int number = 0;
   while (const std::optional<std::string_view> raw = lines.NextLine()) {
-    TextCursor line(TrimBlanks(*raw));
-    if (line.AtEnd() || line.LooksAt(";")) continue;
-    if (line.Expect("[")) {
-      const std::optional<std::string_view> name = line.TakeUntil("]");
-      section = std::string(TrimBlanks(name ? *name : line.rest()));
+    ++number;
+    const std::string_view line = TrimIniBlanks(*raw);
+    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    const std::size_t close = line.rfind(']');
+    if (line.front() == '[' && close != std::string_view::npos) {
+      section = std::string(TrimIniBlanks(line.substr(1, close - 1)));
+      repeated = std::any_of(ini.sections_.begin(), ini.sections_.end(), [&](const Section& s) {
+        return SameNameIgnoringCase(s.name, section);
+      });
+      ini.sections_.push_back({number, section, repeated});
       continue;
     }
-    const std::optional<std::string_view> key = line.TakeField('=');
-    if (!key) continue;
-    std::string_view value = TrimBlanks(line.TakeRest());
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
-        value.back() == value.front()) {
-      value = value.substr(1, value.size() - 2);
+    Line entry{number, section, repeated, {}, std::nullopt};
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+      entry.key = std::string(line);
+    } else {
+      entry.key = std::string(TrimIniBlanks(line.substr(0, equals)));
+      entry.value = std::string(Unquoted(TrimIniBlanks(line.substr(equals + 1))));
     }
-    ini.entries_.push_back({section, std::string(TrimBlanks(*key)), std::string(value)});
+    ini.lines_.push_back(std::move(entry));
   }
   return ini;
 }
 
 std::optional<std::string> IniFile::Find(std::string_view section, std::string_view key) const {
-  for (const Entry& entry : entries_) {
-    if (SameIgnoringCase(entry.section, section) && SameIgnoringCase(entry.key, key)) {
-      return entry.value;
+  for (const Line& line : lines_) {
+    if (line.in_repeated_section || !SameNameIgnoringCase(line.section, section) ||
+        !SameNameIgnoringCase(line.key, key)) {
+      continue;
     }
+    if (!line.value) return std::nullopt;
+    return line.value->substr(0, line.value->find('\0'));
   }
   return std::nullopt;
 }

@@ -16,7 +16,6 @@ namespace dorvesta {
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::Not;
 using Kind = AnalysisReadiness::Kind;
 
 // The fixture's lines: 1 declaration, 2 <VisionExport>, 3 patient, 4 sample,
@@ -41,6 +40,12 @@ StringGrid Codes() {
   return grid;
 }
 
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
 void Replace(std::string& line, const std::string& from, const std::string& to) {
   const std::size_t at = line.find(from);
   ASSERT_NE(at, std::string::npos) << from;
@@ -57,10 +62,10 @@ TEST(AnalysisReadiness, DecidesFromTheFilesContent) {
   const Case cases[] = {
       {"a whole file", [](auto&) {}, Kind::kReady, ""},
       {"its last line not yet written", [](auto& lines) { lines.pop_back(); }, Kind::kIncomplete,
-       "VisionExport"},
+       "before its root element is closed"},
       {"a value cut before its quote",
        [](auto& lines) { Replace(lines[12], "URValue=\"20\"", "URValue=\"20"); }, Kind::kRefused,
-       "line 13"},
+       "line 14"},
       {"a sample identifier that names a device",
        [](auto& lines) { Replace(lines[3], "25B0012345", "CON"); }, Kind::kRefused,
        "sample identifier"},
@@ -77,30 +82,45 @@ TEST(AnalysisReadiness, DecidesFromTheFilesContent) {
     ASSERT_EQ(lines.size(), 32u);
     c.change(lines);
     const AnalysisReadiness readiness =
-        CheckReadyForAnalysis(TextList(lines), /*sort=*/false, CodeTableLookup(codes));
+        CheckReadyForAnalysis(Joined(lines), /*sort=*/false, CodeTableLookup(codes));
     EXPECT_EQ(readiness.kind, c.kind) << c.name << ": " << readiness.reason;
     EXPECT_THAT(readiness.reason, HasSubstr(c.reason)) << c.name;
-    EXPECT_EQ(readiness.rows.empty(), c.kind != Kind::kReady) << c.name;
+    EXPECT_EQ(readiness.samples.empty(), c.kind != Kind::kReady) << c.name;
   }
 }
 
-TEST(AnalysisReadiness, ChecksTheLinesAsTheSorterLeavesThem) {
-  // The screen test moved before the panel test: a value cut in the screen
-  // is then met on another line than in the file.
+TEST(AnalysisReadiness, ReadsEverySampleAndRefusesTheFileForAnyOne) {
   std::vector<std::string> lines = FixtureLines();
   ASSERT_EQ(lines.size(), 32u);
-  Replace(lines[25], "URValue=\"", "URValue=\"0");
-  const std::string last_quote = "\"/>";
-  Replace(lines[25], last_quote, "/>");
+  // A second patient with one sample of a screen test only.
+  const std::vector<std::string> second = {
+      " <Patient PID=\"P2\" FamilyName=\"B\">",
+      "  <Sample SampleID=\"S2\">",
+      "   <Test Program=\"08 AbScr 3 cells\">",
+      "    <Panel PanelLot=\"05512\" PanelExpirationDate=\"20251031\" Date=\"1\"/>",
+      "    <Result Hole=\"1\" URClassName=\"0.8%Surgiscreen-2\" URValue=\"40\"/>",
+      "   </Test>",
+      "  </Sample>",
+      " </Patient>"};
+  lines.insert(lines.end() - 1, second.begin(), second.end());
   const StringGrid codes = Codes();
-  const AnalysisReadiness as_read =
-      CheckReadyForAnalysis(TextList(lines), false, CodeTableLookup(codes));
-  const AnalysisReadiness sorted =
-      CheckReadyForAnalysis(TextList(lines), true, CodeTableLookup(codes));
-  EXPECT_EQ(as_read.kind, Kind::kRefused);
-  EXPECT_EQ(sorted.kind, Kind::kRefused);
-  EXPECT_THAT(as_read.reason, HasSubstr("line 26"));
-  EXPECT_THAT(sorted.reason, Not(HasSubstr("line 26")));
+  const AnalysisReadiness both = CheckReadyForAnalysis(Joined(lines), true, CodeTableLookup(codes));
+  ASSERT_EQ(both.kind, Kind::kReady) << both.reason;
+  ASSERT_EQ(both.samples.size(), 2u);
+  // Each sample's rows are its own: 14 of the first, one of the second.
+  EXPECT_EQ(both.samples[0].rows.size(), 14u);
+  ASSERT_EQ(both.samples[1].rows.size(), 1u);
+  EXPECT_EQ(both.samples[1].temp.Text(kTempCell, 1), "2");
+  EXPECT_EQ(both.samples[1].temp.Text(kTempGrade, 1), "4+");
+  // Sorted, the first sample's screen rows come first.
+  EXPECT_EQ(both.samples[0].temp.Text(kTempProgram, 1), "08 AbScr 3 cells");
+
+  Replace(lines[35], "URValue=\"40\"", "URValue=\"4x\"");
+  const AnalysisReadiness refused =
+      CheckReadyForAnalysis(Joined(lines), true, CodeTableLookup(codes));
+  EXPECT_EQ(refused.kind, Kind::kRefused);
+  EXPECT_THAT(refused.reason, HasSubstr("sample 2 of 2 (line 33): line 36"));
+  EXPECT_TRUE(refused.samples.empty());
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/result_file_text.h"
+#include "analysis/result_document.h"
 #include "platform/files/file_system.h"
 #include "platform/os/env.h"
 
@@ -15,7 +15,14 @@ namespace dorvesta {
 namespace {
 
 using ::testing::HasSubstr;
-using Kind = ResultFileCheck::Kind;
+
+// What the intake decides from the text of a file: read, then each sample
+// checked.
+struct Check {
+  enum class Kind { kSound, kIncomplete, kUnsound } kind = Kind::kSound;
+  Status problem;
+};
+using Kind = Check::Kind;
 
 std::string ReadFixture() {
   RealFileSystem fs;
@@ -43,10 +50,20 @@ std::string Joined(const std::vector<std::string>& lines) {
   return bytes;
 }
 
-ResultFileCheck CheckBytes(std::string_view bytes) {
-  const Result<ResultFileText> text = DecodeResultFile(bytes);
-  EXPECT_TRUE(text.ok()) << text.status().message();
-  return CheckResultFile(text.ok() ? text->lines : TextList());
+Check CheckBytes(std::string_view bytes) {
+  const ResultDocumentRead read = ReadResultDocument(bytes);
+  switch (read.kind) {
+    case ResultDocumentRead::Kind::kIncomplete:
+      return {Kind::kIncomplete, read.problem};
+    case ResultDocumentRead::Kind::kRefused:
+      return {Kind::kUnsound, read.problem};
+    case ResultDocumentRead::Kind::kRead:
+      break;
+  }
+  for (const ResultSample& sample : read.samples) {
+    if (Status sound = CheckResultSample(sample); !sound.ok()) return {Kind::kUnsound, sound};
+  }
+  return {};
 }
 
 TEST(ResultFileCheck, TakesTheSampleAndTheExampleFiles) {
@@ -58,7 +75,7 @@ TEST(ResultFileCheck, TakesTheSampleAndTheExampleFiles) {
   ASSERT_TRUE(files.ok());
   ASSERT_FALSE(files->empty());
   for (const DirEntry& file : *files) {
-    const ResultFileCheck check = CheckBytes(*fs.ReadFile(folder + "/" + file.name));
+    const Check check = CheckBytes(*fs.ReadFile(folder + "/" + file.name));
     EXPECT_EQ(check.kind, Kind::kSound) << file.name << ": " << check.problem.message();
   }
 }
@@ -78,12 +95,12 @@ TEST(ResultFileCheck, AFileCutAnywhereIsIncomplete) {
       whole.size() - 3,                 // inside the last line
   };
   for (const std::size_t cut : cuts) {
-    const ResultFileCheck check = CheckBytes(whole.substr(0, cut));
+    const Check check = CheckBytes(whole.substr(0, cut));
     EXPECT_EQ(check.kind, Kind::kIncomplete) << "cut at " << cut;
     EXPECT_EQ(check.problem.code(), StatusCode::kCorrupt) << "cut at " << cut;
   }
   EXPECT_THAT(CheckBytes(whole.substr(0, whole.size() - 3)).problem.message(),
-              HasSubstr("not </VisionExport>"));
+              HasSubstr("before its root element is closed"));
   // Blank lines after the last element, or no line end after it, are complete.
   EXPECT_EQ(CheckBytes(whole + "\r\n  \r\n").kind, Kind::kSound);
   EXPECT_EQ(CheckBytes(whole.substr(0, whole.size() - 2)).kind, Kind::kSound);
@@ -113,45 +130,64 @@ TEST(ResultFileCheck, RefusesWhatTheParserWouldMisread) {
   const std::string name_100(100, 'N');
   const Case cases[] = {
       {"reaction value cut", edit(13, "URValue=\"20\"/>", "URValue=\"1"),
-       "line 13: the value after URValue=\" has no closing quote on its line (\"1\")"},
+       "line 14, column 19: not well-formed XML: a start tag that is not closed"},
       {"patient line cut in its identifier", replace(3, " <Patient PID=\"P77"),
-       "line 3: the value after Patient PID=\" has no closing quote on its line (\"P77\")"},
+       "line 4, column 21: not well-formed XML"},
+      {"mismatched end tag", edit(23, "</Test>", "</Tests>"),
+       "line 23, column 6: not well-formed XML: an end tag that does not match"},
       {"NUL line", replace(14, std::string(40, '\0')),
-       "line 14, character 1: the control character \"\\x00\" (\"\\x00\\x00"},
+       "line 14, column 1: not well-formed XML: the character \"\\x00\" is not allowed"},
       {"NUL inside a value", edit(15, "URValue=\"0", std::string("URValue=\"\0", 10)),
-       "line 15, character"},
-      {"TAB between attributes", edit(16, "Result Hole", "Result\tHole"), "line 16, character 12"},
+       "line 15, column"},
+      {"an attribute given twice", edit(15, "URValue=\"0\"", "URValue=\"0\" URValue=\"30\""),
+       "line 15, column 6: not well-formed XML: the attribute URValue of <Result> is given twice"},
+      {"an entity that is not declared", edit(3, "MARTIN", "MAR&nbsp;TIN"),
+       "line 3, column 41: not well-formed XML: the entity \"&nbsp;\" is not declared"},
+      {"a reference to NUL", edit(15, "URValue=\"0", "URValue=\"&#0;"), "line 15, column"},
+      {"a document type declaration", edit(2, "<VisionExport", "<!DOCTYPE v><VisionExport"),
+       "a document type declaration"},
+      {"TAB between attributes", edit(16, "Result Hole", "Result\tHole"), ""},
+      {"TAB inside a value", edit(17, "URValue=\"0", "URValue=\"\t0"),
+       "line 17: the value of URValue of <Result> holds a control character (\"\\x090\")"},
+      {"a line break inside a value", edit(3, "MARTIN", "MAR\r\nTIN"),
+       "line 3: the value of FamilyName of <Patient> holds a control character"},
+      {"a tab by character reference", edit(17, "URValue=\"0", "URValue=\"&#9;0"),
+       "line 17: the value of URValue"},
       {"C1 control", edit(3, "MARTIN", "MAR\x81TIN"),
-       "line 3, character 41: the control character \"\\x81\" (\"...234\" "
-       "FamilyName=\"MAR\\x81TIN\" FirstName=\"CLA...\")"},
-      {"patient line missing", remove(3), "no patient line (Patient PID=\")"},
-      {"sample line missing", remove(4), "no sample line (SampleID=\")"},
-      {"patient line after the first sample",
-       [](std::vector<std::string>& lines) { std::swap(lines[2], lines[29]); }, "no patient line"},
+       "line 3: the value of FamilyName of <Patient> holds a control character "
+       "(\"MAR\\x81TIN\")"},
+      {"patient without identifier", edit(3, "PID=\"P7701234\" ", ""),
+       "the sample of line 4 has no patient (<Patient PID=...> around it)"},
+      {"sample without identifier", edit(4, "SampleID=\"25B0012345\" ", ""),
+       "the sample of line 4 has no SampleID"},
       {"family name too long", edit(3, "MARTIN", name_100 + "N"),
-       "line 3: the value after FamilyName=\" is longer than 100 characters"},
+       "line 3: the value of FamilyName of <Patient> is longer than 100 characters"},
       {"family name at the bound", edit(3, "MARTIN", name_100), ""},
-      {"lot line without its date", edit(11, " Date=", " Dated="), "line 11: the lot line has no"},
-      {"lot line without its expiry", edit(11, "PanelExpirationDate", "Expiry"),
-       "PanelExpirationDate=\""},
-      {"grouping line without its result", edit(6, "AnalysisResult", "Result"),
-       "line 6: the grouping line"},
-      {"control-test line in another shape", edit(8, "\" AnalysisResult", "\"  AnalysisResult"),
-       "line 8: the control-test line"},
-      {"result line without its value", edit(17, "URValue", "Value"),
-       "line 17: the result line has no URValue=\""},
-      {"damage after the first sample is not read",
+      {"lot without its date", edit(11, " Date=", " Dated="), "line 11: <Panel> has no Date"},
+      {"lot without its expiry", edit(11, "PanelExpirationDate", "Expiry"),
+       "line 11: <Panel> has no PanelExpirationDate"},
+      {"grouping result missing", edit(6, "AnalysisResult", "Result"),
+       "line 6: <Analysis> has no AnalysisResult"},
+      {"control test with two blanks before its result",
+       edit(8, "\" AnalysisResult", "\"  AnalysisResult"), ""},
+      {"result without its value", edit(17, "URValue", "Value"),
+       "line 17: <Result> has no URValue"},
+      {"damage in a second sample",
        [](std::vector<std::string>& lines) {
-         lines.insert(lines.end() - 2, {"  <Sample SampleID=\"S2\">",
-                                        std::string(8, '\0') + "URValue=\"1", "  </Sample>"});
+         lines.insert(
+             lines.end() - 2,
+             {"  <Sample SampleID=\"S2\">",
+              "<Result Hole=\"1\" URClassName=\"Panel C cell 1\" Value=\"1\"/>", "  </Sample>"});
        },
-       ""},
+       "line 32: <Result> has no URValue"},
+      {"a sample inside a sample", edit(5, "<Test", "<Sample SampleID=\"INNER\"/><Test"),
+       "line 5: a <Sample> inside the <Sample> of line 4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> lines = FixtureLines();
     c.damage(lines);
-    const ResultFileCheck check = CheckBytes(Joined(lines));
+    const Check check = CheckBytes(Joined(lines));
     if (c.message_part.empty()) {
       EXPECT_EQ(check.kind, Kind::kSound) << check.problem.message();
       continue;
@@ -168,12 +204,20 @@ TEST(ResultFileCheck, ANulBlockIsUnsoundOnceTheFileIsComplete) {
   std::string damaged = whole;
   damaged.replace(whole.find("<Result Hole=\"3\" URClassName=\"Panel C cell 3\""), 256,
                   std::string(256, '\0'));
-  const ResultFileCheck check = CheckBytes(damaged);
+  const Check check = CheckBytes(damaged);
   EXPECT_EQ(check.kind, Kind::kUnsound);
   EXPECT_THAT(check.problem.message(),
-              HasSubstr("line 14, character 5: the control character \"\\x00\""));
+              HasSubstr("line 14, column 5: not well-formed XML: the character \"\\x00\""));
   // Until the file is complete it only waits.
   EXPECT_EQ(CheckBytes(damaged.substr(0, damaged.size() - 20)).kind, Kind::kIncomplete);
+}
+
+TEST(ResultFileCheck, ABareAmpersandIsALiteralOne) {
+  std::string bytes = ReadFixture();
+  bytes.replace(bytes.find("MARTIN"), 6, "ROY & FILS &amp; CO &AMP");
+  const ResultDocumentRead read = ReadResultDocument(bytes);
+  ASSERT_EQ(read.samples.size(), 1u) << read.problem.message();
+  EXPECT_EQ(*read.samples[0].elements[1].Attribute("FamilyName"), "ROY & FILS & CO &AMP");
 }
 
 }  // namespace

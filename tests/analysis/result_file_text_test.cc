@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/result_document.h"
 #include "analysis/result_file_check.h"
 #include "analysis/result_parser.h"
 #include "core/code_table_lookup.h"
@@ -35,15 +36,20 @@ std::string File(const std::string& declaration, const std::string& name) {
          "</Export>\r\n";
 }
 
-std::string FamilyName(const TextList& lines) {
+// The family name the analysis reads from the file's one sample.
+std::string FamilyName(const std::string& bytes) {
+  const ResultDocumentRead read = ReadResultDocument(bytes);
+  EXPECT_EQ(read.samples.size(), 1u) << read.problem.message();
+  if (read.samples.empty()) return "";
+  EXPECT_TRUE(CheckResultSample(read.samples[0]).ok());
   ResultFileData data;
   StringGrid temp;
   const StringGrid no_codes(3, 1);
-  EXPECT_TRUE(ParseResultFile(lines, CodeTableLookup(no_codes), data, temp).ok());
+  EXPECT_TRUE(ParseResultSample(read.samples[0], CodeTableLookup(no_codes), data, temp).ok());
   return data.NP;
 }
 
-TEST(ResultFileText, ReadsTheDeclaredEncodingAndWritesItBack) {
+TEST(ResultFileText, ReadsTheDeclaredEncoding) {
   struct Case {
     std::string name;
     std::string bytes;
@@ -74,14 +80,10 @@ TEST(ResultFileText, ReadsTheDeclaredEncodingAndWritesItBack) {
     const Result<ResultFileText> text = DecodeResultFile(c.bytes);
     ASSERT_TRUE(text.ok()) << text.status().message();
     EXPECT_EQ(text->encoding, c.encoding);
-    EXPECT_EQ(FamilyName(text->lines), "M\xC3\x9CLLER \xE2\x82\xAC");
-    EXPECT_EQ(CheckResultFile(text->lines).kind, ResultFileCheck::Kind::kSound);
-    // The sorter's rewrite keeps the file as it was written.
-    EXPECT_EQ(EncodeResultFile(text->lines, text->encoding), c.bytes);
+    EXPECT_EQ(FamilyName(c.bytes), "M\xC3\x9CLLER \xE2\x82\xAC");
   }
-  const std::string big_endian =
-      EncodeResultFile(TextList({"\xC3\x9C"}), Encoding::kUtf16BeWithBom);
-  EXPECT_EQ(big_endian, std::string("\xFE\xFF\0\xDC\0\r\0\n", 8));
+  const std::string big_endian("\xFE\xFF\0\xDC\0\r\0\n", 8);
+  EXPECT_EQ(DecodeResultFile(big_endian)->encoding, Encoding::kUtf16BeWithBom);
   EXPECT_EQ(DecodeResultFile(big_endian)->lines.lines(), std::vector<std::string>{"\xC3\x9C"});
 }
 
@@ -95,7 +97,6 @@ TEST(ResultFileText, RefusesAnEncodingItDoesNotRead) {
        "line 1: the XML declaration names the encoding \"UTF-16\""},
       {File("<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?>\r\n", "X"), "\"ISO-8859-15\""},
       {File("<?xml version=\"1.0\" encoding=UTF-8?>\r\n", "X"), "not quoted"},
-      {File("<?xml version=\"1.0\" encoding=\"UTF-8\"\r\n", "X"), "does not end on its line"},
       {File(kUtf8, "M\xDCLLER"), "line 3, character 33: the byte \"\\xDC\" is not UTF-8"},
       {File(kUtf8, "") + "\xC3\r\n", "line 10, character 1"},
   };
@@ -112,7 +113,7 @@ TEST(ResultFileText, AFileCutWhileBeingWrittenDecodesAndWaits) {
   for (const std::size_t cut : {std::size_t{20}, utf8.find("\xC3\x9C") + 1}) {
     const Result<ResultFileText> text = DecodeResultFile(utf8.substr(0, cut));
     ASSERT_TRUE(text.ok()) << text.status().message();
-    EXPECT_EQ(CheckResultFile(text->lines).kind, ResultFileCheck::Kind::kIncomplete);
+    EXPECT_EQ(ReadResultDocument(utf8.substr(0, cut)).kind, ResultDocumentRead::Kind::kIncomplete);
   }
 }
 

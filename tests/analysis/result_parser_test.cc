@@ -5,11 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/result_document.h"
 #include "core/code_table_lookup.h"
 #include "platform/files/file_system.h"
-#include "platform/files/text_file.h"
 #include "platform/os/env.h"
-#include "platform/text/codepage.h"
 
 namespace dorvesta {
 namespace {
@@ -32,28 +31,47 @@ std::string ResultLine(const std::string& class_name, const std::string& value) 
   return "    <Result Hole=\"4\" URClassName=\"" + class_name + "\" URValue=\"" + value + "\"/>";
 }
 
+// The one sample of a UTF-8 file whose <Sample> (with `sample_attributes`)
+// holds `body`, whose first line is line 1 of the file.
+ResultSample ReadSample(const std::string& body, const std::string& sample_attributes = "") {
+  const ResultDocumentRead read = ReadResultDocument(
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><VisionExport><Patient><Sample" +
+      sample_attributes + ">" + body + "</Sample></Patient></VisionExport>");
+  EXPECT_EQ(read.kind, ResultDocumentRead::Kind::kRead) << read.problem.message();
+  return read.samples.empty() ? ResultSample() : read.samples.front();
+}
+
+std::string Joined(const Lines& lines) {
+  std::string body;
+  for (std::size_t n = 0; n < lines.size(); ++n) body += (n == 0 ? "" : "\n") + lines[n];
+  return body;
+}
+
 struct Parsed {
   Status status;
   ResultFileData data;
   StringGrid temp;
 };
 
-Parsed Parse(const Lines& lines, const StringGrid& codes = kCodes, ResultFileData data = {}) {
+Parsed Parse(const Lines& lines, const StringGrid& codes = kCodes, ResultFileData data = {},
+             const std::string& sample_attributes = "") {
   Parsed parsed;
   parsed.data = std::move(data);
-  parsed.status =
-      ParseResultFile(TextList(lines), CodeTableLookup(codes), parsed.data, parsed.temp);
+  parsed.status = ParseResultSample(ReadSample(Joined(lines), sample_attributes),
+                                    CodeTableLookup(codes), parsed.data, parsed.temp);
   return parsed;
 }
 
 TEST(ResultFileParser, ReadsTheSampleFile) {
   RealFileSystem fs;
-  const Result<TextList> file =
-      LoadTextList(fs, DORVESTA_SOURCE_DIR "/tests/fixtures/RE20250314094812_0001.tra");
+  const Result<std::string> file =
+      fs.ReadFile(DORVESTA_SOURCE_DIR "/tests/fixtures/RE20250314094812_0001.tra");
   ASSERT_TRUE(file.ok()) << file.status().message();
+  const ResultDocumentRead read = ReadResultDocument(*file);
+  ASSERT_EQ(read.samples.size(), 1u) << read.problem.message();
   ResultFileData data;
   StringGrid temp;
-  ASSERT_TRUE(ParseResultFile(*file, CodeTableLookup(kCodes), data, temp).ok());
+  ASSERT_TRUE(ParseResultSample(read.samples.front(), CodeTableLookup(kCodes), data, temp).ok());
 
   EXPECT_EQ(data.PID, "P7701234");
   EXPECT_EQ(data.NP, "MARTIN");
@@ -141,12 +159,12 @@ TEST(ResultFileParser, ReportsConversionErrorsWithTheLine) {
     Lines lines;
   };
   const Case cases[] = {
-      {"short class name", {"<a>", ResultLine("Panel 9", "0")}},
-      {"nine characters take the blank at the end", {"<a>", ResultLine("Panel C 7", "0")}},
-      {"empty class name", {"<a>", ResultLine("", "0")}},
-      {"class name without number", {"<a>", ResultLine("Panel C cell X", "0")}},
-      {"reaction value 4+", {"<a>", ResultLine("Panel C cell 2", "4+")}},
-      {"reaction value with a trailing blank", {"<a>", ResultLine("Panel C cell 2", "5 ")}},
+      {"short class name", {"", ResultLine("Panel 9", "0")}},
+      {"nine characters take the blank at the end", {"", ResultLine("Panel C 7", "0")}},
+      {"empty class name", {"", ResultLine("", "0")}},
+      {"class name without number", {"", ResultLine("Panel C cell X", "0")}},
+      {"reaction value 4+", {"", ResultLine("Panel C cell 2", "4+")}},
+      {"reaction value with a trailing blank", {"", ResultLine("Panel C cell 2", "5 ")}},
   };
   for (const Case& c : cases) {
     const Parsed parsed = Parse(c.lines);
@@ -165,6 +183,7 @@ TEST(ResultFileParser, RefusesTwoGradesForOneCellOfATest) {
       "<Test Program=\"08 AbScr 3 cells\"><Panel PanelLot=\"5512\" PanelExpirationDate=\"1\" "
       "Date=\"2\"/>";
   const std::string unknown = "<Test Program=\"99 Other\"><Panel PanelLot=\"1\"/>";
+  const std::string end = "</Test>";
   struct Case {
     const char* name;
     Lines lines;
@@ -173,23 +192,25 @@ TEST(ResultFileParser, RefusesTwoGradesForOneCellOfATest) {
   const Case cases[] = {
       {"30 then 0",
        {panel, ResultLine("Panel C cell 3", "30"), ResultLine("Panel C cell 4", "0"),
-        ResultLine("Panel C cell 3", "0")},
+        ResultLine("Panel C cell 3", "0") + end},
        "line 4: cell 3 of the test \"21 AbID Panel C\" (panel document PC7310) is graded 0 here "
        "but 3+ on line 2"},
       {"second sheet numbering of the same cell",
-       {panel, ResultLine("Panel C cell 3", "0"), ResultLine("Panel C cell 14", "10")},
+       {panel, ResultLine("Panel C cell 3", "0"), ResultLine("Panel C cell 14", "10") + end},
        "line 3: cell 3"},
       {"the same test repeated on the same lot",
-       {panel, ResultLine("Panel C cell 3", "0"), panel, ResultLine("Panel C cell 3", "20")},
+       {panel, ResultLine("Panel C cell 3", "0") + end, panel,
+        ResultLine("Panel C cell 3", "20") + end},
        "line 4: cell 3"},
       {"the same grade twice",
-       {panel, ResultLine("Panel C cell 3", "5"), ResultLine("Panel C cell 3", "05")},
+       {panel, ResultLine("Panel C cell 3", "5"), ResultLine("Panel C cell 3", "05") + end},
        ""},
       {"the same cell in two tests",
-       {panel, ResultLine("Panel C cell 3", "30"), screen, ResultLine("0.8%Surgiscreen-3", "0")},
+       {panel, ResultLine("Panel C cell 3", "30") + end, screen,
+        ResultLine("0.8%Surgiscreen-3", "0") + end},
        ""},
       {"a test without a panel document is never placed",
-       {unknown, ResultLine("Panel C cell 3", "30"), ResultLine("Panel C cell 3", "0")},
+       {unknown, ResultLine("Panel C cell 3", "30"), ResultLine("Panel C cell 3", "0") + end},
        ""},
   };
   for (const Case& c : cases) {
@@ -225,8 +246,8 @@ TEST(ResultFileParser, ConvertsGroupingResults) {
       {analysis("Auto", "POS"), &ResultFileData::AUTO_Test_lb, "POS"},
       {analysis("Auto", ""), &ResultFileData::Autotest, ""},
       {analysis("Auto", ""), &ResultFileData::AUTO_Test_lb, "NA"},
-      {" <Patient PID=\"P1\" BirthDate=\"19650412\">", &ResultFileData::BD, "19650412"},
-      {" <Patient PID=\"P1\" BirthDate=\"\">", &ResultFileData::BD, ""},
+      {" <Patient PID=\"P1\" BirthDate=\"19650412\"/>", &ResultFileData::BD, "19650412"},
+      {" <Patient PID=\"P1\" BirthDate=\"\"/>", &ResultFileData::BD, ""},
   };
   for (const Case& c : cases) {
     const Parsed parsed = Parse({c.line});
@@ -247,7 +268,7 @@ TEST(ResultFileParser, DropsOneLeadingZeroOfLongLots) {
         Parse({"   <Test Program=\"21 AbID Panel C\">",
                "    <Panel PanelLot=\"" + c.lot +
                    "\" PanelExpirationDate=\"20251130\" Date=\"20250314094500\"/>",
-               ResultLine("Panel C cell 1", "0")});
+               ResultLine("Panel C cell 1", "0") + "</Test>"});
     ASSERT_TRUE(parsed.status.ok()) << c.lot;
     EXPECT_EQ(parsed.data.XML_a_charger, c.document) << c.lot;
     EXPECT_EQ(parsed.temp.Text(kTempDocument, 1), c.document) << c.lot;
@@ -273,7 +294,7 @@ TEST(ResultFileParser, LooksUpTheTestProgramInTheCodeTable) {
   for (const Case& c : cases) {
     const Parsed parsed =
         Parse({"<Test Program=\"P\"><Panel PanelLot=\"123\" PanelExpirationDate=\"1\" Date=\"2\"/>",
-               ResultLine("Panel C cell 1", "10")},
+               ResultLine("Panel C cell 1", "10") + "</Test>"},
               c.codes);
     ASSERT_TRUE(parsed.status.ok()) << c.name << ": " << parsed.status.message();
     EXPECT_EQ(parsed.data.XML_a_charger, c.document) << c.name;
@@ -283,31 +304,23 @@ TEST(ResultFileParser, LooksUpTheTestProgramInTheCodeTable) {
 }
 
 TEST(ResultFileParser, RefusesANonIntegerColumnOfAMatchingCodeRow) {
-  const Parsed parsed = Parse({"<a/>", "<Test Program=\"P\">", "<Panel PanelLot=\"123\"/>"},
+  const Parsed parsed = Parse({"<a/>", "<Test Program=\"P\">", "<Panel PanelLot=\"123\"/></Test>"},
                               CodeTable({{"P", "X", "three"}}));
   EXPECT_EQ(parsed.status.code(), StatusCode::kConversion);
   EXPECT_NE(parsed.status.message().find("line 3"), std::string::npos) << parsed.status.message();
 }
 
-TEST(ResultFileParser, KeepsTheLotOnlyOnItsOwnLine) {
+TEST(ResultFileParser, KeepsTheLotOnItsPanelElementOnly) {
+  // The lot names the document of every row of its test; the lot column of
+  // TempGrid stays empty, as the lot is never on a <Result>.
   const Parsed parsed = Parse({"<Test Program=\"21 AbID Panel C\">",
                                "<Panel PanelLot=\"0555\"/>" + ResultLine("Panel C cell 1", "0"),
-                               ResultLine("Panel C cell 2", "0")});
-  ASSERT_TRUE(parsed.status.ok());
-  EXPECT_EQ(parsed.temp.Text(kTempLot, 1), "555");
-  EXPECT_EQ(parsed.temp.Text(kTempLot, 2), "");
+                               ResultLine("Panel C cell 2", "0") + "</Test>"});
+  ASSERT_TRUE(parsed.status.ok()) << parsed.status.message();
+  EXPECT_EQ(parsed.temp.Text(kTempLot, 1), "");
+  EXPECT_EQ(parsed.temp.Text(kTempDocument, 1), "PC555");
   EXPECT_EQ(parsed.temp.Text(kTempDocument, 2), "PC555");
   EXPECT_EQ(parsed.data.CLOT, "");
-}
-
-TEST(ResultFileParser, StopsAtFirstSampleEnd) {
-  const Parsed parsed =
-      Parse({"  <Sample SampleID=\"FIRST\">", ResultLine("Panel C cell 1", "0"), "  </Sample>",
-             "  <Sample SampleID=\"SECOND\">", ResultLine("Panel C cell 2", "0")});
-  ASSERT_TRUE(parsed.status.ok());
-  EXPECT_EQ(parsed.data.OID, "FIRST");
-  EXPECT_EQ(parsed.temp.RowCount(), 2);
-  EXPECT_EQ(parsed.temp.Text(kTempCell, 1), "1");
 }
 
 TEST(ResultFileParser, AddsNoRowForAResultLineWithoutClassName) {
@@ -327,7 +340,7 @@ TEST(ResultFileParser, CarriesOverValuesAFileDoesNotRepeat) {
   previous.PHENO = "ccee";
   previous.RDT = "20240101120000";
   previous.AUTO_Test_lb = "NEG";
-  const Parsed parsed = Parse({"  <Sample SampleID=\"NEW\">"}, kCodes, previous);
+  const Parsed parsed = Parse({}, kCodes, previous, " SampleID=\"NEW\"");
   ASSERT_TRUE(parsed.status.ok());
   EXPECT_EQ(parsed.data.PID, "P-OLD");
   EXPECT_EQ(parsed.data.NP, "OLD");
@@ -343,14 +356,14 @@ TEST(ResultFileParser, CarriesOverValuesAFileDoesNotRepeat) {
 TEST(ResultFileParser, RebuildsTempGridForEachFile) {
   ResultFileData data;
   StringGrid temp;
-  ASSERT_TRUE(ParseResultFile(
-                  TextList({ResultLine("Panel C cell 1", "0"), ResultLine("Panel C cell 2", "0"),
-                            ResultLine("Panel C cell 3", "0")}),
+  ASSERT_TRUE(ParseResultSample(
+                  ReadSample(ResultLine("Panel C cell 1", "0") + ResultLine("Panel C cell 2", "0") +
+                             ResultLine("Panel C cell 3", "0")),
                   CodeTableLookup(kCodes), data, temp)
                   .ok());
   ASSERT_EQ(temp.RowCount(), 4);
-  ASSERT_TRUE(ParseResultFile(TextList({ResultLine("Panel C cell 9", "20")}),
-                              CodeTableLookup(kCodes), data, temp)
+  ASSERT_TRUE(ParseResultSample(ReadSample(ResultLine("Panel C cell 9", "20")),
+                                CodeTableLookup(kCodes), data, temp)
                   .ok());
   EXPECT_EQ(temp.RowCount(), 2);
   EXPECT_EQ(temp.Text(kTempCell, 1), "9");
@@ -358,14 +371,15 @@ TEST(ResultFileParser, RebuildsTempGridForEachFile) {
 }
 
 TEST(ResultFileParser, CountsPositionsInSingleByteCharacters) {
-  // The grouping value is cut at character 16 when the line lacks the word
-  // "AnalysisResult"; the accented letters before it are one character each.
-  const std::string accented = Cp1252ToUtf8(std::string(15, '\xE9'));
-  const Parsed parsed =
-      Parse({accented + "A\" Analysis AnalysisName=\"ABO\"",
-             " <Patient FamilyName=\"M\xC3\x9CLLER\" FirstName=\"Ren\xC3\xA9\">"});
-  ASSERT_TRUE(parsed.status.ok());
-  EXPECT_EQ(parsed.data.ABO, "A");
+  // Nine accented letters and a digit: ten single-byte characters, so the
+  // blank goes before the digit (nineteen bytes in UTF-8 would cut the last
+  // letter in two). Names keep their letters.
+  std::string class_name;
+  for (int n = 0; n < 9; ++n) class_name += "\xC3\xA9";
+  const Parsed parsed = Parse({" <Patient FamilyName=\"M\xC3\x9CLLER\" FirstName=\"Ren\xC3\xA9\"/>",
+                               ResultLine(class_name + "7", "0")});
+  ASSERT_TRUE(parsed.status.ok()) << parsed.status.message();
+  EXPECT_EQ(parsed.temp.Text(kTempCell, 1), "7");
   EXPECT_EQ(parsed.data.NP, "M\xC3\x9CLLER");
   EXPECT_EQ(parsed.data.PP, "Ren\xC3\xA9");
 }

@@ -101,7 +101,33 @@ settings)
     check "$setting was accepted" test "$status" -ne 0
     check "the message does not name ${setting%%=*}" grep -q "setting ${setting%%=*}" err.txt
   done
+  # Settings the program would not read as meant: named, with what to write.
+  while IFS='|' read -r setting named; do
+    printf '[Main]\nSource=in\n%s\n' "$setting" >config.ini
+    run
+    check "$setting was accepted" test "$status" -ne 0
+    check "the message for $setting does not say: $named" grep -qF "$named" err.txt
+  done <<'EOF'
+InfoTolls=LIS|unknown setting "InfoTolls" in [Main] (the nearest known one is InfoToLis)
+Autores=BOTH ; both|setting Autores "BOTH ; both": allowed is NO, YES or BOTH
+Source=again|the setting Source is given a second time (first on line 2)
+EOF
   for file in in/RE1.tra in/XY1.tra; do check "$file was deleted" test -e "$file"; done
+  # --config=FILE, names outside the 8-bit code page (the Windows build takes
+  # them through the wide-character calls), a folder name with an accent in
+  # a file saved as UTF-8 without a byte-order mark, and the start-up line
+  # that says what is off.
+  mkdir Résultats-Αναλύσεις && touch -d '1 minute ago' Résultats-Αναλύσεις/XY2.tra
+  printf '[Main]\nSource=R\xc3\xa9sultats-\xce\x91\xce\xbd\xce\xb1\xce\xbb\xcf\x8d\xcf\x83\xce\xb5\xce\xb9\xcf\x82\n' >ρυθμίσεις.ini
+  status=0; "$dorvesta" --config=ρυθμίσεις.ini --headless --once >out.txt 2>err.txt || status=$?
+  check "--config= with a UTF-8 file gave status $status" test "$status" -eq 0
+  check "the folder Résultats-Αναλύσεις was not scanned" test ! -e Résultats-Αναλύσεις/XY2.tra
+  check "the start-up line does not say that no upload is written" \
+    grep -q 'no LIS upload (InfoToLis is empty)' out.txt
+  check "the start-up line does not say that nothing is identified" \
+    grep -q 'no identification (Autores=NO)' out.txt
+  status=0; "$dorvesta" --config= --headless >out.txt 2>err.txt || status=$?
+  check "--config= without a file gave status $status" test "$status" -eq 2
   status=0; "$dorvesta" --config missing.ini --headless --once >out.txt 2>err.txt || status=$?
   check "a missing --config file was accepted" test "$status" -ne 0
   check "a missing --config file was not named" grep -q 'missing.ini' err.txt

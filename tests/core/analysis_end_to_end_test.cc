@@ -232,7 +232,6 @@ TEST_F(AnalysisEndToEnd, AutoresChoosesThePicturesAndTheirUploads) {
         {"Pictures/Resolution/" + panel, {kWidth, kFinalHeight}}},
        {ResultRecord(" SURGISCREEN", screen), ResultRecord(" PANEL C", panel),
         ResultRecord("RAI +  PANEL C", panel)}},
-      {"yes", {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Autores);
@@ -535,6 +534,90 @@ TEST_F(AnalysisEndToEnd, NothingOfOneFileShowsOnTheNext) {
 
 namespace dorvesta {
 namespace {
+
+// Every file the whole analysis leaves, by path (the log aside), when each
+// of `deliveries` in turn is the result file "Results/RE1.tra" of one tick.
+// The clock stands still, so that files written at different ticks compare.
+std::map<std::string, std::string> OutputsOf(const std::vector<std::string>& deliveries) {
+  FixedClock clock(Noon());
+  MemoryFileSystem memory(&clock);
+  CopyReferenceFiles(memory);
+  for (const char* document : {"GridSource/8SS5512.xml", "GridSource/RC7310.xml"}) {
+    CopyExampleFile(memory, document, document);
+  }
+  for (const char* folder : {"Results", "Pictures/Grid", "Pictures/Resolution", "LIS"}) {
+    EXPECT_TRUE(memory.CreateDirectory(folder).ok());
+  }
+  RecordingUserInterface ui;
+  const std::unique_ptr<Assistant> assistant =
+      StartAssistant(memory, clock, ui,
+                     "[Main]\nSource=Results\nGridDest=Pictures/Grid\n"
+                     "ResolvDest=Pictures/Resolution\nInfoToLis=LIS\nAutores=BOTH\n");
+  for (const std::string& bytes : deliveries) {
+    EXPECT_TRUE(memory.WriteFile("Results/RE1.tra", bytes).ok());
+    memory.SetLastWrite("Results/RE1.tra", {Noon().seconds - 60});
+    assistant->Timer1Timer();
+    EXPECT_TRUE(ui.errors.empty()) << ui.errors[0];
+    EXPECT_FALSE(memory.FileExists("Results/RE1.tra"));
+  }
+  std::map<std::string, std::string> outputs;
+  for (const std::string& path : memory.Files()) {
+    if (path != "log/log.txt") outputs[path] = *memory.ReadFile(path);
+  }
+  return outputs;
+}
+
+std::string ReplacedAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// Each sample of a file is analysed as if it came alone: its own patient,
+// reactions, pictures, workbooks, candidate list and uploads.
+TEST(AnalysisOfSamples, ASecondSampleGivesTheOutputsItWouldGiveAlone) {
+  const std::string first =
+      ExampleResultFile(Patient() + PanelC("antibodies: K") + Screen("antibodies: K"));
+  const std::string second = ExampleResultFile(
+      "patient: P7700002\nfamily: DUPONT\nfirst: JEAN\nbirth: 19600101\nsample: 25B0012499\n"
+      "abo: A\nrh: POS\nauto: NEG\n" +
+      PanelC("antibodies: E") + Screen("antibodies: E"));
+  const std::string end = "</VisionExport>";
+  const std::size_t patient = second.find(" <Patient");
+  ASSERT_NE(patient, std::string::npos);
+  std::string both = first;
+  both.insert(both.find(end), second.substr(patient, second.find(end) - patient));
+
+  const std::map<std::string, std::string> alone = OutputsOf({first, second});
+  const std::map<std::string, std::string> together = OutputsOf({both});
+  EXPECT_TRUE(alone.count("LIS/25B0012499_0.UPL") && alone.count("LIS/25B0012433_0.UPL"));
+  EXPECT_NE(alone.at("Consolidated/25B0012433.txt"), alone.at("Consolidated/25B0012499.txt"));
+  ASSERT_EQ(together.size(), alone.size());
+  for (const auto& [path, bytes] : alone) {
+    EXPECT_TRUE(together.count(path) && together.at(path) == bytes) << path;
+  }
+}
+
+// Attributes the analysis does not read, in front of those it reads, a
+// result in a comment, and attributes over several lines change nothing.
+TEST(AnalysisOfSamples, ASpelledFileGivesTheOutputsOfThePlainOne) {
+  const std::string plain =
+      ExampleResultFile(Patient() + PanelC("antibodies: E,K") + Screen("antibodies: K"));
+  std::string spelled = ReplacedAll(plain, " URValue=\"", "\r\n     RawURValue=\"30\" URValue=\"");
+  spelled = ReplacedAll(spelled, "SampleID=\"", "ParentSampleID=\"25B0099999\" SampleID=\"");
+  spelled = ReplacedAll(spelled, "FamilyName=\"", "BirthFamilyName=\"SMITH\" FamilyName=\"");
+  spelled = ReplacedAll(spelled, "   </Test>",
+                        "   <!-- <Result Hole=\"1\" URClassName=\"Panel C cell 1\" "
+                        "URValue=\"40\"/> -->\r\n   </Test>");
+  ASSERT_NE(spelled, plain);
+  const std::map<std::string, std::string> expected = OutputsOf({plain});
+  const std::map<std::string, std::string> outputs = OutputsOf({spelled});
+  ASSERT_EQ(outputs.size(), expected.size());
+  for (const auto& [path, bytes] : expected) {
+    EXPECT_TRUE(outputs.count(path) && outputs.at(path) == bytes) << path;
+  }
+}
 
 // Pictures encoded and written by worker threads: every output the same, to
 // the byte, as when the analysis writes them itself; a file whose picture

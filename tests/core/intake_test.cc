@@ -14,6 +14,8 @@
 #include "core/assistant.h"
 #include "platform/base/abandon.h"
 #include "platform/files/file_system.h"
+#include "platform/os/env.h"
+#include "testing/antigram_data_writer.h"
 #include "tests/analysis/example_result_files.h"
 #include "tests/core/assistant_on_memory.h"
 #include "tests/core/recording_ui.h"
@@ -261,7 +263,7 @@ TEST_F(IntakeTest, DamagedResultFilesAreKeptAndNothingIsWrittenForThem) {
   const Case cases[] = {
       {"a value without its closing quote",
        Replaced(good, cell2, "URClassName=\"0.8%Surgiscreen-2\" URValue=\"20/>"),
-       "line 8: the value after URValue=\" has no closing quote"},
+       "line 12, column 19: not well-formed XML"},
       {"a result line of NUL bytes",
        good.substr(0, line2) + std::string(line2_end - line2, '\0') + good.substr(line2_end),
        "\\x00"},
@@ -309,12 +311,10 @@ TEST_F(IntakeTest, AFileCutShortWaitsSilentlyAndIsReportedAfterTenMinutes) {
   EXPECT_TRUE(Analysed());
 }
 
-TEST_F(IntakeTest, AFileWithoutItsPatientLineNeverTakesThePreviousPatient) {
+TEST_F(IntakeTest, AFileWithoutItsPatientNeverTakesThePreviousPatient) {
   Start();
   Put("RE1.tra");
-  const std::string other = Screen("25B0099999");
-  const std::size_t patient = other.find(" <Patient PID=");
-  Put("RE2.tra", 60, other.substr(0, patient) + other.substr(other.find("\r\n", patient) + 2));
+  Put("RE2.tra", 60, Replaced(Screen("25B0099999"), "<Patient PID=", "<Patient OtherPID="));
   Tick();
   EXPECT_FALSE(Has("Results/RE1.tra"));
   EXPECT_TRUE(Has("Results/RE2.tra"));
@@ -355,6 +355,62 @@ TEST_F(IntakeTest, ThePanelFolderMustExist) {
   EXPECT_FALSE(Analysed());
   ASSERT_FALSE(ui_.errors.empty());
   EXPECT_THAT(ui_.errors[0], HasSubstr("\"Panels\" (setting GridSource) does not exist"));
+}
+
+}  // namespace
+}  // namespace dorvesta
+
+namespace dorvesta {
+namespace {
+
+// Antigram data for a lot that has its panel document: the same data says
+// so in the log and changes nothing; other typings keep the document, warn
+// once naming the lot and log every change.
+TEST_F(IntakeTest, AReissuedLotIsKeptAndToldAndTheSameDataChangesNothing) {
+  ASSERT_TRUE(memory_.CreateDirectory("Data").ok());
+  Start("DAT_Source=Data\n");
+  const std::string document = *memory_.ReadFile("GridSource/RC7310.xml");
+  RealFileSystem disk;
+  Result<AntigramDescription> lot = ParseAntigramDescription(
+      disk.ReadFile(DORVESTA_SOURCE_DIR "/examples/sources/RC7310.txt").value_or(""));
+  ASSERT_TRUE(lot.ok()) << lot.status().message();
+  const auto deliver = [&] {
+    ASSERT_TRUE(memory_.WriteFile("Data/RC7310.dat", WriteAntigramData(*lot)).ok());
+    memory_.SetLastWrite("Data/RC7310.dat", {clock_.Now().seconds - 60});
+    Tick();
+    EXPECT_FALSE(Has("Data/RC7310.dat"));
+  };
+  const auto warnings = [&] {
+    std::vector<std::string> found;
+    for (const std::string& info : ui_.infos) {
+      if (info.starts_with("warning: ")) found.push_back(info);
+    }
+    return found;
+  };
+
+  deliver();
+  EXPECT_THAT(Log(), HasSubstr("lot RC7310: the antigram data says what its panel document "
+                               "GridSource/RC7310.xml says: nothing changed"));
+  EXPECT_EQ(*memory_.ReadFile("GridSource/RC7310.xml"), document);
+  EXPECT_FALSE(memory_.DirectoryExists("GridSource/History"));
+  EXPECT_TRUE(warnings().empty());
+
+  std::string& K = lot->cells[3].antigens[8];
+  const std::string before = K;
+  K = before == "+" ? "0" : "+";
+  deliver();
+  Tick();
+  const std::string change =
+      "cell 4 (donor " + lot->cells[3].donor + "): K " + before + " became " + K;
+  EXPECT_EQ(warnings(),
+            std::vector<std::string>{
+                "warning: lot RC7310 was re-issued with other antigram data: 1 change (" + change +
+                "); its panel document GridSource/RC7310.xml is replaced, the previous "
+                "one is kept as GridSource/History/RC7310_20260314120030.xml"});
+  EXPECT_EQ(*memory_.ReadFile("GridSource/History/RC7310_20260314120030.xml"), document);
+  EXPECT_NE(*memory_.ReadFile("GridSource/RC7310.xml"), document);
+  EXPECT_THAT(Log(), HasSubstr("  lot RC7310: " + change + "\r\n"));
+  EXPECT_TRUE(ui_.errors.empty()) << ui_.errors[0];
 }
 
 }  // namespace

@@ -169,12 +169,11 @@ TEST_F(ReportStep, CarriesTheEarlierPanelsExactlyWhenTheCandidateListIsCarried) 
 
 TEST_F(ReportStep, SaysOnceWhatItCannotUseAndWritesTheReportAllTheSame) {
   ASSERT_TRUE(memory_->WriteFile("GridSource/BROKEN.xml", "not a panel document").ok());
-  Start("ReportDest=Reports\nReportCells=many\n");
+  Start("ReportDest=Reports\n");
   Analyse("RE1.tra", Patient() + Screen("E,K") + PanelC("E,K"));
   Analyse("RE2.tra", Patient() + Screen("E,K") + PanelC("E,K"));
-  ASSERT_EQ(ui_.errors.size(), 2u);
-  EXPECT_TRUE(Has(ui_.errors[0], "ReportCells: \"many\"")) << ui_.errors[0];
-  EXPECT_TRUE(Has(ui_.errors[1], "GridSource/BROKEN.xml")) << ui_.errors[1];
+  ASSERT_EQ(ui_.errors.size(), 1u);
+  EXPECT_TRUE(Has(ui_.errors[0], "GridSource/BROKEN.xml")) << ui_.errors[0];
   const std::string json = Report(".json");
   EXPECT_TRUE(Has(json, "\"cells_per_candidate\": 3"));
   EXPECT_TRUE(Has(json, "{\"lot\": \"RC7310\""));

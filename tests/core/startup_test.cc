@@ -6,6 +6,7 @@
 #include "core/assistant.h"
 #include "core/config.h"
 #include "platform/files/file_system.h"
+#include "platform/text/codepage.h"
 #include "tests/core/assistant_on_memory.h"
 #include "tests/core/recording_ui.h"
 
@@ -89,12 +90,11 @@ TEST(Startup, DataFolderHoldsTheSettingsAndNothingGoesBesideTheProgram) {
 
 TEST(Startup, ReadsKeysAsWrittenAndBuildsTheFolderList) {
   StartedAssistant run(
-      "[Main]\nSource=in0\nConsolidated=\nVisible=no\nPrefix=R;E#=\nAutores=BOTH\n"
+      "[Main]\nSource=in0\nConsolidated=\nVisible=YES\nPrefix=R;E#=\nAutores=BOTH\n"
       "[Multi]\ninstrCount=2\ntraVision1=in1\ntraVision2=\ntraVision3=in3\n");
   const AnalysisState& s = run.assistant->state();
   EXPECT_TRUE(run.ui.errors.empty());
-  EXPECT_EQ(s.Consolidated, "");        // present and empty: not the default
-  EXPECT_TRUE(run.assistant->visible);  // only "NO" hides the window
+  EXPECT_EQ(s.Consolidated, "");  // present and empty: not the default
   EXPECT_EQ(s.Prefix, "R;E#=");
   EXPECT_EQ(s.instrnumber, 2);
   EXPECT_EQ(s.Memo10.lines(), (std::vector<std::string>{"in0", "in1", "in3"}));
@@ -159,9 +159,131 @@ TEST(Settings, ComeFromTheFileOrTheDefaultsOrStopTheStartUp) {
   }
 }
 
-TEST(Startup, HiddenOnlyForExactlyNO) {
+TEST(Startup, HiddenOnlyForNO) {
   EXPECT_FALSE(StartedAssistant("[Main]\nVisible=NO\n").assistant->visible);
-  EXPECT_TRUE(StartedAssistant("[Main]\nVisible=No\n").assistant->visible);
+  EXPECT_TRUE(StartedAssistant("[Main]\nVisible=YES\n").assistant->visible);
+}
+
+// Settings that Windows would read otherwise, or that would switch work off
+// without a word: each stops the start-up, naming the line and what to write.
+TEST(Startup, SettingsReadOtherwiseOrNotAtAllStopIt) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string config;
+    std::vector<std::string> message_parts;
+  };
+  const Case cases[] = {
+      {"[Main]\nSource=in\nInfoTolls=LIS\n",
+       {"config.ini, line 3: unknown setting \"InfoTolls\" in [Main] (the nearest known one is "
+        "InfoToLis)"}},
+      // A file cut short in the middle of a key.
+      {"[Main]\nSource=in\nInfoTo", {"line 3: unknown setting \"InfoTo\"", "InfoToLis"}},
+      // Windows keeps an inline comment as part of the value.
+      {"[Main]\nAutores=BOTH ; both\n",
+       {"line 2: setting Autores \"BOTH ; both\": allowed is NO, YES or BOTH"}},
+      {"[Main]\nAutores=yes\n", {"setting Autores \"yes\""}},
+      {"[Main]\nAutores=\n", {"setting Autores \"\""}},
+      {"[Main]\nVisible=No\n", {"setting Visible \"No\": allowed is YES or NO"}},
+      {"[Main]\nInfoToLis=\nSource=in\ninfotolis=LIS\n",
+       {"line 4: the setting InfoToLis is given a second time (first on line 2)"}},
+      {"[Main]\nSource=in\n[Multi]\ninstrCount=\n[main]\nInfoToLis=LIS\n",
+       {"line 5: a second section [main]: only the first is read"}},
+      // Windows reads the keys after a section line without its "]" in the
+      // section before it.
+      {"[Main]\nSource=in\n[Multi\ninstrCount=2\n",
+       {"line 3: \"[Multi\" is a section line without its \"]\"",
+        "; line 4: unknown setting \"instrCount\" in [Main] (the nearest known one is instrCount "
+        "(in [Multi]))"}},
+      {"[Mian]\nSource=in\n", {"line 1: unknown section [Mian] (the nearest known one is [Main])"}},
+      {"Source=in\n[Main]\n", {"line 1: \"Source\" stands before the first section"}},
+      {"[Main\nSource=in\n",
+       {"line 1: \"[Main\" is a section line without its \"]\"",
+        "line 2: \"Source\" stands before the first section"}},
+      {"[Main]\nAutores\n", {"line 2: the setting Autores has no \"=\""}},
+      {"[Main]\nSource=in\0put\n"s, {"line 2: the setting \"Source\" holds a NUL character"}},
+      {"[Main]\nReportCells=many\n",
+       {"setting ReportCells \"many\": allowed is a whole number "
+        "from 0 to 20"}},
+      {"[Main]\nResizeFactor=0\n", {"setting ResizeFactor \"0\""}},
+      {"[Main]\nMinFileAge=-1\n", {"setting MinFileAge \"-1\""}},
+      {"[Multi]\ninstrCount=11\n",
+       {"setting instrCount \"11\": allowed is a whole number from 0 to 10, or nothing"}},
+  };
+  for (const Case& c : cases) {
+    StartedAssistant run(c.config);
+    ASSERT_EQ(run.ui.errors.size(), 1u) << c.config;
+    for (const std::string& part : c.message_parts) {
+      EXPECT_THAT(run.ui.errors[0], ::testing::HasSubstr(part)) << c.config;
+    }
+    EXPECT_FALSE(run.assistant->timer_enabled()) << c.config;
+    EXPECT_FALSE(run.assistant->startup_completed()) << c.config;
+  }
+}
+
+TEST(Startup, SaysWhatTheSettingsSwitchOff) {
+  StartedAssistant run("[Main]\nSource=in\nAutores=NO\n");
+  const std::string line =
+      "start-up done: off: no antigram data taken in (DAT_Source is empty); no identification "
+      "(Autores=NO); no grid pictures (GridDest is empty); no LIS upload (InfoToLis is empty); no "
+      "resized pictures (ResizeFactor=100)";
+  EXPECT_EQ(run.ui.infos, std::vector<std::string>{line});
+  EXPECT_THAT(*run.fs.ReadFile("log/log.txt"), ::testing::HasSubstr("  " + line + "\r\n"));
+
+  struct Case {
+    std::string config;
+    std::vector<std::string> off;
+  };
+  const std::string on =
+      "Source=in\nDAT_Source=dat\nInfoToLis=LIS\nReportDest=Reports\nGridDest=grid\n"
+      "ResolvDest=resolution\nResizeFactor=50\nResizedImageDest=small\n";
+  const Case cases[] = {
+      {"[Main]\nAutores=YES\n" + on, {}},
+      {"[Main]\nAutores=BOTH\nPhases=BCD\n" + on, {"no identification (Phases=BCD holds no A)"}},
+      {"[Main]\nAutores=YES\nPhases=A\n" + on,
+       {"no candidate list kept per sample (Phases=A holds no ABCD)"}},
+      {"[Main]\nAutores=YES\nConsolidated=\n" + on,
+       {"no candidate list kept per sample (Consolidated is empty)",
+        "no purge of old files (Consolidated is empty)"}},
+      {"[Main]\nAutores=YES\n" + on + "[Multi]\ninstrCount=0\n",
+       {"no result file analysed (instrCount=0)"}},
+      {"[Main]\nAutores=YES\nSource=\nDAT_Source=dat\nInfoToLis=LIS\nReportDest=Reports\n"
+       "ResizeFactor=50\n",
+       {"no result file analysed (Source is empty)", "no grid pictures (GridDest is empty)",
+        "no identification pictures (ResolvDest is empty)",
+        "no resized pictures (ResizedImageDest is empty)"}},
+  };
+  for (const Case& c : cases) {
+    Config config;
+    ASSERT_TRUE(ReadConfig(IniFile::Parse(c.config), config).ok());
+    ASSERT_TRUE(ConvertInstrumentCount(config).ok());
+    EXPECT_EQ(WorkSwitchedOff(config), c.off) << c.config;
+  }
+  EXPECT_EQ(StartedAssistant("[Main]\nAutores=YES\n" + on).ui.infos,
+            std::vector<std::string>{"start-up done: every step is on"});
+}
+
+TEST(Settings, AreReadAsUtf8WhenTheyAreElseAsWindows1252) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"UTF-8 without a byte-order mark", "[Main]\nSource=R\xC3\xA9sultats\n",
+       "settings read from lab.ini (UTF-8)"},
+      {"UTF-8 with one", "\xEF\xBB\xBF[Main]\nSource=R\xC3\xA9sultats\n",
+       "settings read from lab.ini (UTF-8)"},
+      {"Windows-1252", "[Main]\nSource=R\xE9sultats\n",
+       "settings read from lab.ini (Windows-1252)"},
+      {"UTF-16", "\xFF\xFE" + Utf8ToUtf16Le("[Main]\nSource=R\xC3\xA9sultats\n"),
+       "settings read from lab.ini (UTF-16)"},
+  };
+  for (const Case& c : cases) {
+    const Result<SettingsText> settings = ChooseSettings(c.bytes, "lab.ini", true);
+    ASSERT_TRUE(settings.ok()) << c.name;
+    EXPECT_EQ(settings->note, c.note) << c.name;
+    EXPECT_EQ(settings->ini.ReadString("Main", "Source", ""), "R\xC3\xA9sultats") << c.name;
+  }
 }
 
 TEST(WindowPlacement, FollowsTheExecutablesFirstCharacter) {

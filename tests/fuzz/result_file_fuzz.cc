@@ -1,56 +1,44 @@
-// Fuzz target for the result-file decoding, check, sorter and parser, and
-// for the antibody listing order of "sequence.txt": any text must end in a
-// value or a Status, never hang or read past the end. Built and run as
-// tests/fuzz/CMakeLists.txt says; crashing inputs become fixtures of
-// tests/analysis/.
-#include <algorithm>
+// Fuzz target for the result-file reading (decoding, the XML reader, the
+// samples), check, sorter and parser, and for the antibody listing order of
+// "sequence.txt": any text must end in a value or a Status, never hang or
+// read past the end. Built and run as tests/fuzz/CMakeLists.txt says;
+// crashing inputs become fixtures of tests/analysis/.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "analysis/result_document.h"
 #include "analysis/result_file_check.h"
-#include "analysis/result_file_text.h"
 #include "analysis/result_parser.h"
 #include "analysis/result_sorter.h"
 #include "core/code_table_lookup.h"
 #include "identification/conclusion.h"
-#include "platform/text/codepage.h"
-#include "platform/text/text_list.h"
+#include "platform/text/xml_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace dorvesta;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const Result<ResultFileText> text = DecodeResultFile(bytes);
-  const TextList file = text.ok() ? text->lines : TextList::FromText(DecodeFileText(bytes));
-  if (text.ok()) {
-    // The sorter's rewrite must read back as the same lines.
-    const auto again = DecodeResultFile(EncodeResultFile(file, text->encoding));
-    if (again.ok() && again->lines.lines() != file.lines()) std::abort();
-  }
-
-  // The sorter rewrites the file: it may only move lines, never lose or add
-  // one.
-  const SortOutcome sorted = SortScreenTestFirst(file);
-  if (sorted.kind == SortOutcome::Kind::kSorted) {
-    std::vector<std::string> before = file.lines(), after = sorted.lines.lines();
-    std::sort(before.begin(), before.end());
-    std::sort(after.begin(), after.end());
-    if (before != after) std::abort();
-  }
-  const TextList& lines = sorted.kind == SortOutcome::Kind::kSorted ? sorted.lines : file;
-  (void)CheckResultFile(lines);
+  // The reader on the raw text too, refusing bare ampersands.
+  (void)ReadXml(bytes);
 
   StringGrid code_table(3, 3);
   code_table.SetText(0, 1, "08 AbScr 3 cells");
   code_table.SetText(1, 1, "8SS");
   code_table.SetText(2, 1, "1");
-  ResultFileData values;
-  StringGrid temp(kTempGridColumns, 2);
-  if (ParseResultFile(lines, CodeTableLookup(code_table), values, temp).ok())
-    (void)CheckSampleId(values.OID);
+  const ResultDocumentRead read = ReadResultDocument(bytes);
+  for (const ResultSample& sample : read.samples) {
+    (void)CheckResultSample(sample);
+    // The sorter only moves elements of the sample, never loses or adds one.
+    const ResultSample sorted = SortScreenTestFirst(sample);
+    if (sorted.elements.size() != sample.elements.size()) std::abort();
+    ResultFileData values;
+    StringGrid temp(kTempGridColumns, 2);
+    if (ParseResultSample(sorted, CodeTableLookup(code_table), values, temp).ok()) {
+      (void)CheckSampleId(values.OID);
+    }
+  }
 
   StringGrid table(17, 30);
   StringGrid comments = MakeCommentGrid();

@@ -14,6 +14,8 @@ namespace {
 
 using testing::HasSubstr;
 
+const LocalTime kNow = FromCivil({2026, 3, 14, 12, 0, 0});
+
 std::string Decode(std::string_view base64) {
   std::string text;
   codefrombin(Decodetobin(base64), text);
@@ -344,7 +346,7 @@ TEST(AntigramConverter, RefusesDataItCannotTurnIntoASafeDocument) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryFileSystem fs;
-    auto conversion = ConvertAntigramFile(fs, DataLines(c.lot), "GridSource");
+    auto conversion = ConvertAntigramFile(fs, DataLines(c.lot), "GridSource", kNow);
     ASSERT_FALSE(conversion.ok());
     EXPECT_EQ(conversion.status().code(), c.code);
     EXPECT_THAT(conversion.status().message(), HasSubstr(c.message_part));
@@ -359,7 +361,8 @@ TEST(AntigramConverter, WritesValuesThatReadBackShorterAsTheyStand) {
   // value up to the blank or the quote, and the antigram stays whole.
   AntigramCellDescription quoted = Cell("", "r\"r", "D 1", "\"Co(a+)\"Yt\"");
   MemoryFileSystem fs;
-  auto conversion = ConvertAntigramFile(fs, DataLines(Lot("8S1", "8S9", {quoted})), "GridSource");
+  auto conversion =
+      ConvertAntigramFile(fs, DataLines(Lot("8S1", "8S9", {quoted})), "GridSource", kNow);
   ASSERT_TRUE(conversion.ok()) << conversion.status().message();
   auto document = ReadPanelDocument(*fs.ReadFile("GridSource/8S1.xml"));
   ASSERT_TRUE(document.ok()) << document.status().message();
@@ -387,7 +390,7 @@ ExampleLot ReadExampleLot(const std::string& kit) {
 
 Result<AntigramConversion> ConvertBytes(FileSystem& fs, std::string_view data) {
   return ConvertAntigramFile(fs, PrepareAntigramLines(TextList::FromText(Cp1252ToUtf8(data))),
-                             "GridSource");
+                             "GridSource", kNow);
 }
 
 // The byte offset of character `character` of line `line` (both from 1) of
@@ -514,15 +517,15 @@ TEST(AntigramConverter, NoSingleBitChangeAltersATypingOrTheCells) {
 
 TEST(AntigramConverterFile, WritesWorkFilesAndTheDocumentInTheCodePage) {
   MemoryFileSystem fs;
-  ASSERT_TRUE(fs.WriteFile("GridSource/8SS9001.xml", "old").ok());
   AntigramDescription lot = Lot("8SS9001", "8SS9002", {Cell("1", "R1R1", "Dé1")});
-  auto conversion = ConvertAntigramFile(fs, DataLines(lot), "GridSource");
+  auto conversion = ConvertAntigramFile(fs, DataLines(lot), "GridSource", kNow);
   ASSERT_TRUE(conversion.ok()) << conversion.status().message();
+  EXPECT_EQ(conversion->replacement.kind, PanelReplacement::Kind::kNew);
   EXPECT_THAT(fs.Files(),
               testing::UnorderedElementsAre("GridSource/8SS9001.xml", "GridSource/memo4.txt",
                                             "GridSource/memo7.txt"));
   const std::string document = *fs.ReadFile("GridSource/8SS9001.xml");
-  EXPECT_EQ(document, Utf8ToCp1252(conversion->document));  // replaced
+  EXPECT_EQ(document, Utf8ToCp1252(conversion->document));
   EXPECT_THAT(document, HasSubstr("<rbc donor=\"D\xE9"
                                   "1 index=\"1\">"));
   EXPECT_THAT(document, testing::EndsWith("</panel>\r\n"));
@@ -530,12 +533,72 @@ TEST(AntigramConverterFile, WritesWorkFilesAndTheDocumentInTheCodePage) {
   EXPECT_EQ(*fs.ReadFile("GridSource/memo4.txt"), Utf8ToCp1252(conversion->memo4) + "\r\n");
 }
 
+// A lot re-issued with other typings: the document it had is kept whole
+// under the time of the change, then replaced, and every change is named;
+// the same data once more changes nothing at all.
+TEST(AntigramConverterFile, KeepsTheDocumentOfAReissuedLotAndNamesTheChanges) {
+  MemoryFileSystem memory;
+  FaultyFileSystem fs(memory);
+  AntigramDescription lot =
+      Lot("8SS9001", "8SS9002", {Cell("1", "R1R1", "D1"), Cell("2", "R2R2", "D2")});
+  auto first = ConvertAntigramFile(fs, DataLines(lot), "GridSource", kNow);
+  ASSERT_TRUE(first.ok()) << first.status().message();
+  const std::string first_document = *memory.ReadFile("GridSource/8SS9001.xml");
+
+  ASSERT_EQ(lot.cells[1].antigens[8], "+");  // K of cell 2
+  lot.cells[1].antigens[8] = "0";
+  lot.expiry = "2026-05-31T23:59:59";
+  lot.cells.push_back(Cell("3", "rr", "D3"));
+  const LocalTime later{kNow.seconds + 60};
+  auto reissued = ConvertAntigramFile(fs, DataLines(lot), "GridSource", later);
+  ASSERT_TRUE(reissued.ok()) << reissued.status().message();
+  const PanelReplacement& replacement = reissued->replacement;
+  EXPECT_EQ(replacement.kind, PanelReplacement::Kind::kReissued);
+  EXPECT_EQ(replacement.document_path, "GridSource/8SS9001.xml");
+  EXPECT_EQ(replacement.kept_path, "GridSource/History/8SS9001_20260314120100.xml");
+  EXPECT_EQ(*memory.ReadFile(replacement.kept_path), first_document);
+  EXPECT_EQ(*memory.ReadFile("GridSource/8SS9001.xml"), Utf8ToCp1252(reissued->document));
+  EXPECT_EQ(replacement.changes, (std::vector<std::string>{"expiry 2026-02-28 became 2026-05-31",
+                                                           "cell 2 (donor D2): K + became 0",
+                                                           "cell 3 (donor D3) added"}));
+
+  const std::vector<std::string> files = memory.Files();
+  auto same = ConvertAntigramFile(fs, DataLines(lot), "GridSource", LocalTime{later.seconds + 60});
+  ASSERT_TRUE(same.ok()) << same.status().message();
+  EXPECT_EQ(same->replacement.kind, PanelReplacement::Kind::kSame);
+  EXPECT_TRUE(same->replacement.changes.empty());
+  EXPECT_EQ(memory.Files(), files);
+
+  // The previous document is replaced only once it is kept.
+  lot.cells.pop_back();
+  fs.FailWhen(FaultyFileSystem::Op::kWrite, "History/");
+  auto unkept =
+      ConvertAntigramFile(fs, DataLines(lot), "GridSource", LocalTime{later.seconds + 120});
+  ASSERT_FALSE(unkept.ok());
+  EXPECT_EQ(*memory.ReadFile("GridSource/8SS9001.xml"), Utf8ToCp1252(reissued->document));
+}
+
+// A document the reader refuses is kept too: the data replaces it, and the
+// change says why nothing finer could be told.
+TEST(AntigramConverterFile, KeepsAnUnreadablePreviousDocument) {
+  MemoryFileSystem fs;
+  ASSERT_TRUE(fs.WriteFile("GridSource/8SS9001.xml", "old").ok());
+  auto conversion = ConvertAntigramFile(
+      fs, DataLines(Lot("8SS9001", "8SS9002", {Cell("", "rr", "D1")})), "GridSource", kNow);
+  ASSERT_TRUE(conversion.ok()) << conversion.status().message();
+  EXPECT_EQ(conversion->replacement.kind, PanelReplacement::Kind::kReissued);
+  EXPECT_EQ(*fs.ReadFile("GridSource/History/8SS9001_20260314120000.xml"), "old");
+  ASSERT_EQ(conversion->replacement.changes.size(), 1u);
+  EXPECT_THAT(conversion->replacement.changes[0],
+              HasSubstr("the previous document could not be read"));
+}
+
 TEST(AntigramConverterFile, ReportsAFolderThatCannotBeWritten) {
   MemoryFileSystem memory;
   FaultyFileSystem fs(memory);
   fs.FailWhen(FaultyFileSystem::Op::kWrite, "8SS9001.xml");
   auto conversion = ConvertAntigramFile(
-      fs, DataLines(Lot("8SS9001", "8SS9002", {Cell("", "rr", "D1")})), "GridSource");
+      fs, DataLines(Lot("8SS9001", "8SS9002", {Cell("", "rr", "D1")})), "GridSource", kNow);
   ASSERT_FALSE(conversion.ok());
   EXPECT_EQ(conversion.status().code(), StatusCode::kIoError);
   EXPECT_FALSE(memory.FileExists("GridSource/8SS9001.xml"));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/result_document.h"
 #include "analysis/result_parser.h"
 #include "analysis/result_sorter.h"
 #include "core/code_table_lookup.h"
@@ -52,14 +53,15 @@ values: 0 30 0
   RealFileSystem fs;
   const Result<StringGrid> codes = LoadCodeTable(fs, kExamples + "workspace/Code programme.xls");
   ASSERT_TRUE(codes.ok()) << codes.status().message();
-  const TextList lines = TextList::FromText(DecodeFileText(file));
-  SortOutcome sorted = SortScreenTestFirst(lines);
-  ASSERT_EQ(sorted.kind, SortOutcome::Kind::kSorted);
-  EXPECT_EQ(sorted.lines.Line(4).rfind("   <Test Program=\"08 AbScr 3 cells\"", 0), 0u);
+  const ResultDocumentRead read = ReadResultDocument(file);
+  ASSERT_EQ(read.samples.size(), 1u) << read.problem.message();
+  const ResultSample sorted = SortScreenTestFirst(read.samples[0]);
+  ASSERT_EQ(sorted.elements[3].name, "Test");
+  EXPECT_EQ(*sorted.elements[3].Attribute("Program"), "08 AbScr 3 cells");
 
   ResultFileData data;
   StringGrid temp;
-  ASSERT_TRUE(ParseResultFile(sorted.lines, CodeTableLookup(*codes), data, temp).ok());
+  ASSERT_TRUE(ParseResultSample(sorted, CodeTableLookup(*codes), data, temp).ok());
   EXPECT_EQ(data.PID, "P7700001");
   EXPECT_EQ(data.NP, "LEFÈVRE");
   EXPECT_EQ(data.PP, "HÉLÈNE");

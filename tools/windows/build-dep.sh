@@ -69,6 +69,10 @@ case $name in
       -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_FILESYSTEM=OFF \
       -DSDL_DIRECTX=OFF -DSDL_RENDER_D3D=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF
     ;;
+  pugixml)
+    # The library alone, without its tests.
+    cmake_build -DPUGIXML_BUILD_TESTS=OFF
+    ;;
   googletest)
     cmake_build -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
     ;;

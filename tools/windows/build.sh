@@ -7,7 +7,7 @@
 #    tools (without recommended packages).
 # 2. Builds the libraries the program links, static, from Debian's source
 #    packages: libjpeg-turbo (with its SIMD code), FreeType, SDL2 (window,
-#    events and software rendering only) and GoogleTest. Each is built once
+#    events and software rendering only), pugixml and GoogleTest. Each is built once
 #    per Debian source version into build/windows/deps/NAME-VERSION; a later
 #    run finds it there and builds nothing of it.
 # 3. Creates the Wine prefix build/windows/wine once.
@@ -174,7 +174,7 @@ install_tools
 sources_known || add_source_entries
 
 # SDL2 first: its configure step is the longest.
-deps=(libsdl2 libjpeg-turbo freetype googletest)
+deps=(libsdl2 libjpeg-turbo freetype pugixml googletest)
 declare -A versions
 resolve_versions() {  # sets versions and prefixes; fails when a build is missing
   local name complete=0

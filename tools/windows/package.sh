@@ -10,8 +10,8 @@
 #              Debian's fonts-wine in fonts\ (the pictures are then those of
 #              the Linux build, pixel for pixel), and in licences\ the licence
 #              of everything inside: the programs link libjpeg-turbo,
-#              FreeType and SDL2, and the compiler's runtime (libstdc++,
-#              libgcc, winpthreads) statically;
+#              FreeType, SDL2 and pugixml, and the compiler's runtime
+#              (libstdc++, libgcc, winpthreads) statically;
 #   data\     the laboratory's: config.ini of a new installation (it watches
 #              nothing until edited), the reference files, the empty output
 #              folders it names;
@@ -52,6 +52,7 @@ licence() {  # licence PACKAGE FILE: the Debian copyright file of PACKAGE
 licence fonts-wine fonts-wine.txt
 licence libjpeg62-turbo libjpeg-turbo.txt
 licence libfreetype6 freetype.txt
+licence libpugixml1v5 pugixml.txt
 licence libsdl2-2.0-0 sdl2.txt
 licence mingw-w64-x86-64-dev mingw-w64-runtime-and-winpthreads.txt
 licence gcc-mingw-w64-x86-64-posix-runtime gcc-runtime.txt

@@ -93,6 +93,10 @@ class PosixEnv final : public Env {
     return error == ENOENT || error == ENOTDIR ? NotFoundError(message) : IoError(message);
   }
 
+  std::vector<std::string> Arguments(int argc, char** argv) override {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+  }
+
   void CatchStopRequests(void (*on_stop)()) override {
     stop_callback = on_stop;
     struct sigaction action {};

@@ -2,6 +2,9 @@
 // time, the program's path, console control events as stop requests, the
 // fonts beside the program, the window through SDL2.
 #include <windows.h>
+
+// After windows.h, which it needs.
+#include <shellapi.h>
 // The system's macro would rename our FileSystem::CreateDirectory here.
 #undef CreateDirectory
 
@@ -10,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/files/paths.h"
 #include "platform/os/env.h"
@@ -160,6 +164,16 @@ class WindowsEnv final : public Env {
         "cannot work in the folder \"" + folder + "\" (error " + std::to_string(error) + ")";
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? NotFoundError(message)
                                                                           : IoError(message);
+  }
+
+  std::vector<std::string> Arguments(int, char**) override {
+    int count = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    if (wide == nullptr) return arguments;
+    for (int i = 1; i < count; ++i) arguments.push_back(NarrowName(wide[i]));
+    ::LocalFree(wide);
+    return arguments;
   }
 
   void CatchStopRequests(void (*on_stop)()) override {
