@@ -738,6 +738,24 @@ TEST_P(CaseOnlyTwins, OutputOfAnEarlierCheckRefusesItsTwinButNotItsOwnSample) {
   EXPECT_TRUE(Has("Results/RE2.tra"));
 }
 
+TEST_P(CaseOnlyTwins, TwinSamplesOfOneFileRefuseTheWholeFile) {
+  Start();
+  // The second patient's block of another file, put into the first.
+  std::string file = ExampleResultFile(Patient("24A0031590") + Screen("antibodies: Fya"));
+  const std::string other = ExampleResultFile(Patient("24a0031590") + Screen("antibodies: K"));
+  const std::size_t from = other.find(" <Patient "), to = other.find("</VisionExport>");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  file.insert(file.find("</VisionExport>"), other.substr(from, to - from));
+  ASSERT_TRUE(memory_.WriteFile("Results/RE1.tra", file).ok());
+  memory_.SetLastWrite("Results/RE1.tra", {clock_.Now().seconds - 60});
+  Tick();
+  ExpectRefused("RE1.tra", "\"24A0031590\" of another sample of this file");
+  EXPECT_THAT(ui_.errors[0], ::testing::HasSubstr(": sample 2 of 2: "));
+  EXPECT_TRUE(fs_.Written("24A0031590").empty());
+  EXPECT_TRUE(fs_.Written("24a0031590").empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(FileSystems, CaseOnlyTwins,
                          ::testing::Values(NameCase::kIgnored, NameCase::kExact),
                          [](const auto& info) {
