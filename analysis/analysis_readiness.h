@@ -20,7 +20,7 @@ struct ReadySample {
   // place (never empty).
   StringGrid temp{kTempGridColumns, 2};
   std::vector<int> rows;
-  std::string OID;  // the sample identifier, which names the outputs
+  std::string OID;  // the sample identifier, fit to name files
 };
 
 struct AnalysisReadiness {

@@ -49,7 +49,7 @@ Status CheckValue(const ResultElement& element, std::string_view attribute) {
   return Status::Ok();
 }
 
-Status Require(const ResultElement& element, std::string_view attribute) {
+Status RequireAttribute(const ResultElement& element, std::string_view attribute) {
   if (element.Attribute(attribute) != nullptr) return Status::Ok();
   return CorruptError("line " + std::to_string(element.line) + ": <" + element.name + "> has no " +
                       std::string(attribute));
@@ -70,16 +70,16 @@ Status CheckElement(const ResultElement& element) {
     const std::string* name = element.Attribute(rf::kAnalysisName);
     if (name != nullptr &&
         std::find(kAnalysisNames.begin(), kAnalysisNames.end(), *name) != kAnalysisNames.end()) {
-      DV_RETURN_IF_ERROR(Require(element, rf::kAnalysisResult));
+      DV_RETURN_IF_ERROR(RequireAttribute(element, rf::kAnalysisResult));
     }
   }
   if (element.name == rf::kPanel && Has(element, rf::kPanelLot)) {
-    DV_RETURN_IF_ERROR(Require(element, rf::kExpiry));
-    DV_RETURN_IF_ERROR(Require(element, rf::kResultDate));
+    DV_RETURN_IF_ERROR(RequireAttribute(element, rf::kExpiry));
+    DV_RETURN_IF_ERROR(RequireAttribute(element, rf::kResultDate));
   }
   if (element.name == rf::kResult && Has(element, rf::kResultHole) &&
       Has(element, rf::kClassName)) {
-    DV_RETURN_IF_ERROR(Require(element, rf::kValue));
+    DV_RETURN_IF_ERROR(RequireAttribute(element, rf::kValue));
   }
   return Status::Ok();
 }

@@ -62,20 +62,105 @@ void Assistant::Report(const std::string& text) {
 }
 
 void Assistant::ReportOnce(const std::string& text) {
-  if (shown_once_.insert(text).second) Report(text);
+  if (ledger_.FirstTime(text)) Report(text);
 }
 
 void Assistant::NoteWaiting(const std::string& path, const std::string& reason) {
-  std::string& noted = waiting_noted_[path];
-  if (noted == reason) return;
-  noted = reason;
-  Note("waiting: " + path + ": " + reason);
+  if (ledger_.FirstWaitFor(path, reason)) Note("waiting: " + path + ": " + reason);
 }
 
 void Assistant::RemoveInput(const std::string& path, const std::string& why) {
   const Status removed = fs_.RemoveFile(path);
   // Failed deletions are ignored; the log says what happened.
   Note((removed.ok() ? "deleted " : "could not delete ") + path + ": " + why);
+}
+
+Result<std::string> Assistant::MoveInput(const std::string& path, const FileInfo& read_as,
+                                         std::string_view folder, const std::string& why) {
+  // Kept files are not outputs: the copy is not journaled.
+  FileSystem& fs = *env_.fs;
+  DV_ASSIGN_OR_RETURN(const std::string bytes, fs.ReadFile(path));
+  if (!StillAsRead(path, read_as) || static_cast<std::int64_t>(bytes.size()) != read_as.size) {
+    return BusyError("it changed while it was read");
+  }
+  if (!fs.DirectoryExists(folder)) DV_RETURN_IF_ERROR(fs.CreateDirectory(folder));
+  DV_ASSIGN_OR_RETURN(const std::vector<std::string> taken, fs.ListFileNames(folder, "*"));
+  const std::string target = JoinPath(folder, FreeName(BaseName(path), taken));
+  DV_RETURN_IF_ERROR(WriteFileAtomically(fs, target, bytes));
+  if (!StillAsRead(path, read_as)) {
+    // A new version came meanwhile: it stays, and is looked at again.
+    Note("copied " + path + " to " + target + ": " + why +
+         "; the file changed meanwhile and stays where it is");
+    return path;
+  }
+  const Status removed = fs.RemoveFile(path);
+  Note((removed.ok() ? "moved " : "copied (could not delete) ") + path + " to " + target + ": " +
+       why);
+  return target;
+}
+
+void Assistant::SetAside(const std::string& path, const std::string& why) {
+  const std::string aside = path + "." + FormatTimestamp(clock_.Now()) + ".damaged";
+  const Status renamed = env_.fs->Rename(path, aside);
+  if (renamed.ok()) {
+    Report(path + ": " + why + ": it is set aside as " + aside +
+           " and the work goes on without it");
+    return;
+  }
+  // It stays, and is met again at each analysis of its sample: said once.
+  ReportOnce(path + ": " + why + ": it could not be set aside (" + renamed.message() +
+             ") and the work goes on without it");
+}
+
+SampleJournal Assistant::LoadJournal(const std::string& sample) {
+  const std::string path = Require(SampleJournalPath(sample));
+  Result<std::string> text = env_.fs->ReadFile(path);
+  if (text.status().code() == StatusCode::kNotFound) return SampleJournal();
+  Result<SampleJournal> journal =
+      text.ok() ? ParseSampleJournal(*text) : Result<SampleJournal>(text.status());
+  if (journal.ok()) return *std::move(journal);
+  SetAside(path, journal.status().message());
+  return SampleJournal();
+}
+
+Status Assistant::SaveJournal(const std::string& sample, const SampleJournal& journal) {
+  // Bookkeeping, not an output: not journaled in the log.
+  DV_ASSIGN_OR_RETURN(const std::string path, SampleJournalPath(sample));
+  if (!env_.fs->DirectoryExists(kSampleJournalFolder)) {
+    DV_RETURN_IF_ERROR(env_.fs->CreateDirectory(kSampleJournalFolder));
+  }
+  return WriteFileAtomically(*env_.fs, path, FormatSampleJournal(journal));
+}
+
+bool Assistant::AlreadyAnalysed() {
+  // The journals as the jobs of earlier files of their samples leave them.
+  for (const std::string& sample : in_hand_.sample_ids) {
+    if (!journals_in_pipeline_.count(sample)) continue;
+    pipeline_.Drain();
+    journals_in_pipeline_.clear();
+  }
+  bool analysed = true;
+  for (const std::string& sample : in_hand_.sample_ids) {
+    std::shared_ptr<SampleJournal>& journal = in_hand_.journals[sample];
+    if (!journal) journal = std::make_shared<SampleJournal>(LoadJournal(sample));
+    journals_in_pipeline_.insert(sample);
+    analysed = analysed && journal->analysed.count(in_hand_.digest) > 0;
+  }
+  if (!analysed) return false;
+  const std::string text =
+      in_hand_.path + ": the same result file was analysed before: nothing " + "new is written";
+  ui_.ShowInfo(text);
+  Note(text);
+  pipeline_.Submit({.prepare = nullptr,
+                    .commit =
+                        [this, path = in_hand_.path, read_as = in_hand_.read_as] {
+                          if (StillAsRead(path, read_as)) {
+                            RemoveInput(path, "the same content was analysed before");
+                          }
+                          return Status::Ok();
+                        },
+                    .group = output_group_});
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -161,23 +246,27 @@ void Assistant::RunForFile(const std::string& path, const FileInfo& version,
     const Verdict verdict = work();
     switch (verdict.kind) {
       case Verdict::Kind::kDone:
-        failures_shown_.erase(path);
-        waiting_noted_.erase(path);
+        ledger_.Done(path);
         return;
       case Verdict::Kind::kWaitIncomplete:
-        incomplete_[path] = version;
+        ledger_.MarkIncomplete(path, version);
         [[fallthrough]];
       case Verdict::Kind::kWait:
         NoteWaiting(path, verdict.reason);
         return;
       case Verdict::Kind::kRefuse:
         // The content decides: the same version would be refused again.
-        refused_[path] = version;
+        ledger_.Refuse(path, version);
         Report(path + ": " + verdict.reason +
                " (the file is kept; it is read again only when it changes)");
         return;
     }
   } catch (const Abandon& error) {
+    // The file changed under the work: a wait, not an error.
+    if (error.status().code() == StatusCode::kBusy) {
+      NoteWaiting(path, error.status().message());
+      return;
+    }
     message = error.status().message();
   } catch (const std::exception& error) {
     message = std::string("unexpected error: ") + error.what();
@@ -189,10 +278,8 @@ void Assistant::ReportFailure(const std::string& path, const FileInfo& version,
                               const std::string& message) {
   // The file stays where it is and is taken up again at the next tick; its
   // failure is shown once, and again only when the file has changed.
-  const auto shown = failures_shown_.find(path);
-  if (shown == failures_shown_.end() || shown->second != version) {
+  if (ledger_.FirstFailureOf(path, version)) {
     Report(path + ": " + message + " (the file is kept and tried again at each check)");
-    failures_shown_[path] = version;
   }
 }
 
@@ -222,24 +309,20 @@ Status Assistant::TakeOutputFailures() {
 
 void Assistant::FinishOutputs() {
   pipeline_.Drain();
+  journals_in_pipeline_.clear();
   output_group_ = 0;  // no file in hand: every failure is reported for its file
   IgnoreFailure(TakeOutputFailures());
   output_files_.clear();
 }
 
 void Assistant::Timer1Timer() {
-  seen_this_tick_.clear();
+  ledger_.BeginCheck();
   folders_ = CheckFolders();
-  if (!state_.Consolidated.empty()) Purge();
+  Purge();
   if (!state_.dat_Source.empty()) IntakeAntigramData();
   Button1Click();
   FinishOutputs();
-  // What this tick listed decides the readiness of future-dated files at the
-  // next; what it no longer lists is forgotten.
-  seen_last_tick_ = std::move(seen_this_tick_);
-  const auto forgotten = [&](const auto& item) { return !seen_last_tick_.count(item.first); };
-  std::erase_if(refused_, forgotten);
-  std::erase_if(incomplete_, forgotten);
+  ledger_.EndCheck();
   timer_interval_ms_ = kTickPeriodMs;
 }
 
@@ -270,41 +353,45 @@ Assistant::FolderCheck Assistant::CheckFolders() {
 
 void Assistant::Purge() {
   state_.TempTime = PurgeCutoff(clock_.Now());
-  const auto purge_folder = [&](const std::string& folder, const char* pattern) {
+  const auto purge_folder = [&](std::string_view folder, const char* pattern) {
     Result<std::vector<DirEntry>> entries = fs_.List(folder, pattern);
     if (!entries.ok()) {
       ReportOnce("purge: " + entries.status().message());
-      return;
+      return std::vector<std::string>();
     }
+    std::vector<std::string> purged;
     for (const std::string& name : ExpiredNames(*entries, state_.TempTime)) {
-      RemoveInput(JoinPath(folder, name), "older than 7 days");
+      purged.push_back(JoinPath(folder, name));
+      RemoveInput(purged.back(), "older than 7 days");
     }
+    return purged;
   };
-  purge_folder(state_.Consolidated, "*.txt");
-  purge_folder(std::string(kHistoricalGridFolder), "*.xls");
+  if (!state_.Consolidated.empty()) {
+    purge_folder(state_.Consolidated, "*.txt");
+    purge_folder(kHistoricalGridFolder, "*.xls");
+  }
+  purge_folder(kIgnoredFolder, "*");
+  for (const std::string& path : purge_folder(kAwaitingPanelFolder, "*")) {
+    Report(path +
+           ": no antigram of its lots arrived in 7 days: it was deleted without its "
+           "identification");
+  }
+  purge_folder(kSampleJournalFolder, "*.txt");
 }
 
 bool Assistant::InputReady(const std::string& path, const DirEntry& entry) {
   const FileInfo version = entry.info();
-  seen_this_tick_[path] = version;
+  const std::optional<FileInfo> last_check = ledger_.List(path, version);
   if (!entry.is_regular()) {
     ReportOnce(path + ": it is not a regular file (a folder, a pipe or a device): it is skipped");
     return false;
   }
-  if (const auto refused = refused_.find(path); refused != refused_.end()) {
-    if (refused->second == version) return false;
-    refused_.erase(refused);
-  }
-  if (const auto incomplete = incomplete_.find(path); incomplete != incomplete_.end()) {
-    const bool overdue =
-        clock_.Now().seconds - version.last_write.seconds >= kIncompleteReportSeconds;
-    if (incomplete->second == version && !overdue) return false;
-    incomplete_.erase(incomplete);
-  }
-  const auto last = seen_last_tick_.find(path);
-  const Readiness readiness = JudgeReadiness(
-      version, last == seen_last_tick_.end() ? std::nullopt : std::optional(last->second),
-      clock_.Now(), state_.min_file_age);
+  if (ledger_.RefusedAsIs(path, version)) return false;
+  const bool overdue =
+      clock_.Now().seconds - version.last_write.seconds >= kIncompleteReportSeconds;
+  if (ledger_.IncompleteAsIs(path, version, overdue)) return false;
+  const Readiness readiness =
+      JudgeReadiness(version, last_check, clock_.Now(), state_.min_file_age);
   if (readiness == Readiness::kFutureDated) {
     ReportOnce(path + ": it is dated in the future (the clock of its folder may run ahead): " +
                "it is taken once it stays unchanged over one check");
@@ -314,6 +401,11 @@ bool Assistant::InputReady(const std::string& path, const DirEntry& entry) {
     return false;
   }
   return true;
+}
+
+bool Assistant::StillAsRead(const std::string& path, const FileInfo& read_as) {
+  const Result<FileInfo> now = fs_.Stat(path);
+  return now.ok() && *now == read_as;
 }
 
 Result<std::string> Assistant::ReadStableInput(const std::string& path, const FileInfo& listed) {
@@ -388,6 +480,24 @@ void Assistant::Button1Click() {
     if (!folders_.missing.count(scan.folder)) ScanFolder(scan.folder, scan.sort);
     if (multi && state_.AppVisible == "NO") Minimize();
   }
+  ScanAwaitingPanel();
+}
+
+void Assistant::ScanAwaitingPanel() {
+  Result<std::vector<DirEntry>> entries = fs_.List(kAwaitingPanelFolder, "*." + state_.Extension);
+  if (!entries.ok()) {
+    ReportOnce("result-file scan: " + entries.status().message());
+    return;
+  }
+  // Sorted as the files of the result folders are.
+  const bool sort = state_.instrCount.empty();
+  for (const DirEntry& entry : *entries) {
+    if (ui_.StopRequested()) return;
+    const std::string path = JoinPath(kAwaitingPanelFolder, entry.name);
+    if (!InputReady(path, entry)) continue;
+    state_.OpenDialog1_FileName = path;
+    TakeResultFile(path, entry, sort, /*awaiting=*/true);
+  }
 }
 
 void Assistant::ScanFolder(const std::string& folder, bool sort) {
@@ -403,14 +513,30 @@ void Assistant::ScanFolder(const std::string& folder, bool sort) {
     Maximize();
     state_.OpenDialog1_FileName = path;
     if (!HasPrefix(entry.name, state_.Prefix)) {
-      RemoveInput(path, "its name does not begin with the prefix " + Quoted(state_.Prefix));
+      RunForFile(path, entry.info(), [&] { return IgnoreResultFile(path, entry); });
       continue;
     }
     TakeResultFile(path, entry, sort);
   }
 }
 
-void Assistant::TakeResultFile(const std::string& path, const DirEntry& entry, bool sort) {
+Assistant::Verdict Assistant::IgnoreResultFile(const std::string& path, const DirEntry& entry) {
+  if (entry.size > kMaxInputBytes) {
+    return Verdict::Refuse("its name does not begin with the prefix " + Quoted(state_.Prefix) +
+                           " and it is larger than " + std::to_string(kMaxInputBytes) +
+                           " bytes: it is left where it is");
+  }
+  const std::string why = "its name does not begin with the prefix " + Quoted(state_.Prefix);
+  const std::string kept = Require(MoveInput(path, entry.info(), kIgnoredFolder, why));
+  if (ledger_.FirstOfCheck("ignored")) {
+    ui_.ShowInfo(path + ": " + why + ": it is not analysed, and is kept as " + kept +
+                 " for 7 days");
+  }
+  return Verdict::Done();
+}
+
+void Assistant::TakeResultFile(const std::string& path, const DirEntry& entry, bool sort,
+                               bool awaiting) {
   if (!folders_.outputs_missing.empty()) {
     NoteWaiting(path, folders_.outputs_missing);
     return;
@@ -418,20 +544,29 @@ void Assistant::TakeResultFile(const std::string& path, const DirEntry& entry, b
   // Failures of earlier files' outputs are said before this file begins.
   IgnoreFailure(TakeOutputFailures());
   RunForFile(path, entry.info(), [&]() -> Verdict {
+    in_hand_ = FileInHand{.path = path, .read_as = entry.info()};
     const Verdict checked = CheckBeforeAnalysis(path, entry.info(), sort);
     if (checked.kind != Verdict::Kind::kDone) return checked;
+    if (awaiting && !in_hand_.lots_without_document.empty()) {
+      return Verdict::Wait(AwaitedLots());
+    }
     Note("taken: " + path);
     StartOutputs(path, entry.info());
     state_.SR_Name = entry.name;
+    if (AlreadyAnalysed()) return Verdict::Done();
     // Each sample is analysed as a file of its own, in file order: in a
     // view maximised again, as for the next file.
-    for (const ResultSample& sample : samples_) {
-      if (&sample != &samples_.front()) Maximize();
+    for (const ResultSample& sample : in_hand_.samples) {
+      if (&sample != &in_hand_.samples.front()) Maximize();
       sample_in_hand_ = sample;
       if (sort) Button4Click();
       Button2Click();
     }
     RemoveAnalysedFile();
+    if (!in_hand_.lots_without_document.empty() && ledger_.FirstTime(path + AwaitedLots())) {
+      ui_.ShowInfo(path + ": " + AwaitedLots() + ": the file is kept in " +
+                   std::string(kAwaitingPanelFolder) + " and analysed again when it arrives");
+    }
     return Verdict::Done();
   });
 }

@@ -21,12 +21,14 @@
 #include "analysis/result_document.h"
 #include "analysis/result_images.h"
 #include "core/analysis_state.h"
+#include "core/input_ledger.h"
 #include "core/intake.h"
 #include "core/operations_log.h"
 #include "core/output_journal.h"
 #include "core/output_pipeline.h"
 #include "core/panel_library.h"
 #include "core/result_view.h"
+#include "core/sample_journal.h"
 #include "core/startup.h"
 #include "core/user_interface.h"
 #include "identification/report_evidence.h"
@@ -116,6 +118,32 @@ class Assistant {
     }
     static Verdict Refuse(std::string why) { return {Kind::kRefuse, std::move(why)}; }
   };
+  // The result file in hand, from its reading to its deletion.
+  struct FileInHand {
+    std::string path;
+    // What it was when read (size, last-write time, file id): it is deleted
+    // only while it still is.
+    FileInfo read_as;
+    // Its samples, in file order, and their identifiers.
+    std::vector<ResultSample> samples;
+    std::vector<std::string> sample_ids;
+    // The digest of its bytes as read, and the journal of each of its
+    // samples as it was when the file was taken. The output jobs of the
+    // file record in the journals what they upload, then the analysis.
+    std::string digest;
+    std::map<std::string, std::shared_ptr<SampleJournal>> journals;
+    // The candidate lists it starts from and writes, by path: the list as it
+    // was before this file first wrote it (nullopt: there was none), and
+    // the list as its analysis goes on.
+    struct CandidateList {
+      std::optional<std::string> before;
+      std::optional<std::string> now;
+    };
+    std::map<std::string, CandidateList> candidate_lists;
+    // The lots of its reactions that have no panel document yet: the file
+    // then waits in AwaitingPanel/ rather than being deleted.
+    std::vector<std::string> lots_without_document;
+  };
   // Which configured folders are missing, as the last check found them.
   struct FolderCheck {
     std::set<std::string> missing;  // paths
@@ -155,6 +183,16 @@ class Assistant {
   void NoteWaiting(const std::string& path, const std::string& reason);
   // Deletes an input file and logs why.
   void RemoveInput(const std::string& path, const std::string& why);
+  // Moves the input file `path`, in its version `read_as`, into `folder`
+  // of the working folder under a free name, and logs it with `why`. It is
+  // copied whole and then deleted (the folders may be on other drives), and
+  // only while it is still that version: a file that changed stays where it
+  // is. Returns where it is now. Safe on the output workers.
+  Result<std::string> MoveInput(const std::string& path, const FileInfo& read_as,
+                                std::string_view folder, const std::string& why);
+  // Moves a result file whose name lacks the prefix into Ignored/; the first
+  // of each check is shown to the person in charge.
+  Verdict IgnoreResultFile(const std::string& path, const DirEntry& entry);
 
   // Whether a listed input file may be read now: a regular file, not refused
   // in this version, and no longer being written. Records what it saw for
@@ -164,15 +202,20 @@ class Assistant {
   // to wait, when its writer is still at work: the file changed meanwhile, or
   // its writer holds it open (Windows tells).
   Result<std::string> ReadStableInput(const std::string& path, const FileInfo& listed);
+  // Whether the file at `path` is still the version `read_as` (size,
+  // last-write time, file id): right before an input is deleted or moved.
+  // Safe on the output workers.
+  bool StillAsRead(const std::string& path, const FileInfo& read_as);
   // The checks of a result file that can fail for its content or for the
   // panel documents it needs, before anything is written for it, for every
-  // sample. On kDone, samples_ holds the file's samples as read.
+  // sample. On kDone, the file in hand holds its samples as read.
   Verdict CheckBeforeAnalysis(const std::string& path, const FileInfo& listed, bool sort);
   // The document of each lot, loaded once for all the samples of a file;
   // nullopt for a lot without one (its reactions are pictured as "No XML").
   using PanelsForCheck = std::map<std::string, std::optional<StringGrid>>;
   // Every reaction of `rows` of TempGrid `temp` falls on a donor row of its
-  // lot's document; abandons naming the first that does not.
+  // lot's document; abandons naming the first that does not. Records the
+  // lots that have no document in the file in hand.
   void CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows,
                                PanelsForCheck& panels);
   // The panel grid of the document of a lot as the analysis will load it;
@@ -191,6 +234,20 @@ class Assistant {
   std::optional<std::string> CaseOnlyTwin(const std::vector<ReadySample>& samples);
   FolderCheck CheckFolders();
 
+  // Renames a file of our own that cannot be trusted (empty, cut short,
+  // unreadable) to "<path>.<time>.damaged" beside it, and reports it once:
+  // the caller then goes on as if it did not exist.
+  void SetAside(const std::string& path, const std::string& why);
+  // The journal of `sample`, as its last output job left it; empty when it
+  // has none, and when it was damaged (then set aside).
+  SampleJournal LoadJournal(const std::string& sample);
+  // Saves the journal of `sample`. Safe on the output workers.
+  Status SaveJournal(const std::string& sample, const SampleJournal& journal);
+  // Whether the file in hand was analysed to its end before (the same
+  // samples, the same bytes). Then it is said once and the file is deleted:
+  // nothing new is written for it.
+  bool AlreadyAnalysed();
+
   // Start-up steps: the log, and the settings (config.ini).
   void StartLog();
   void ReadSettings();
@@ -206,7 +263,15 @@ class Assistant {
   // Converts one antigram data file of the intake into a panel document.
   Verdict TakeAntigramData(const std::string& path, const DirEntry& entry);
   void ScanFolder(const std::string& folder, bool sort);
-  void TakeResultFile(const std::string& path, const DirEntry& entry, bool sort);
+  // The result files waiting in AwaitingPanel/ for the antigram of a lot:
+  // each is analysed, as a new export, once every lot it needs has its
+  // panel document.
+  void ScanAwaitingPanel();
+  void TakeResultFile(const std::string& path, const DirEntry& entry, bool sort,
+                      bool awaiting = false);
+  // "waiting for the antigram of lot RC5999" (of lots ... and ...), for the
+  // lots of the file in hand without a document.
+  std::string AwaitedLots() const;
   void Maximize();
   void Minimize();
 
@@ -215,20 +280,35 @@ class Assistant {
   void PlaceReactions(const std::vector<int>& rows);
   void OpenPanel(const std::string& document);
   void CloseResultFile();
-  // Deletes the result file in hand once all its outputs exist.
+  // Lets go of the result file in hand once all its outputs of every
+  // sample exist (ReleaseInput, on the output workers).
   void RemoveAnalysedFile();
+  // Lets go of the result file `file`: deleted (and known as analysed in the
+  // journal of each of its samples), or moved to AwaitingPanel/ when
+  // `awaited` says which antigram it waits for, or kept when it changed
+  // since it was read.
+  Status ReleaseInput(const FileInHand& file, const std::string& awaited);
   void PlaceReaction(int row);
   // The two halves of Resolve_btClick. RunExclusion() returns false when the
   // identification stops after its starting list (Phases without "A").
   bool RunExclusion();
   // Saves the sample's candidate list unless this analysis saved the same.
   void SaveCandidateList(const std::string& path, const std::string& list);
+  // The candidate list at `path` as the file in hand first found it: as it
+  // was before this very file (same name, same content) wrote it in an
+  // attempt that was interrupted. A damaged file is set aside and absent.
+  FileInHand::CandidateList& CandidateListOf(const std::string& path);
+  // What a candidate list records of the file in hand that writes it.
+  std::string CandidateListMark() const;
+  // A historical workbook of the sample in hand; nullopt when there is
+  // none, or it is damaged (then set aside).
+  std::optional<StringGrid> LoadHistoricalWorkbook(const std::string& type);
   void ShowConclusion();
   void ShowResultLabels();
   void ShowNoDocument();
   void ClosePanel(bool in_loop);
   void ExportHistoricalWorkbook();
-  void Consolidate();
+  void Consolidate(const StringGrid& screen, const StringGrid& panel);
   // Takes a picture of the view for `point` and, when Autores allows it,
   // writes it into `folder` and hands its name to the LIS upload when the
   // point says so.
@@ -269,6 +349,8 @@ class Assistant {
   int output_group_ = 0;  // of the file in hand; 0 between files
   int last_output_group_ = 0;
   std::map<int, std::pair<std::string, FileInfo>> output_files_;  // by group
+  // The samples whose journal output jobs not yet committed may change.
+  std::set<std::string> journals_in_pipeline_;
   AnalysisState state_;
   ResultView view_;
   // Whether the exclusion ran for the sample in hand during this analysis:
@@ -288,25 +370,15 @@ class Assistant {
   std::string panel_document_path_;                        // the document Import_XML_BtClick found
   std::optional<std::vector<std::string>> panel_folder_names_;
   std::optional<SampleOutputIndex> output_index_;
-  // The samples of the result file in hand, in file order, and the one
-  // being analysed.
-  std::vector<ResultSample> samples_;
+  // The sample of the result file in hand being analysed.
   ResultSample sample_in_hand_;
   bool timer_enabled_ = false;
   int timer_interval_ms_ = 0;
   bool startup_completed_ = false;
-  // Input files by path: the version whose failure was shown; the version
-  // refused for its content (not read again while unchanged); the version
-  // found incomplete (not read again while unchanged and young); the version
-  // the last tick listed and the one this tick lists (readiness of files
-  // dated in the future); the last reason logged for a waiting file.
-  std::map<std::string, FileInfo> failures_shown_;
-  std::map<std::string, FileInfo> refused_;
-  std::map<std::string, FileInfo> incomplete_;
-  std::map<std::string, FileInfo> seen_last_tick_;
-  std::map<std::string, FileInfo> seen_this_tick_;
-  std::map<std::string, std::string> waiting_noted_;
-  std::set<std::string> shown_once_;
+  // What the cycle remembers of its input files between checks.
+  InputLedger ledger_;
+  // The result file in hand: reset by one assignment when a file is taken.
+  FileInHand in_hand_;
   FolderCheck folders_;
 };
 

@@ -14,7 +14,9 @@
 #include "analysis/result_parser.h"
 #include "analysis/result_sorter.h"
 #include "core/assistant.h"
+#include "core/candidate_list_file.h"
 #include "core/code_table_lookup.h"
+#include "core/cycle.h"
 #include "core/result_labels.h"
 #include "identification/conclusion.h"
 #include "identification/exclusion.h"
@@ -88,7 +90,6 @@ Assistant::Verdict Assistant::CheckBeforeAnalysis(const std::string& path, const
   }
   // The panel documents may still be mended or delivered: a misfit is an
   // error that is tried again at each check, not a refusal of the file.
-  samples_.clear();
   PanelsForCheck panels;
   for (ReadySample& ready : readiness.samples) {
     CheckReactionsFitPanels(ready.temp, ready.rows, panels);
@@ -98,8 +99,10 @@ Assistant::Verdict Assistant::CheckBeforeAnalysis(const std::string& path, const
   }
   for (ReadySample& ready : readiness.samples) {
     OutputIndex().AddSample(ready.OID);
-    samples_.push_back(std::move(ready.sample));
+    in_hand_.samples.push_back(std::move(ready.sample));
+    in_hand_.sample_ids.push_back(std::move(ready.OID));
   }
+  in_hand_.digest = ContentDigest(*bytes);
   return Verdict::Done();
 }
 
@@ -140,6 +143,7 @@ SampleOutputIndex& Assistant::OutputIndex() {
   if (!state_.Consolidated.empty()) add(state_.Consolidated, {""});
   // The two types that keep a workbook (KeepsHistoricalWorkbook).
   add(std::string(kHistoricalGridFolder), {"SURGISCREEN_", "PANEL C_"});
+  add(std::string(kSampleJournalFolder), {""});
   add(state_.GridDest, {""});
   if (state_.ResolvDest != state_.GridDest) add(state_.ResolvDest, {""});
   if (!state_.ResizedImageDest.empty()) add(state_.ResizedImageDest, {""});
@@ -148,12 +152,25 @@ SampleOutputIndex& Assistant::OutputIndex() {
   return output_index_.emplace(std::move(index));
 }
 
+std::string Assistant::AwaitedLots() const {
+  const std::vector<std::string>& lots = in_hand_.lots_without_document;
+  std::string text = "waiting for the antigram of lot";
+  if (lots.size() > 1) text += "s";
+  for (std::size_t n = 0; n < lots.size(); ++n) {
+    text += (n == 0 ? " " : n + 1 == lots.size() ? " and " : ", ") + lots[n];
+  }
+  return text;
+}
+
 void Assistant::CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows,
                                         PanelsForCheck& panels) {
   for (const int r : rows) {
     const std::string& prefix = temp.Text(kTempDocument, r);
     auto panel = panels.find(prefix);
-    if (panel == panels.end()) panel = panels.emplace(prefix, LoadPanelForCheck(prefix)).first;
+    if (panel == panels.end()) {
+      panel = panels.emplace(prefix, LoadPanelForCheck(prefix)).first;
+      if (!panel->second) in_hand_.lots_without_document.push_back(prefix);
+    }
     if (!panel->second) continue;
     const int cell = Require(StrToInt(temp.Text(kTempCell, r)));
     const int column = Require(StrToInt(temp.Text(kTempResultColumn, r)));
@@ -250,10 +267,9 @@ void Assistant::OpenPanel(const std::string& document) {
 
 void Assistant::CloseResultFile() {
   view_.Label15.visible = false;
-  if (fs_.FileExists(Require(HistoricalWorkbookPath("SURGISCREEN", state_.OID))) &&
-      fs_.FileExists(Require(HistoricalWorkbookPath("PANEL C", state_.OID)))) {
-    Consolidate();
-  }
+  const std::optional<StringGrid> screen = LoadHistoricalWorkbook("SURGISCREEN");
+  const std::optional<StringGrid> panel = screen ? LoadHistoricalWorkbook("PANEL C") : std::nullopt;
+  if (screen && panel) Consolidate(*screen, *panel);
   Resolve_btClick();
   FinishFinalView(view_.AdvStringGrid1.grid, view_.Conso_lb.text == kFourteenDonors);
   view_.SetHeight(kWindowHeightAfterAnalysis);
@@ -272,15 +288,36 @@ void Assistant::CloseResultFile() {
 
 void Assistant::RemoveAnalysedFile() {
   // Once every output of every sample exists, and only then, the result file
-  // is deleted.
-  pipeline_.Submit({.prepare = nullptr,
-                    .commit =
-                        [this, path = JoinPath(state_.Source, state_.SR_Name)] {
-                          RemoveInput(path, "analysed");
-                          return Status::Ok();
-                        },
-                    .group = output_group_});
+  // goes.
+  pipeline_.Submit(
+      {.prepare = nullptr,
+       .commit = [this, file = in_hand_,
+                  awaited = in_hand_.lots_without_document.empty()
+                                ? std::string()
+                                : AwaitedLots()] { return ReleaseInput(file, awaited); },
+       .group = output_group_});
   RequireOutputsSoFar();
+}
+
+Status Assistant::ReleaseInput(const FileInHand& file, const std::string& awaited) {
+  // A new version that replaced it meanwhile is analysed at the next check.
+  if (!StillAsRead(file.path, file.read_as)) {
+    Note("kept " + file.path + ": it changed since it was read; it is analysed again at the next " +
+         "check");
+    return Status::Ok();
+  }
+  // Its reactions of a lot without antigram are identified once it arrives.
+  if (!awaited.empty()) {
+    return MoveInput(file.path, file.read_as, kAwaitingPanelFolder, awaited).status();
+  }
+  // Recorded before the deletion: after an interruption between the two,
+  // the file is known as analysed.
+  for (const auto& [sample, journal] : file.journals) {
+    journal->analysed.insert(file.digest);
+    DV_RETURN_IF_ERROR(SaveJournal(sample, *journal));
+  }
+  RemoveInput(file.path, "analysed");
+  return Status::Ok();
 }
 
 void Assistant::PlaceReaction(int r) {
@@ -349,20 +386,37 @@ void Assistant::ExportHistoricalWorkbook() {
                          view_.AdvStringGrid1.grid));
 }
 
-void Assistant::Consolidate() {
+std::optional<StringGrid> Assistant::LoadHistoricalWorkbook(const std::string& type) {
+  const std::string path = Require(HistoricalWorkbookPath(type, state_.OID));
+  if (!fs_.FileExists(path)) return std::nullopt;
+  Result<StringGrid> grid = ImportWorkbook(fs_, path);
+  if (!grid.ok() &&
+      (grid.status().code() == StatusCode::kIoError || grid.status().code() == StatusCode::kBusy)) {
+    Require(grid.status());  // the file may be readable at the next check
+  }
+  if (!grid.ok()) {
+    SetAside(path, "the historical workbook cannot be read (" + grid.status().message() + ")");
+    return std::nullopt;
+  }
+  if (grid->RowCount() == 0) {
+    SetAside(path, "the historical workbook is empty");
+    return std::nullopt;
+  }
+  return *std::move(grid);
+}
+
+void Assistant::Consolidate(const StringGrid& screen, const StringGrid& panel) {
   view_.Comment_grid.visible = false;
   view_.SetHeight(kConsolidatedWindowHeight);
   view_.Type_Lb.text = "RAI + " + view_.Type_Lb.text;
   view_.Conso_lb.text = kFourteenDonors;
   ui_.Repaint();
   StringGrid& grid = view_.AdvStringGrid1.grid;
-  ImportKeepingSize(grid, Require(ImportWorkbook(
-                              fs_, Require(HistoricalWorkbookPath("SURGISCREEN", state_.OID)))));
+  ImportKeepingSize(grid, screen);
   view_.AdvStringGrid1.height = kConsolidatedGridHeight;
   ui_.Repaint();
   ui_.Pause(300);
-  state_.Panel_grid =
-      Require(ImportWorkbook(fs_, Require(HistoricalWorkbookPath("PANEL C", state_.OID))));
+  state_.Panel_grid = panel;
   ui_.Pause(300);
   BuildFourteenCellView(grid, state_.Panel_grid);
   ui_.Repaint();
@@ -428,9 +482,7 @@ bool Assistant::RunExclusion() {
   const std::string path =
       keep_lists ? Require(CandidateListPath(state_.Consolidated, state_.OID)) : "";
   std::optional<std::string> stored;
-  if (keep_lists && ConsolidatesPerSample(state_.Phases) && fs_.FileExists(path)) {
-    stored = Require(LoadFileToStr(fs_, path));
-  }
+  if (keep_lists && ConsolidatesPerSample(state_.Phases)) stored = CandidateListOf(path).now;
   if (!report_carry_) report_carry_ = stored.has_value();
   const StartingList start = ChooseStartingList(state_.Phases, stored, view_.Type_Lb.text);
   state_.conso_chain = start.conso_chain;
@@ -452,8 +504,33 @@ bool Assistant::RunExclusion() {
 void Assistant::SaveCandidateList(const std::string& path, const std::string& list) {
   if (list_saved_ && list_saved_->first == path && list_saved_->second == list) return;
   list_saved_.reset();  // until the new one is saved whole
-  Require(SaveConsolidation(fs_, path, list));
+  FileInHand::CandidateList& kept = CandidateListOf(path);
+  Require(WriteFileAtomically(fs_, path,
+                              FormatCandidateListFile({list, CandidateListMark(), kept.before})));
+  kept.now = list;
   list_saved_.emplace(path, list);
+}
+
+Assistant::FileInHand::CandidateList& Assistant::CandidateListOf(const std::string& path) {
+  const auto [it, first] = in_hand_.candidate_lists.try_emplace(path);
+  FileInHand::CandidateList& kept = it->second;
+  if (!first) return kept;
+  Result<std::string> text = fs_.ReadFile(path);
+  if (text.status().code() == StatusCode::kNotFound) return kept;
+  const Result<CandidateListFile> file = ParseCandidateListFile(Require(std::move(text)));
+  if (!file.ok()) {
+    SetAside(path, file.status().message());
+    return kept;
+  }
+  // Written by an attempt at this very file that was interrupted: the file
+  // starts from the list as it was before that attempt.
+  kept.before = file->written_by == CandidateListMark() ? file->before : file->list;
+  kept.now = kept.before;
+  return kept;
+}
+
+std::string Assistant::CandidateListMark() const {
+  return std::string(BaseName(in_hand_.path)) + " " + in_hand_.digest;
 }
 
 void Assistant::ShowConclusion() {
@@ -482,8 +559,15 @@ void Assistant::RequireOutputsSoFar() {
 void Assistant::GlimsClick() {
   const UploadInput input = UploadInputOf(state_, state_, view_.Type_Lb.text, clock_.Now());
   // After the picture it names, in the order of the requests.
+  const std::shared_ptr<SampleJournal> journal = in_hand_.journals.at(state_.OID);
   pipeline_.Submit({.prepare = nullptr,
-                    .commit = [this, input] { return WriteUpload(fs_, input).status(); },
+                    .commit =
+                        [this, input, journal] {
+                          DV_ASSIGN_OR_RETURN(const UploadOutcome outcome,
+                                              WriteUpload(fs_, input, journal->uploads));
+                          if (!RecordUpload(*journal, outcome)) return Status::Ok();
+                          return SaveJournal(input.OID, *journal);
+                        },
                     .group = output_group_});
   RequireOutputsSoFar();
 }

@@ -90,6 +90,10 @@ Result<std::vector<report::EvidencePanel>> Assistant::ReadCarriedEvidence(const 
   // Without the file (the folder was set later, or the file was lost) the
   // report explains the earlier exclusions as carried.
   Result<std::string> text = fs_.ReadFile(path);
+  if (text.ok() && !report::IsWholeEvidenceFile(*text)) {
+    SetAside(path, "the evidence file of the identification report is not whole");
+    return std::vector<report::EvidencePanel>();
+  }
   if (text.ok()) return report::ReadEvidenceFile(*text);
   if (text.status().code() == StatusCode::kNotFound) return std::vector<report::EvidencePanel>();
   return text.status();

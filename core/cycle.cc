@@ -1,5 +1,7 @@
 #include "core/cycle.h"
 
+#include <algorithm>
+
 namespace dorvesta {
 
 LocalTime PurgeCutoff(LocalTime now) { return {now.seconds - kPurgeAgeSeconds}; }
@@ -11,6 +13,20 @@ std::vector<std::string> ExpiredNames(const std::vector<DirEntry>& entries, Loca
     if (entry.last_write < cutoff) names.push_back(entry.name);
   }
   return names;
+}
+
+std::string FreeName(std::string_view name, const std::vector<std::string>& taken) {
+  const auto is_taken = [&](const std::string& candidate) {
+    return std::find(taken.begin(), taken.end(), candidate) != taken.end();
+  };
+  std::string candidate(name);
+  const std::size_t dot = name.rfind('.');
+  const std::string_view stem = dot == std::string_view::npos ? name : name.substr(0, dot);
+  const std::string_view extension = dot == std::string_view::npos ? "" : name.substr(dot);
+  for (int n = 2; is_taken(candidate); ++n) {
+    candidate = std::string(stem) + " (" + std::to_string(n) + ")" + std::string(extension);
+  }
+  return candidate;
 }
 
 std::vector<FolderScan> ScanPlan(const Config& config, const TextList& Memo10) {

@@ -23,6 +23,18 @@ inline constexpr std::int64_t kPurgeAgeSeconds = 7 * 24 * 3600;
 LocalTime PurgeCutoff(LocalTime now);
 std::vector<std::string> ExpiredNames(const std::vector<DirEntry>& entries, LocalTime cutoff);
 
+// Folders of the working folder where input files are kept rather than
+// deleted: result files whose name lacks the prefix, and result files that
+// wait for the antigram of one of their lots. Both are purged after seven
+// days like the other dated files.
+inline constexpr std::string_view kIgnoredFolder = "Ignored";
+inline constexpr std::string_view kAwaitingPanelFolder = "AwaitingPanel";
+
+// The name under which a file named `name` is put into a folder that already
+// holds `taken` names: `name` itself when it is free, otherwise the stem
+// followed by " (2)", " (3)"... before the extension.
+std::string FreeName(std::string_view name, const std::vector<std::string>& taken);
+
 struct FolderScan {
   std::string folder;  // may be empty: a folder that is not configured
   bool sort = false;   // the screen test is moved first before the analysis

@@ -83,6 +83,17 @@ std::vector<EvidencePanel> ReadEvidenceFile(std::string_view text) {
   return panels;
 }
 
+bool IsWholeEvidenceFile(std::string_view text) {
+  if (!text.ends_with('\n')) return false;
+  const std::vector<std::string_view> lines = Lines(text);
+  if (lines.empty() || lines.front() != kEvidenceFileFormat) return false;
+  for (std::size_t n = 1; n < lines.size(); ++n) {
+    const std::vector<std::string_view> fields = Split(lines[n], '\t');
+    if (fields.size() < kFixedFields || !StrToInt(fields[3]).ok()) return false;
+  }
+  return true;
+}
+
 std::vector<EvidencePanel> CarryOver(std::vector<EvidencePanel> carried, std::string_view run,
                                      std::vector<EvidencePanel> current) {
   std::vector<EvidencePanel> panels;

@@ -31,6 +31,11 @@ std::string WriteEvidenceFile(const std::vector<EvidencePanel>& panels);
 // without "=" is skipped.
 std::vector<EvidencePanel> ReadEvidenceFile(std::string_view text);
 
+// Whether `text` is an evidence file as WriteEvidenceFile() writes it, whole:
+// its format line, then lines of at least the fixed fields with a whole cell
+// number, the last one ended. A file cut short (a power cut) is not.
+bool IsWholeEvidenceFile(std::string_view text);
+
 // The panels of `carried` whose run differs from `run`, then `current`: the
 // evidence of an analysis that carries the candidate list over.
 std::vector<EvidencePanel> CarryOver(std::vector<EvidencePanel> carried, std::string_view run,

@@ -60,8 +60,9 @@ std::string BuildUploadRecords(const UploadInput& in) {
   return records;
 }
 
-Result<std::optional<std::string>> WriteUpload(FileSystem& fs, const UploadInput& in) {
-  if (in.InfoToLis.empty() || in.tempstr.empty()) return std::optional<std::string>();
+Result<UploadOutcome> WriteUpload(FileSystem& fs, const UploadInput& in, const SentUploads& sent) {
+  UploadOutcome outcome;
+  if (in.InfoToLis.empty() || in.tempstr.empty()) return outcome;
   // The sample identifier comes from the result file: the first name
   // refuses one that cannot be part of a file name, before anything is read.
   const auto path_of = [&](int n) {
@@ -70,17 +71,41 @@ Result<std::optional<std::string>> WriteUpload(FileSystem& fs, const UploadInput
   DV_ASSIGN_OR_RETURN(std::string path, path_of(0));
 
   // Files are compared as the LIS reads them: Windows-1252 bytes.
-  const std::string record = Utf8ToCp1252(BuildResultRecord(in));
-  bool found = false;
-  for (int n = 1; fs.FileExists(path); ++n) {
-    DV_ASSIGN_OR_RETURN(const std::string bytes, fs.ReadFile(path));
-    if (TextList::FromText(bytes).Line(kResultRecordLine) == record) found = true;
-    DV_ASSIGN_OR_RETURN(path, path_of(n));
+  outcome.record = Utf8ToCp1252(BuildResultRecord(in));
+  if (sent.records.count(outcome.record)) {
+    outcome.kind = UploadOutcome::Kind::kAlreadySent;
+    return outcome;
   }
-  if (found) return std::optional<std::string>();
-
+  // The runs of files still waiting: from 0, and from where the journal
+  // goes on. The new file takes the first free number of the second.
+  int free_number = sent.next_number;
+  for (const int first : {0, sent.next_number}) {
+    int n = first;
+    DV_ASSIGN_OR_RETURN(path, path_of(n));
+    while (fs.FileExists(path)) {
+      DV_ASSIGN_OR_RETURN(const std::string bytes, fs.ReadFile(path));
+      if (TextList::FromText(bytes).Line(kResultRecordLine) == outcome.record) {
+        outcome.kind = UploadOutcome::Kind::kWaiting;
+        outcome.number = n;
+        return outcome;
+      }
+      DV_ASSIGN_OR_RETURN(path, path_of(++n));
+    }
+    if (first == sent.next_number) free_number = n;
+    if (sent.next_number == 0) break;  // one run
+  }
+  DV_ASSIGN_OR_RETURN(path, path_of(free_number));
   DV_RETURN_IF_ERROR(WriteFileAtomically(fs, path, Utf8ToCp1252(BuildUploadRecords(in))));
-  return std::optional<std::string>(path);
+  outcome.kind = UploadOutcome::Kind::kWritten;
+  outcome.path = path;
+  outcome.number = free_number;
+  return outcome;
+}
+
+Result<std::optional<std::string>> WriteUpload(FileSystem& fs, const UploadInput& in) {
+  DV_ASSIGN_OR_RETURN(const UploadOutcome outcome, WriteUpload(fs, in, SentUploads()));
+  if (outcome.kind != UploadOutcome::Kind::kWritten) return std::optional<std::string>();
+  return std::optional<std::string>(outcome.path);
 }
 
 }  // namespace dorvesta

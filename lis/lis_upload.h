@@ -6,6 +6,7 @@
 #define DORVESTA_LIS_LIS_UPLOAD_H_
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,39 @@ std::string BuildResultRecord(const UploadInput& input);
 
 // The five records, each followed by CR LF (UTF-8 text).
 std::string BuildUploadRecords(const UploadInput& input);
+
+// What the program remembers of the uploads it wrote for one sample (its
+// journal): the result records sent, as the LIS reads them (Windows-1252
+// bytes), and the number the next upload file takes. An LIS that takes the
+// files away does not make it forget them.
+struct SentUploads {
+  std::set<std::string> records;
+  int next_number = 0;
+};
+
+// What WriteUpload() did.
+struct UploadOutcome {
+  enum class Kind {
+    kNotAsked,     // no folder setting or no image name
+    kAlreadySent,  // the journal holds the record: nothing written
+    kWaiting,      // a file of the folder's run holds it: nothing written
+    kWritten,      // `path` written
+  };
+  Kind kind = Kind::kNotAsked;
+  std::string path;    // kWritten
+  int number = 0;      // kWritten, kWaiting: the file's number
+  std::string record;  // kWritten, kWaiting: the result record, as written
+};
+
+// Writes the upload file of `input` unless `sent` holds its result record,
+// or a file of the run from `sent.next_number` on, or of the run 0, 1, 2...
+// in the folder, holds it (an upload written before the journal, or whose
+// journal entry was lost). The new file takes the first number from
+// `sent.next_number` on whose file is missing, and appears whole (written
+// under a temporary name, then renamed). Fails when an existing file of a
+// run cannot be read, the name cannot be a file name, or the write fails.
+Result<UploadOutcome> WriteUpload(FileSystem& fs, const UploadInput& input,
+                                  const SentUploads& sent);
 
 // Writes the upload file of `input` unless one of the run of files 0, 1, 2...
 // of the sample (UploadPath) already in the folder holds the same result record (its

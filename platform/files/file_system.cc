@@ -47,6 +47,7 @@ MemoryFileSystem& MemoryFileSystem::operator=(MemoryFileSystem&& other) {
   names_ = other.names_;
   files_ = std::move(other.files_);
   dirs_ = std::move(other.dirs_);
+  last_id_ = other.last_id_;
   return *this;
 }
 
@@ -100,6 +101,7 @@ Status MemoryFileSystem::WriteFile(std::string_view path, std::string_view bytes
   AddParents(spelled);
   File& file = files_[key];
   if (file.spelled.empty()) file.spelled = spelled;  // a replaced file keeps its name
+  if (file.id == 0) file.id = ++last_id_;
   file.bytes = std::string(bytes);
   file.last_write = Stamp();
   file.special = false;
@@ -114,6 +116,7 @@ Status MemoryFileSystem::AppendFile(std::string_view path, std::string_view byte
   AddParents(spelled);
   File& file = files_[key];
   if (file.spelled.empty()) file.spelled = spelled;
+  if (file.id == 0) file.id = ++last_id_;
   file.bytes.append(bytes);
   file.last_write = Stamp();
   return Status::Ok();
@@ -166,7 +169,8 @@ Result<FileInfo> MemoryFileSystem::Stat(std::string_view path) {
   const std::string key = Key(path);
   if (const auto it = files_.find(key); it != files_.end()) {
     return FileInfo{it->second.special ? FileKind::kOther : FileKind::kRegular,
-                    static_cast<std::int64_t>(it->second.bytes.size()), it->second.last_write};
+                    static_cast<std::int64_t>(it->second.bytes.size()), it->second.last_write,
+                    it->second.id};
   }
   if (key.empty() || dirs_.count(key)) return FileInfo{FileKind::kDirectory, 0, {}};
   return NotFoundError("cannot look at \"" + std::string(path) + "\": no such file");
@@ -182,13 +186,13 @@ Result<std::vector<DirEntry>> MemoryFileSystem::List(std::string_view dir,
     if (DirName(key) != base) return;
     const std::string_view name = BaseName(spelled);
     if (WildcardMatch(pattern, name)) {
-      entries.push_back({std::string(name), info.last_write, info.kind, info.size});
+      entries.push_back({std::string(name), info.last_write, info.kind, info.size, info.file_id});
     }
   };
   for (const auto& [key, file] : files_) {
     consider(key, file.spelled,
              {file.special ? FileKind::kOther : FileKind::kRegular,
-              static_cast<std::int64_t>(file.bytes.size()), file.last_write});
+              static_cast<std::int64_t>(file.bytes.size()), file.last_write, file.id});
   }
   for (const auto& [key, spelled] : dirs_) consider(key, spelled, {FileKind::kDirectory, 0, {}});
   SortByName(entries);
@@ -199,7 +203,7 @@ void MemoryFileSystem::AddSpecialEntry(std::string_view path, LocalTime time) {
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string spelled = Normalize(path);
   AddParents(spelled);
-  files_[Key(path)] = {"", time, /*special=*/true, spelled};
+  files_[Key(path)] = {"", time, /*special=*/true, spelled, ++last_id_};
 }
 
 Result<std::vector<std::string>> MemoryFileSystem::ListFileNames(std::string_view dir,

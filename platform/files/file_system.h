@@ -24,12 +24,16 @@ namespace dorvesta {
 // device named like an input would block or feed endless bytes.
 enum class FileKind { kRegular, kDirectory, kOther };
 
-// A file's size and last-write time: its version, as far as the cycle can
-// tell without reading it.
+// A file's size, last-write time and identity: its version, as far as the
+// cycle can tell without reading it. `file_id` tells apart two files that
+// held the same name one after the other (a file replaced by a rename): the
+// inode on POSIX systems; 0 where the listing cannot tell (Windows), where
+// size and time alone decide.
 struct FileInfo {
   FileKind kind = FileKind::kRegular;
   std::int64_t size = 0;
   LocalTime last_write;
+  std::uint64_t file_id = 0;
   friend bool operator==(const FileInfo&, const FileInfo&) = default;
 };
 
@@ -38,10 +42,11 @@ struct DirEntry {
   LocalTime last_write;
   FileKind kind = FileKind::kRegular;
   std::int64_t size = 0;
+  std::uint64_t file_id = 0;  // as FileInfo's
 
   bool is_directory() const { return kind == FileKind::kDirectory; }
   bool is_regular() const { return kind == FileKind::kRegular; }
-  FileInfo info() const { return {kind, size, last_write}; }
+  FileInfo info() const { return {kind, size, last_write, file_id}; }
 };
 
 // Sorts entries by NameLess(), the order every listing is given in.
@@ -128,8 +133,9 @@ enum class NameCase { kExact, kIgnored };
 
 // A file system in memory, for tests. Paths are normalised ("\" to "/",
 // "./" and duplicate separators dropped) and compared as `names` says.
-// Writing a file creates its folders. Time stamps come from the clock given,
-// else 0. Safe to use from several threads, as the real one is.
+// Writing a file creates its folders. Each file created gets a file id of
+// its own, which a rewrite in place keeps and a rename carries. Time stamps come from the clock
+// given, else 0. Safe to use from several threads, as the real one is.
 class MemoryFileSystem final : public FileSystem {
  public:
   explicit MemoryFileSystem(const Clock* clock = nullptr, NameCase names = NameCase::kExact)
@@ -164,6 +170,7 @@ class MemoryFileSystem final : public FileSystem {
     LocalTime last_write;
     bool special = false;
     std::string spelled;  // the normalised path as the file was named
+    std::uint64_t id = 0;
   };
   // The normalised path, as written.
   static std::string Normalize(std::string_view path);
@@ -178,6 +185,7 @@ class MemoryFileSystem final : public FileSystem {
   mutable std::mutex mutex_;
   std::map<std::string, File> files_;
   std::map<std::string, std::string> dirs_;  // key to spelled path
+  std::uint64_t last_id_ = 0;
 };
 
 // Wraps another file system and makes chosen operations fail, for tests.

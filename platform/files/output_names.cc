@@ -20,6 +20,10 @@ Result<std::string> CandidateListPath(std::string_view Consolidated, std::string
   return SamplePath(Consolidated, OID, ".txt");
 }
 
+Result<std::string> SampleJournalPath(std::string_view OID) {
+  return SamplePath(kSampleJournalFolder, OID, ".txt");
+}
+
 Result<std::string> EvidenceFilePath(std::string_view ReportDest, std::string_view OID) {
   return SamplePath(ReportDest, OID, ".cells.txt");
 }

@@ -20,6 +20,9 @@ namespace dorvesta {
 // The folder of the historical grid workbooks, relative to the working
 // directory.
 inline constexpr std::string_view kHistoricalGridFolder = "Historical_grid";
+// The folder of the samples' journals (what was uploaded and analysed),
+// relative to the working directory.
+inline constexpr std::string_view kSampleJournalFolder = "Journal";
 
 // Each function below fails with kInvalid, naming the value, when an outside
 // value it takes cannot be part of a file name (CheckFileNamePart): `OID` as
@@ -28,6 +31,9 @@ inline constexpr std::string_view kHistoricalGridFolder = "Historical_grid";
 
 // The candidate list of a sample: `<Consolidated>/<OID>.txt`.
 Result<std::string> CandidateListPath(std::string_view Consolidated, std::string_view OID);
+
+// The journal of a sample: `Journal/<OID>.txt`.
+Result<std::string> SampleJournalPath(std::string_view OID);
 
 // The identification report of a sample in `ReportDest`: the evidence file
 // `<OID>.cells.txt`, the page `<OID>.html` and the data `<OID>.json`.

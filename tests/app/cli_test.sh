@@ -15,7 +15,7 @@ reference_files() { cp "$source_dir/examples/workspace/"{ag.aes,sequence.txt,"Co
 case $case_name in
 startup)
   # Working folders and the log appear, old files are purged, result files
-  # without the prefix are deleted, the others are analysed.
+  # without the prefix are set aside in Ignored/, the others are analysed.
   reference_files
   # A writer's file stays young for the whole run, however long the
   # program takes to start (Wine on a busy machine takes seconds).
@@ -30,12 +30,13 @@ startup)
     check "no folder $folder" test -d "$folder"
   done
   check "no start-up line in the log" grep -q '  start-up of Dorvesta ' log/log.txt
-  check "the log does not name the deleted file" \
-    grep -q '  deleted in/XY1.tra: its name does not begin with the prefix "RE"' log/log.txt
+  check "the log does not name the file set aside" grep -q \
+    '  moved in/XY1.tra to Ignored/XY1.tra: its name does not begin with the prefix "RE"' log/log.txt
   check "the log does not say why in/XY2.tra waits" \
     grep -q '  waiting: in/XY2.tra: last written less than 30 s ago' log/log.txt
   check "a file still being written was deleted" test -e in/XY2.tra
-  check "a result file without the prefix was kept" test ! -e in/XY1.tra
+  check "a result file without the prefix stayed" test ! -e in/XY1.tra
+  check "a result file without the prefix was not set aside" test -f Ignored/XY1.tra
   check "a file of another extension was touched" test -e in/RE1.txt
   for old in Consolidated/old.txt Historical_grid/old.xls; do
     check "$old kept" test ! -e "$old"
@@ -176,6 +177,7 @@ folders)
   check "the FIFO was not reported" grep -q 'in/RE1.tra: it is not a regular file' err.txt
   check "the FIFO is gone" test -p in/RE1.tra
   check "the tick did not go on past the FIFO" test ! -e in/XY1.tra
+  check "the file past the FIFO was not set aside" test -f Ignored/XY1.tra
   ;;
 data-folder)
   # Started from another folder (a service starts in the system's), the

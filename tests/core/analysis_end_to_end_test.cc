@@ -96,6 +96,9 @@ std::set<std::string> Names(const std::string& list) {
   return names;
 }
 
+// The candidate list a sample's candidate-list file holds: its first line.
+std::string ListIn(const std::string& file) { return file.substr(0, file.find("\r\n")); }
+
 std::string Picture(const std::string& type, const std::string& date = kPanelDate,
                     const std::string& sample = kSample) {
   return sample + "_ " + type + "_" + date + ".JPG";
@@ -312,13 +315,14 @@ TEST_F(AnalysisEndToEnd, CandidateListOfASampleKeepsTheAntibodiesTheNegativeCell
                                                            PanelC("antibodies: " + c.antibodies));
     Tick();
     ASSERT_TRUE(ui_.errors.empty()) << ui_.errors[0];
-    EXPECT_EQ(*memory_.ReadFile("Consolidated/" + sample + ".txt"), c.candidates + "\r\n");
+    EXPECT_EQ(ListIn(*memory_.ReadFile("Consolidated/" + sample + ".txt")), c.candidates);
     // Saved once per change: never the full starting list just before its
     // exclusion, never the same list twice in a row.
-    const std::vector<std::string> saved = fs_.Written("Consolidated/" + sample);
+    std::vector<std::string> saved = fs_.Written("Consolidated/" + sample);
+    std::transform(saved.begin(), saved.end(), saved.begin(), ListIn);
     ASSERT_FALSE(saved.empty());
-    EXPECT_EQ(saved.back(), c.candidates + "\r\n");
-    EXPECT_EQ(std::count(saved.begin(), saved.end(), std::string(kFullAntigenList) + "\r\n"), 0);
+    EXPECT_EQ(saved.back(), c.candidates);
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), std::string(kFullAntigenList)), 0);
     EXPECT_EQ(std::adjacent_find(saved.begin(), saved.end()), saved.end());
     // The conclusion of the final picture lists the same antibodies.
     std::set<std::string> listed;
@@ -339,7 +343,7 @@ TEST_F(AnalysisEndToEnd, FollowsASampleFromItsScreenToItsPanelInALaterFile) {
   EXPECT_TRUE(Has(HistoricalWorkbookPath("SURGISCREEN", kSample).value()));
   EXPECT_FALSE(Has(HistoricalWorkbookPath("PANEL C", kSample).value()));
   const std::string after_screen =
-      *memory_.ReadFile("Consolidated/" + std::string(kSample) + ".txt");
+      ListIn(*memory_.ReadFile("Consolidated/" + std::string(kSample) + ".txt"));
   EXPECT_EQ(Pictures().at("Pictures/Resolution/" + Picture("SURGISCREEN", screen_date)),
             std::pair(kWidth, kFinalHeight));
 
@@ -362,7 +366,7 @@ TEST_F(AnalysisEndToEnd, FollowsASampleFromItsScreenToItsPanelInALaterFile) {
 
   // The panel starts from the screen's list: it can only take antibodies out.
   const std::string after_panel =
-      *memory_.ReadFile("Consolidated/" + std::string(kSample) + ".txt");
+      ListIn(*memory_.ReadFile("Consolidated/" + std::string(kSample) + ".txt"));
   EXPECT_NE(after_panel.find(",Fya,"), std::string::npos);
   EXPECT_LT(after_panel.size(), after_screen.size());
   const std::set<std::string> screen_names = Names(after_screen);
@@ -560,9 +564,23 @@ std::map<std::string, std::string> OutputsOf(const std::vector<std::string>& del
     EXPECT_TRUE(ui.errors.empty()) << ui.errors[0];
     EXPECT_FALSE(memory.FileExists("Results/RE1.tra"));
   }
+  // Candidate lists and journals name the result file that wrote them by
+  // its content digest; what they hold for the sample is compared.
+  const auto without_digests = [](std::string text) {
+    std::string kept;
+    const TextList lines = TextList::FromText(text);
+    for (const std::string& line : lines.lines()) {
+      if (!line.starts_with("by ") && !line.starts_with("analysed ")) kept += line + "\r\n";
+    }
+    return kept;
+  };
   std::map<std::string, std::string> outputs;
   for (const std::string& path : memory.Files()) {
-    if (path != "log/log.txt") outputs[path] = *memory.ReadFile(path);
+    if (path == "log/log.txt") continue;
+    outputs[path] = *memory.ReadFile(path);
+    if (path.starts_with("Consolidated/") || path.starts_with("Journal/")) {
+      outputs[path] = without_digests(outputs[path]);
+    }
   }
   return outputs;
 }
@@ -600,13 +618,15 @@ TEST(AnalysisOfSamples, ASecondSampleGivesTheOutputsItWouldGiveAlone) {
 }
 
 // Attributes the analysis does not read, in front of those it reads, a
-// result in a comment, and attributes over several lines change nothing.
+// result in a comment, attributes over several lines and a character
+// reference for a letter change nothing.
 TEST(AnalysisOfSamples, ASpelledFileGivesTheOutputsOfThePlainOne) {
   const std::string plain =
       ExampleResultFile(Patient() + PanelC("antibodies: E,K") + Screen("antibodies: K"));
   std::string spelled = ReplacedAll(plain, " URValue=\"", "\r\n     RawURValue=\"30\" URValue=\"");
   spelled = ReplacedAll(spelled, "SampleID=\"", "ParentSampleID=\"25B0099999\" SampleID=\"");
   spelled = ReplacedAll(spelled, "FamilyName=\"", "BirthFamilyName=\"SMITH\" FamilyName=\"");
+  spelled = ReplacedAll(spelled, "M\xDCLLER", "M&#xDC;LLER");
   spelled = ReplacedAll(spelled, "   </Test>",
                         "   <!-- <Result Hole=\"1\" URClassName=\"Panel C cell 1\" "
                         "URValue=\"40\"/> -->\r\n   </Test>");

@@ -40,16 +40,38 @@ class CycleTest : public ::testing::Test {
   std::unique_ptr<Assistant> assistant_;
 };
 
-TEST_F(CycleTest, SingleModeDeletesNamesWithoutThePrefixAndLeavesOtherExtensions) {
+TEST_F(CycleTest, SingleModeSetsNamesWithoutThePrefixAsideAndLeavesOtherExtensions) {
   Start("[Main]\nSource=in\n");
   Put("in/XYb.tra");
   Put("in/re1.tra");  // the prefix test is case-sensitive
   Put("in/REc.txt");
+  Put("Ignored/XYb.tra");  // kept from an earlier check
+  ui_.infos.clear();       // the start-up line
   assistant_->Timer1Timer();
   EXPECT_FALSE(Has("in/XYb.tra"));
   EXPECT_FALSE(Has("in/re1.tra"));
   EXPECT_TRUE(Has("in/REc.txt"));
+  EXPECT_EQ(*memory_.ReadFile("Ignored/XYb (2).tra"), "x");
+  EXPECT_EQ(*memory_.ReadFile("Ignored/re1.tra"), "x");
   EXPECT_EQ(assistant_->timer_interval_ms(), 15000);
+  // Each is named in the log; only the first of the check is shown.
+  const std::string log = *memory_.ReadFile("log/log.txt");
+  EXPECT_NE(log.find("moved in/XYb.tra to Ignored/XYb (2).tra: its name does not begin with the "
+                     "prefix \"RE\""),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("moved in/re1.tra to Ignored/re1.tra"), std::string::npos) << log;
+  ASSERT_EQ(ui_.infos.size(), 1u);
+  EXPECT_NE(ui_.infos[0].find("in/re1.tra"), std::string::npos) << ui_.infos[0];  // name order
+  EXPECT_TRUE(ui_.errors.empty());
+
+  // The next check shows its first one again; a week later they are purged.
+  Put("in/XYc.tra");
+  assistant_->Timer1Timer();
+  EXPECT_EQ(ui_.infos.size(), 2u);
+  clock_.Set({Noon().seconds + 7 * 24 * 3600 + 60});
+  assistant_->Timer1Timer();
+  EXPECT_TRUE(memory_.List("Ignored", "*")->empty());
 }
 
 TEST_F(CycleTest, FailingResultFileStaysIsShownOnceAndDoesNotHoldUpTheOthers) {

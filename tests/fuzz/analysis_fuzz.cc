@@ -1,11 +1,13 @@
 // Fuzz target for the whole analysis of one result file: start-up, then two
 // ticks on a file system in memory with every output on (pictures of both
 // kinds, resized copies, workbooks, candidate lists, uploads, the
-// identification report). The second tick is given the same bytes again, so
-// that the analysis reads back its own candidate list, workbooks and
-// evidence. Any file must end in outputs or a reported error, never a crash,
-// a hang or an internal error. Built and run as tests/fuzz/CMakeLists.txt
-// says; crashing inputs become fixtures of tests/core/.
+// identification report). The second tick is given the same bytes followed
+// by a line end, another export of the same content (the very same bytes
+// would be known as analysed and write nothing), so that the analysis reads
+// back its own candidate list, workbooks, evidence and journal. Any file
+// must end in outputs or a reported error, never a crash, a hang or an
+// internal error. Built and run as tests/fuzz/CMakeLists.txt says; crashing
+// inputs become fixtures of tests/core/.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -87,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   assistant.FormCreate();
   if (!assistant.startup_completed()) std::abort();
   for (int tick = 0; tick < 2; ++tick) {
-    if (!fs.WriteFile("Results/RE1.tra", bytes).ok()) std::abort();
+    if (!fs.WriteFile("Results/RE1.tra", tick == 0 ? bytes : bytes + "\n").ok()) std::abort();
     fs.SetLastWrite("Results/RE1.tra", {clock.Now().seconds - 60});
     assistant.Timer1Timer();
     clock.Set({clock.Now().seconds + 15});

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/files/output_names.h"
+#include "platform/text/codepage.h"
 
 namespace dorvesta {
 namespace {
@@ -128,6 +129,54 @@ TEST(UploadFile, WritesOneFilePerResultRecord) {
   in.type_label = "RAI +  PANEL C";
   EXPECT_EQ(*WriteUpload(fs, in), "lis/VIS_25B0012345_1.UPL");
   EXPECT_EQ(fs.Files().size(), 2u);
+}
+
+// With the sample's journal: what was sent once is never sent again, even
+// after the LIS took the file away, and the numbers go on.
+TEST(UploadFile, TheJournalKeepsARecordFromBeingSentTwice) {
+  const UploadInput in = Input();
+  const std::string record = Utf8ToCp1252(BuildResultRecord(in));
+  const auto upload = [&](int n) {
+    return UploadPath(in.InfoToLis, in.InfoToLisPrefix, in.OID, n).value();
+  };
+  using Kind = UploadOutcome::Kind;
+  struct Case {
+    const char* name;
+    SentUploads sent;
+    std::vector<std::pair<int, std::string>> waiting;  // files in the folder
+    Kind kind;
+    int number;
+  };
+  const Case cases[] = {
+      {"sent, and taken away by the LIS", {{record}, 2}, {}, Kind::kAlreadySent, 0},
+      {"another record after two taken away", {{"R|1|IM other"}, 2}, {}, Kind::kWritten, 2},
+      {"numbers go on past files still waiting",
+       {{"R|1|IM other"}, 2},
+       {{2, OtherUpload(in)}, {3, OtherUpload(in)}},
+       Kind::kWritten,
+       4},
+      {"waiting but lost from the journal",
+       {{}, 2},
+       {{2, BuildUploadRecords(in)}},
+       Kind::kWaiting,
+       2},
+      {"waiting from before the journal", {}, {{0, BuildUploadRecords(in)}}, Kind::kWaiting, 0},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem fs;
+    for (const auto& [n, text] : c.waiting) ASSERT_TRUE(fs.WriteFile(upload(n), text).ok());
+    const Result<UploadOutcome> outcome = WriteUpload(fs, in, c.sent);
+    ASSERT_TRUE(outcome.ok()) << c.name << ": " << outcome.status().message();
+    EXPECT_EQ(outcome->kind, c.kind) << c.name;
+    EXPECT_EQ(fs.Files().size(), c.waiting.size() + (c.kind == Kind::kWritten ? 1 : 0)) << c.name;
+    if (c.kind == Kind::kAlreadySent) continue;
+    EXPECT_EQ(outcome->number, c.number) << c.name;
+    EXPECT_EQ(outcome->record, record) << c.name;
+    if (c.kind == Kind::kWritten) {
+      EXPECT_EQ(outcome->path, upload(c.number)) << c.name;
+      EXPECT_EQ(*fs.ReadFile(upload(c.number)), Utf8ToCp1252(BuildUploadRecords(in))) << c.name;
+    }
+  }
 }
 
 TEST(UploadFile, WritesNothingWithoutFolderOrImageName) {

@@ -134,7 +134,7 @@ Result<FileInfo> RealFileSystem::Stat(std::string_view path) {
   struct stat info {};
   if (::stat(OsPath(path).c_str(), &info) != 0) return ErrnoStatus("cannot look at", path);
   return FileInfo{KindOf(info.st_mode), static_cast<std::int64_t>(info.st_size),
-                  FromUnixTime(info.st_mtime)};
+                  FromUnixTime(info.st_mtime), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 Result<std::vector<DirEntry>> RealFileSystem::List(std::string_view dir, std::string_view pattern) {
@@ -159,7 +159,8 @@ Result<std::vector<DirEntry>> RealFileSystem::List(std::string_view dir, std::st
       continue;  // vanished meanwhile
     }
     entries.push_back({std::string(name), FromUnixTime(info.st_mtime), KindOf(info.st_mode),
-                       static_cast<std::int64_t>(info.st_size)});
+                       static_cast<std::int64_t>(info.st_size),
+                       static_cast<std::uint64_t>(info.st_ino)});
   }
   ::closedir(handle);
   SortByName(entries);
