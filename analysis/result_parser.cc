@@ -174,6 +174,7 @@ void ReadAnalysis(const ResultElement& analysis, ResultFileData& data) {
   if (*name == rf::kAutoTest) {
     data.Autotest = result;
     data.AUTO_Test_lb = data.Autotest.empty() ? "NA" : data.Autotest;
+    data.autocontrol = data.Autotest;
   } else if (*name == rf::kAbo) {
     data.ABO = result;
   } else if (*name == rf::kRh) {
@@ -227,6 +228,7 @@ Status ParseResultSample(const ResultSample& sample, const TestProgramLookup& lo
   data.RH.clear();
   data.KELL.clear();
   data.PHENO.clear();
+  data.autocontrol.clear();
   TempGrid.SetColCount(kTempGridColumns);
   TempGrid.Clear();
   TempGrid.SetRowCount(2);

@@ -29,6 +29,10 @@ struct ResultFileData {
   std::string PID;           // patient identifier
   std::string Autotest;      // automatic control test result
   std::string AUTO_Test_lb;  // text of the control-test label: Autotest, or "NA"
+  // This sample's control-test value: Autotest as this sample gives it,
+  // emptied when a parse starts (Autotest keeps an earlier value for the
+  // label).
+  std::string autocontrol;
   std::string ABO;
   std::string RH;    // "+", "-" or the value as written
   std::string KELL;  // "Kell: <value>", or empty

@@ -1,4 +1,5 @@
 // dorvesta [--data FOLDER] [--config FILE] [--headless] [--once] | --help | --version
+// dorvesta [--data FOLDER] [--config FILE] --history PATIENT-ID | --export-history FILE
 // dorvesta --service --data FOLDER [--config FILE]           (Windows)
 //
 // Runs the assistant: start-up, then the timer cycle until a stop request
@@ -36,10 +37,13 @@ struct Options {
   bool service = false;
   bool help = false;
   bool version = false;
+  std::string history;         // --history: the patient whose register entries are printed
+  std::string export_history;  // --export-history: the CSV file of every entry
 };
 
 constexpr char kUsage[] =
     "usage: dorvesta [--data FOLDER] [--config FILE] [--headless] [--once]\n"
+    "       dorvesta [--data FOLDER] [--config FILE] --history PATIENT-ID | --export-history FILE\n"
     "       dorvesta --service --data FOLDER [--config FILE]\n"
     "       dorvesta --help | --version\n"
     "\n"
@@ -55,6 +59,10 @@ constexpr char kUsage[] =
     "                 nothing was reported, 1 otherwise\n"
     "  --service      run headless as the Windows service \"Dorvesta\" (the service manager\n"
     "                 starts it so): errors go to the log and the event log\n"
+    "  --history PATIENT-ID\n"
+    "                 print the antibody register's entries of the patient and exit\n"
+    "  --export-history FILE\n"
+    "                 write every entry of the antibody register to FILE as CSV and exit\n"
     "  --help         print this text and exit\n"
     "  --version      print the version and exit\n"
     "\n"
@@ -83,6 +91,11 @@ dorvesta::Result<Options> ParseOptions(const std::vector<std::string>& args) {
         return dorvesta::InvalidError(std::string("the option ") + (data ? "--data" : "--config") +
                                       " needs a " + (data ? "folder" : "file") + " name");
       }
+    } else if (arg == "--history" || arg == "--export-history") {
+      if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
+        return dorvesta::InvalidError("the option " + arg + " needs a value");
+      }
+      (arg == "--history" ? options.history : options.export_history) = args[++i];
     } else if (arg == "--headless") {
       options.headless = true;
     } else if (arg == "--once") {
@@ -104,7 +117,34 @@ dorvesta::Result<Options> ParseOptions(const std::vector<std::string>& args) {
   if (options.service && options.once) {
     return dorvesta::InvalidError("the options --service and --once do not go together");
   }
+  if (!options.history.empty() && !options.export_history.empty()) {
+    return dorvesta::InvalidError("--history and --export-history are given together");
+  }
   return options;
+}
+
+// The register commands: no window and no tick; the text goes to standard
+// output, an error to standard error with status 1.
+int RunRegisterCommand(dorvesta::Assistant::Environment env, const Options& options) {
+  dorvesta::HeadlessUserInterface ui;
+  env.ui = &ui;
+  env.output_threads = 0;
+  dorvesta::Assistant assistant(env);
+  if (!options.history.empty()) {
+    const dorvesta::Result<std::string> text = assistant.HistoryOf(options.history);
+    if (!text.ok()) {
+      std::fprintf(stderr, "dorvesta: error: %s\n", text.status().message().c_str());
+      return 1;
+    }
+    std::fputs(text->c_str(), stdout);
+    return 0;
+  }
+  const dorvesta::Status exported = assistant.ExportHistory(options.export_history);
+  if (!exported.ok()) {
+    std::fprintf(stderr, "dorvesta: error: %s\n", exported.message().c_str());
+    return 1;
+  }
+  return 0;
 }
 
 // With more than one processor, pictures are encoded beside the analysis
@@ -238,13 +278,16 @@ dorvesta::Assistant::Environment SystemEnvironment(dorvesta::Env& system, const 
   return env;
 }
 
-// Makes the data folder named on the command line the working folder; a
-// settings file named relative to the folder the program was started in
-// stays that file.
+// Makes the data folder named on the command line the working folder; the
+// files named relative to the folder the program was started in (settings,
+// the register's export) stay those files.
 dorvesta::Status EnterDataFolder(dorvesta::Env& system, Options& options) {
   if (options.data_folder.empty()) return dorvesta::Status::Ok();
-  if (!options.config_path.empty() && !dorvesta::IsAbsolutePath(options.config_path)) {
-    options.config_path = dorvesta::JoinPath(system.WorkingFolder(), options.config_path);
+  const std::string started_in = system.WorkingFolder();
+  for (std::string* path : {&options.config_path, &options.export_history}) {
+    if (!path->empty() && !dorvesta::IsAbsolutePath(*path)) {
+      *path = dorvesta::JoinPath(started_in, *path);
+    }
   }
   return system.ChangeWorkingFolder(options.data_folder);
 }
@@ -320,6 +363,9 @@ int main(int argc, char** argv) {
 
   if (options.service) return RunService(system, options, argv[0]);
   dorvesta::Assistant::Environment env = SystemEnvironment(system, options, argv[0]);
+  if (!options.history.empty() || !options.export_history.empty()) {
+    return RunRegisterCommand(env, options);
+  }
   if (!options.headless) {
     if (system.DisplayAvailable()) return RunWindow(system, env, options.once);
     std::fprintf(stderr, "dorvesta: no display is available: running headless\n");

@@ -198,6 +198,7 @@ void Assistant::FormCreate() {
       [&] { placement = PlaceWindow(env_.executable_path, env_.work_area); },
       [&] { LoadCodeTable(); },
       [&] { LoadAntigenTable(); },
+      [&] { OpenRegister(); },
       [&] {
         timer_enabled_ = true;
         timer_interval_ms_ = kFirstTickMs;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -31,6 +32,7 @@
 #include "core/sample_journal.h"
 #include "core/startup.h"
 #include "core/user_interface.h"
+#include "identification/report.h"
 #include "identification/report_evidence.h"
 #include "identification/report_json.h"
 #include "identification/report_suggestions.h"
@@ -38,6 +40,7 @@
 #include "platform/base/calendar.h"
 #include "platform/files/file_system.h"
 #include "platform/files/output_names.h"
+#include "registry/register.h"
 
 namespace dorvesta {
 
@@ -87,6 +90,14 @@ class Assistant {
   void GlimsClick();
   // Scales the pictures waiting in GridDest into ResizedImageDest.
   void Resize_btClick();
+
+  // The antibody register for the person in charge (the command line's
+  // --history and --export-history): reads the settings, opens the register
+  // they name and reads it. HistoryOf gives one patient's entries as text;
+  // ExportHistory writes every entry to `path` as CSV. Fail when the settings
+  // name no register or it cannot be read.
+  Result<std::string> HistoryOf(const std::string& patient_id);
+  Status ExportHistory(const std::string& path);
 
   const AnalysisState& state() const { return state_; }
   AnalysisState& state() { return state_; }
@@ -325,11 +336,34 @@ class Assistant {
   void StartReport();
   void CaptureReportPanel();
   void WriteReport();
-  Status WriteReportFiles();
+  // Sets `built` to the report it writes.
+  Status WriteReportFiles(std::optional<report::Report>& built);
   // The parts of the report's input that come from files and settings.
   int ReportCellsPerCandidate();
   Result<std::vector<report::EvidencePanel>> ReadCarriedEvidence(const std::string& path);
   Result<std::shared_ptr<const report::Library>> ReadReportLibrary();
+  // The report of the sample in hand, built for the page or the register.
+  Result<report::Report> BuildSampleReport(bool for_page, const std::string& evidence_path);
+
+  // The patient behind the sample (core/assistant_patient.cc): the
+  // patient's antigens and automatic control from the result file, the
+  // patient's earlier identifications from the antibody register, and the
+  // recording of this one. The register never stops the analysis nor changes
+  // its other outputs: a register that cannot be opened, read or written is
+  // reported once per cause and the analysis goes on without it.
+  void OpenRegister();
+  // With RegisterServer: connects when not connected, then sends what waits
+  // in the local file; false while the server cannot be reached.
+  bool ConnectRegisterServer();
+  void SendUnsent();
+  // Keeps an identification the server could not take in the local file.
+  void KeepUnsent(const registry::Identification& entry);
+  void RemoveExpiredEntries();
+  Result<std::unique_ptr<registry::Register>> OpenRegisterForCommand();
+  // Gathered once per result file.
+  const report::PatientContext& GatherPatient();
+  void WarnAboutPatient(const report::PatientContext& patient);
+  void RecordIdentification(const report::Report& report);
 
   std::string ExecutableFolder() const;
 
@@ -366,6 +400,12 @@ class Assistant {
   std::optional<bool> report_carry_;
   PanelLibraryCache panel_library_;
   std::shared_ptr<const report::Library> report_library_;  // of this scan
+  std::unique_ptr<registry::Register> register_;           // none when not set or unusable
+  // With RegisterServer: the local file of the identifications to send.
+  std::unique_ptr<registry::Register> unsent_;
+  bool unsent_waiting_ = false;
+  LocalTime next_server_try_;  // not before, while the server does not answer
+  std::optional<report::PatientContext> patient_context_;  // of the file in hand
   report::LibraryJsonMemo report_json_memo_;               // of the last report written
   std::string panel_document_path_;                        // the document Import_XML_BtClick found
   std::optional<std::vector<std::string>> panel_folder_names_;

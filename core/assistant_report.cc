@@ -19,20 +19,33 @@ namespace dorvesta {
 void Assistant::StartReport() {
   report_panels_.clear();
   report_carry_.reset();
+  patient_context_.reset();
 }
 
 void Assistant::CaptureReportPanel() {
   // A panel without its document shows another lot's antigram.
-  if (state_.ReportDest.empty() || !state_.flagNoXML.empty()) return;
+  const bool registered = register_ || !state_.RegisterServer.empty();
+  if ((state_.ReportDest.empty() && !registered) || !state_.flagNoXML.empty()) return;
   report_panels_.push_back(report::SnapshotPanel(view_.AdvStringGrid1.grid, state_.SR_Name,
                                                  view_.Lot_Lb.text, state_.Typec));
 }
 
 void Assistant::WriteReport() {
-  if (state_.ReportDest.empty() || !exclusion_ran_) return;
+  WarnAboutPatient(GatherPatient());
+  if (!exclusion_ran_) return;
+  const bool record = (register_ || !state_.RegisterServer.empty()) && !state_.PID.empty();
+  if (state_.ReportDest.empty()) {
+    if (record) {
+      Result<report::Report> built = BuildSampleReport(/*for_page=*/false, "");
+      if (built.ok()) RecordIdentification(*built);
+    }
+    return;
+  }
   Status status;
+  std::optional<report::Report> built;
   try {
-    status = WriteReportFiles();
+    status = WriteReportFiles(built);
+    if (record && built) RecordIdentification(*built);
   } catch (const std::exception& error) {
     // Not even a fault of ours may cost the laboratory its other outputs.
     status = InternalError(std::string("unexpected error: ") + error.what());
@@ -43,21 +56,28 @@ void Assistant::WriteReport() {
   }
 }
 
-Status Assistant::WriteReportFiles() {
-  const int cells = ReportCellsPerCandidate();
-  DV_ASSIGN_OR_RETURN(const std::string evidence_path,
-                      EvidenceFilePath(state_.ReportDest, state_.OID));
-  DV_ASSIGN_OR_RETURN(std::vector<report::EvidencePanel> carried,
-                      ReadCarriedEvidence(evidence_path));
+Result<report::Report> Assistant::BuildSampleReport(bool for_page,
+                                                    const std::string& evidence_path) {
   report::ReportInput input;
+  input.cells_per_candidate = for_page ? ReportCellsPerCandidate() : 0;
+  std::vector<report::EvidencePanel> carried;
+  if (for_page) {
+    DV_ASSIGN_OR_RETURN(carried, ReadCarriedEvidence(evidence_path));
+    DV_ASSIGN_OR_RETURN(input.library, ReadReportLibrary());
+  }
   input.panels = report::CarryOver(std::move(carried), state_.SR_Name, report_panels_);
   input.conso_chain = state_.conso_chain;
   input.reference = report::ReadReference(state_.table_antigènes);
-  DV_ASSIGN_OR_RETURN(input.library, ReadReportLibrary());
   input.analysis_date = state_.RDT;
-  input.cells_per_candidate = cells;
-  const report::Report report = report::BuildReport(std::move(input));
+  input.patient = GatherPatient();
+  return report::BuildReport(std::move(input));
+}
 
+Status Assistant::WriteReportFiles(std::optional<report::Report>& built) {
+  DV_ASSIGN_OR_RETURN(const std::string evidence_path,
+                      EvidenceFilePath(state_.ReportDest, state_.OID));
+  DV_ASSIGN_OR_RETURN(built, BuildSampleReport(/*for_page=*/true, evidence_path));
+  const report::Report& report = *built;
   const report::ReportHeader header{FormatTimestamp(clock_.Now()),
                                     state_.OID,
                                     state_.PID,

@@ -67,6 +67,9 @@ std::vector<KnownSetting> MakeKnownSettings() {
   text("Main", "MinFileAge", &Config::MinFileAge, WholeNumber(0, kAnyInt));
   text("Main", "ReportDest", &Config::ReportDest);
   text("Main", "ReportCells", &Config::ReportCells, WholeNumber(0, report::kMaxCellsPerCandidate));
+  text("Main", "Register", &Config::Register);
+  text("Main", "RegisterServer", &Config::RegisterServer);
+  text("Main", "RegisterRetention", &Config::RegisterRetention, WholeNumber(1, kAnyInt, true));
   return table;
 }
 

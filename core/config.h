@@ -53,6 +53,13 @@ struct Config {
   // of cells suggested per candidate, read as text and checked when used.
   std::string ReportDest;
   std::string ReportCells = "3";
+  // The antibody register: the SQLite file it is kept in (empty: none), or
+  // the PostgreSQL server shared by several workstations (a libpq connection
+  // string; the file then keeps what the server could not take yet), and how
+  // many days an identification is kept (empty: for ever).
+  std::string Register;
+  std::string RegisterServer;
+  std::string RegisterRetention;
 };
 
 // What a setting may hold. Words are compared exactly and case-sensitively.

@@ -13,8 +13,34 @@ std::vector<std::string> Labels(const std::vector<Excluder>& excluders, bool unt
   return labels;
 }
 
+// The patient's warnings come first: a positive automatic control puts every
+// exclusion of the sample in doubt.
+void PatientWarnings(const PatientFacts& patient, std::vector<Warning>& warnings) {
+  const PatientContext& context = patient.context;
+  if (context.autocontrol == AutoControl::kPositive) {
+    warnings.push_back({"autocontrol_positive", -1, {}, "", ""});
+  }
+  if (context.autocontrol == AutoControl::kNotInterpreted) {
+    warnings.push_back({"autocontrol_not_interpreted", -1, {}, context.autocontrol_value, ""});
+  }
+  if (context.no_patient_id) warnings.push_back({"no_patient_id", -1, {}, "", ""});
+  for (const std::string& note : context.typing.notes) {
+    warnings.push_back({"patient_typing_not_interpreted", -1, {}, note, ""});
+  }
+  for (const EarlierFinding& finding : patient.earlier) {
+    if (finding.not_detected_now) {
+      warnings.push_back({"earlier_antibody_not_detected",
+                          finding.antibody.antigen,
+                          {},
+                          finding.antibody.sample,
+                          ""});
+    }
+  }
+}
+
 std::vector<Warning> Warnings(const Report& report) {
   std::vector<Warning> warnings;
+  PatientWarnings(report.patient, warnings);
   for (const AuditEntry& entry : report.audit) {
     if (!entry.would_exclude.empty()) {
       warnings.push_back({"evidence_not_applied", entry.antigen,
@@ -55,13 +81,23 @@ Report BuildReport(ReportInput input) {
   report.any_reactive =
       std::any_of(report.merged.cells.begin(), report.merged.cells.end(),
                   [](const MergedCell& cell) { return cell.status == CellStatus::kReactive; });
-  const SetRanking ranking(report.merged, report.remaining);
+  report.patient = ReadPatientFacts(std::move(input.patient), report.remaining, report.audit);
+  const SetRanking ranking(report.merged, report.remaining, report.patient.carried);
   report.explanation = Explain(report.merged, ranking, report.reference);
   if (report.any_reactive) {
     report.statistics = CountCandidates(report.merged, ranking, report.remaining);
-    report.suggestions = SuggestCells(input.library ? *input.library : Library(), report.panels,
-                                      report.explanation.set, report.remaining, input.analysis_date,
-                                      input.cells_per_candidate);
+    // The patient's earlier antibodies stay assumed: cells to rule out the
+    // others must lack their antigens too.
+    AntibodySet assumed = report.explanation.set;
+    for (const EarlierFinding& finding : report.patient.earlier) {
+      if (std::find(assumed.begin(), assumed.end(), finding.antibody.antigen) == assumed.end()) {
+        assumed.push_back(finding.antibody.antigen);
+      }
+    }
+    std::sort(assumed.begin(), assumed.end());
+    report.suggestions =
+        SuggestCells(input.library ? *input.library : Library(), report.panels, assumed,
+                     report.remaining, input.analysis_date, input.cells_per_candidate);
   }
   report.warnings = Warnings(report);
   return report;

@@ -21,6 +21,7 @@
 #include "identification/report_audit.h"
 #include "identification/report_evidence.h"
 #include "identification/report_explanation.h"
+#include "identification/report_patient.h"
 #include "identification/report_reference.h"
 #include "identification/report_statistics.h"
 #include "identification/report_suggestions.h"
@@ -41,15 +42,20 @@ struct ReportInput {
   std::shared_ptr<const Library> library;
   std::string analysis_date;  // RDT
   int cells_per_candidate = kDefaultCellsPerCandidate;
+  // The patient's antigens, automatic control and earlier antibodies.
+  PatientContext patient;
 };
 
 // A warning of the report; `code` names it, the other fields depend on it.
 struct Warning {
-  std::string code;  // "evidence_not_applied", "untested_row_excludes", ...
+  // "autocontrol_positive", "evidence_not_applied", "untested_row_excludes", ...
+  std::string code;
   int antigen = -1;  // for the audit's warnings
   std::vector<std::string> cells;
-  std::string other;  // typing_differs: the later occurrence
-  std::string run;    // typing_differs: its result file
+  // typing_differs: the later occurrence; autocontrol_not_interpreted: the
+  // value; patient_typing_not_interpreted: the note.
+  std::string other;
+  std::string run;  // typing_differs: its result file
 };
 
 struct Report {
@@ -64,6 +70,7 @@ struct Report {
   Explanation explanation;
   Suggestions suggestions;
   std::vector<Warning> warnings;
+  PatientFacts patient;
   int cells_per_candidate = kDefaultCellsPerCandidate;
 };
 

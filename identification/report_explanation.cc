@@ -44,9 +44,15 @@ std::optional<double> CombinedPercent(const AntibodySet& set, const ReferenceTab
 
 }  // namespace
 
-SetRanking::SetRanking(const MergedEvidence& evidence, const std::vector<int>& remaining) {
+SetRanking::SetRanking(const MergedEvidence& evidence, const std::vector<int>& remaining,
+                       const std::vector<int>& carried) {
   for (AntibodySet& members : Combinations(remaining)) {
-    Scored scored{std::move(members), 0, 0};
+    Scored scored{std::move(members), 0, 0, false};
+    for (const int antigen : scored.members) {
+      if (std::find(carried.begin(), carried.end(), antigen) != carried.end()) {
+        scored.holds_patient_antigen = true;
+      }
+    }
     for (const MergedCell& cell : evidence.cells) {
       if (!Covers(cell, scored.members)) continue;
       if (cell.status == CellStatus::kReactive) ++scored.covered;
@@ -55,7 +61,9 @@ SetRanking::SetRanking(const MergedEvidence& evidence, const std::vector<int>& r
     sets_.push_back(std::move(scored));
   }
   const auto key = [](const Scored& s) {
-    return std::make_tuple(-s.covered, s.members.size(), s.contradictions, std::cref(s.members));
+    const int patient = s.covered == 0 ? 2 : s.holds_patient_antigen ? 1 : 0;
+    return std::make_tuple(patient, -s.covered, s.members.size(), s.contradictions,
+                           std::cref(s.members));
   };
   std::sort(sets_.begin(), sets_.end(),
             [&](const Scored& x, const Scored& y) { return key(x) < key(y); });

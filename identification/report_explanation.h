@@ -5,6 +5,8 @@
 //
 // A candidate X covers a cell typed X "+" (any zygosity). Every set S of 1
 // to kMaxSet remaining candidates is ranked by, smallest first:
+//   0. whether S holds an antigen the patient carries (a set that covers no
+//      reactive cell comes after all others in any case);
 //   1. minus the number of reactive cells S covers;
 //   2. the size of S;
 //   3. the number of non-reactive cells typed "+" for a member (contradictions);
@@ -34,13 +36,16 @@ using AntibodySet = std::vector<int>;
 // Ranks every set of the remaining candidates over the merged cells.
 class SetRanking {
  public:
-  // `remaining`: antigen indices, full-list order.
-  SetRanking(const MergedEvidence& evidence, const std::vector<int>& remaining);
+  // `remaining`: antigen indices, full-list order; `carried`: the antigens
+  // the patient carries.
+  SetRanking(const MergedEvidence& evidence, const std::vector<int>& remaining,
+             const std::vector<int>& carried = {});
 
   struct Scored {
     AntibodySet members;
     int covered = 0;
     int contradictions = 0;
+    bool holds_patient_antigen = false;
   };
   // Every set, best first.
   const std::vector<Scored>& sets() const { return sets_; }

@@ -57,6 +57,26 @@ std::string Style() {
 
 std::string Anti(int antigen) { return "anti-" + std::string(AntigenName(antigen)); }
 
+std::string Capitalized(std::string_view text) {
+  std::string capitalized(text);
+  if (!capitalized.empty() && capitalized[0] >= 'a' && capitalized[0] <= 'z') {
+    capitalized[0] = static_cast<char>(capitalized[0] - 'a' + 'A');
+  }
+  return capitalized;
+}
+
+bool NotDetectedNow(const Report& report, int antigen) {
+  const std::vector<int>& now = report.patient.not_detected_now;
+  return std::find(now.begin(), now.end(), antigen) != now.end();
+}
+
+const PatientAntigen* PatientOf(const Report& report, int antigen) {
+  for (const CandidatePatient& candidate : report.patient.candidates) {
+    if (candidate.antigen == antigen) return &candidate.patient;
+  }
+  return nullptr;
+}
+
 std::string Join(const std::vector<std::string>& parts, std::string_view separator) {
   std::string text;
   for (const std::string& part : parts) {
@@ -203,6 +223,19 @@ std::string_view HeadingClass(const AuditEntry& entry) {
 
 std::string WarningText(const Warning& w) {
   const std::string cells = Join(w.cells, ", ");
+  if (w.code == "autocontrol_positive") return Capitalized(kAutoControlWarning) + ".";
+  if (w.code == "autocontrol_not_interpreted") {
+    return "The automatic control reads \"" + w.other + "\", which is not interpreted.";
+  }
+  if (w.code == "no_patient_id") {
+    return "The result file gives no patient identifier: no earlier sample of the patient is "
+           "used.";
+  }
+  if (w.code == "patient_typing_not_interpreted") return Capitalized(w.other) + ".";
+  if (w.code == "earlier_antibody_not_detected") {
+    return Anti(w.antigen) + " was found in the earlier sample " + w.other +
+           ": earlier antibody, not detected now (see Patient).";
+  }
   if (w.code == "evidence_not_applied") {
     return "The non-reactive cells " + cells + " would exclude " + Anti(w.antigen) +
            ", but the candidate list keeps it (only the last panel counts when the list is not "
@@ -245,7 +278,71 @@ void HeaderSection(const ReportHeader& header, const Report& report, std::string
     html += "</tr>";
   }
   html += "</table>";
+  if (report.patient.context.autocontrol == AutoControl::kPositive) {
+    html += Tag("p", Capitalized(kAutoControlWarning) + ".", "notice bad");
+  }
   html += Tag("p", kReportNotice, "notice");
+}
+
+// "D+ C+ e− (this result file); K− (sample 25B0012401, 17/03/2025)": the
+// calls grouped by where they come from, this file first.
+std::string TypingText(const PatientTyping& typing) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> sources;  // in order met
+  for (int antigen = 0; antigen < kAntigens; ++antigen) {
+    const PatientAntigen& patient = typing.antigens[antigen];
+    if (patient.call == PatientCall::kNotTyped) continue;
+    const std::string source = patient.earlier_sample.empty()
+                                   ? "this result file"
+                                   : "sample " + patient.earlier_sample + ", " +
+                                         ShownDate(patient.earlier_date.substr(0, 8));
+    auto found = std::find_if(sources.begin(), sources.end(),
+                              [&](const auto& entry) { return entry.first == source; });
+    if (found == sources.end()) found = sources.insert(sources.end(), {source, {}});
+    found->second.push_back(std::string(AntigenName(antigen)) +
+                            (patient.call == PatientCall::kPositive ? "+" : "\u2212"));
+  }
+  std::stable_partition(sources.begin(), sources.end(),
+                        [](const auto& entry) { return entry.first == "this result file"; });
+  std::vector<std::string> parts;
+  for (const auto& [source, calls] : sources)
+    parts.push_back(Join(calls, " ") + " (" + source + ")");
+  return parts.empty() ? "not typed" : Join(parts, "; ");
+}
+
+// The patient's antigens against the candidates, and the earlier antibodies.
+void PatientSection(const Report& report, std::string& html) {
+  const PatientFacts& patient = report.patient;
+  html += "<h2>Patient</h2><table>";
+  html += "<tr>" + Tag("th", "Antigens") + Tag("td", TypingText(patient.context.typing)) + "</tr>";
+  for (const CandidatePatient& candidate : patient.candidates) {
+    html += "<tr>" + Tag("th", Anti(candidate.antigen)) +
+            Tag("td", PatientSentence(candidate.antigen, candidate.patient),
+                candidate.patient.call == PatientCall::kPositive ? "bad" : "") +
+            "</tr>";
+  }
+  std::vector<std::string> earlier;
+  for (const EarlierFinding& finding : patient.earlier) {
+    const EarlierAntibody& a = finding.antibody;
+    earlier.push_back(Anti(a.antigen) + ": sample " + a.sample + ", " +
+                      ShownDate(a.date.substr(0, 8)) + (a.level.empty() ? "" : ", " + a.level) +
+                      (finding.not_detected_now ? "; earlier antibody, not detected now" : "") +
+                      (finding.confirmed ? "; antigen-negative blood stays required"
+                                         : "; not confirmed then: whether antigen-negative blood "
+                                           "is required is to be reviewed"));
+  }
+  html += "<tr>" + Tag("th", "Earlier antibodies");
+  if (!patient.context.history_unavailable.empty()) {
+    html += Tag("td", "not looked up: " + patient.context.history_unavailable);
+  } else if (earlier.empty()) {
+    html += Tag("td", "none recorded");
+  } else {
+    html += "<td class=\"bad\">";
+    for (std::size_t i = 0; i < earlier.size(); ++i) {
+      html += (i ? "<br>" : "") + EscapeHtml(earlier[i]);
+    }
+    html += "</td>";
+  }
+  html += "</tr></table>";
 }
 
 std::string SetWithLevels(const Report& report) {
@@ -353,6 +450,7 @@ void AuditSection(const Report& report, std::string& html) {
   for (const AuditEntry& entry : report.audit) {
     std::string status =
         entry.excluded ? (entry.carried ? "excluded earlier" : "excluded") : "remaining";
+    if (NotDetectedNow(report, entry.antigen)) status = "earlier antibody, not detected now";
     std::string why;
     if (entry.excluded && entry.carried) {
       why = "an earlier result file of this sample (consolidation list)";
@@ -414,7 +512,12 @@ void ProbabilitySection(const Report& report, std::string& html) {
            html);
     for (const int count : {s.a, s.b, s.c, s.d}) AddTag("td", std::to_string(count), "", 1, html);
     AddTag("td", p, "", 1, html);
-    AddTag("td", LevelText(s.level), good ? "good" : "bad", 1, html);
+    const PatientAntigen* patient = PatientOf(report, s.antigen);
+    const bool not_typed = patient && patient->call == PatientCall::kNotTyped;
+    AddTag("td",
+           std::string(LevelText(s.level)) +
+               (not_typed ? "; patient not typed for " + std::string(AntigenName(s.antigen)) : ""),
+           good ? "good" : "bad", 1, html);
     AddTag("td",
            std::to_string(s.needed_positive) + " Ag+ / " + std::to_string(s.needed_negative) +
                " Ag\u2212",
@@ -519,6 +622,7 @@ std::string WriteReportPage(const ReportHeader& header, const Report& report) {
   html.reserve(1 << 16);  // a page of a few panels, without growing
   HeaderSection(header, report, html);
   SummarySection(report, html);
+  PatientSection(report, html);
   CellsSection(report, html);
   AuditSection(report, html);
   if (report.any_reactive) ProbabilitySection(report, html);

@@ -171,8 +171,13 @@ void Audit(JsonWriter& json, const Report& report) {
     json.BeginObject();
     json.Key("antigen");
     json.String(AntigenName(entry.antigen));
+    const std::vector<int>& not_detected = report.patient.not_detected_now;
+    const bool earlier =
+        std::find(not_detected.begin(), not_detected.end(), entry.antigen) != not_detected.end();
     json.Key("status");
-    json.String(entry.excluded ? "excluded" : "not_excluded");
+    json.String(earlier          ? "earlier_not_detected_now"
+                : entry.excluded ? "excluded"
+                                 : "not_excluded");
     json.Key("source");
     json.String(entry.carried ? "carried" : "evidence");
     json.Key("rule");
@@ -253,6 +258,8 @@ void Statistics(JsonWriter& json, const Report& report) {
     }
     json.Key("level");
     json.String(LevelName(s.level));
+    json.Key("patient");
+    json.String(PatientCallName(report.patient.context.typing.CallOf(s.antigen)));
     json.Key("needed");
     json.BeginObject(/*compact=*/true);
     json.Key("positive");
@@ -425,6 +432,71 @@ void SuggestionsField(JsonWriter& json, const Suggestions& suggestions, LibraryJ
   json.EndArray();
 }
 
+void PatientAntigenField(JsonWriter& json, const PatientAntigen& patient) {
+  json.BeginObject(/*compact=*/true);
+  json.Key("call");
+  json.String(PatientCallName(patient.call));
+  json.Key("earlier_sample");
+  patient.earlier_sample.empty() ? json.Null() : json.String(patient.earlier_sample);
+  json.EndObject();
+}
+
+void PatientField(JsonWriter& json, const PatientFacts& patient) {
+  json.Key("patient_context");
+  json.BeginObject();
+  json.Key("antigens");
+  json.BeginObject();
+  for (int antigen = 0; antigen < kAntigens; ++antigen) {
+    const PatientAntigen& call = patient.context.typing.antigens[antigen];
+    if (call.call == PatientCall::kNotTyped) continue;
+    json.Key(AntigenName(antigen));
+    PatientAntigenField(json, call);
+  }
+  json.EndObject();
+  json.Key("not_interpreted");
+  Strings(json, patient.context.typing.notes);
+  json.Key("autocontrol");
+  static constexpr std::string_view kAutoControlNames[] = {"not_done", "negative", "positive",
+                                                           "not_interpreted"};
+  json.String(kAutoControlNames[static_cast<int>(patient.context.autocontrol)]);
+  json.Key("candidates");
+  json.BeginArray();
+  for (const CandidatePatient& candidate : patient.candidates) {
+    json.BeginObject(/*compact=*/true);
+    json.Key("antigen");
+    json.String(AntigenName(candidate.antigen));
+    json.Key("patient");
+    json.String(PatientCallName(candidate.patient.call));
+    json.Key("text");
+    json.String(PatientSentence(candidate.antigen, candidate.patient));
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("history_unavailable");
+  patient.context.history_unavailable.empty() ? json.Null()
+                                              : json.String(patient.context.history_unavailable);
+  json.Key("earlier_antibodies");
+  json.BeginArray();
+  for (const EarlierFinding& finding : patient.earlier) {
+    json.BeginObject(/*compact=*/true);
+    json.Key("antigen");
+    json.String(AntigenName(finding.antibody.antigen));
+    json.Key("sample");
+    json.String(finding.antibody.sample);
+    json.Key("date");
+    json.String(finding.antibody.date);
+    json.Key("level");
+    json.String(finding.antibody.level);
+    json.Key("not_detected_now");
+    json.Bool(finding.not_detected_now);
+    json.Key("antigen_negative_blood_required");
+    json.Bool(finding.confirmed);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+}
+
 void Warnings(JsonWriter& json, const std::vector<Warning>& warnings) {
   json.Key("warnings");
   json.BeginArray();
@@ -445,7 +517,10 @@ void Warnings(JsonWriter& json, const std::vector<Warning>& warnings) {
         json.Key("run");
         json.String(warning.run);
       }
-    } else {
+    } else if (warning.cells.empty() && !warning.other.empty()) {
+      json.Key(warning.code == "earlier_antibody_not_detected" ? "sample" : "text");
+      json.String(warning.other);
+    } else if (!warning.cells.empty()) {
       json.Key("cells");
       Strings(json, warning.cells);
     }
@@ -466,6 +541,7 @@ std::string WriteReportJson(const ReportHeader& header, const Report& report,
   Statistics(json, report);
   ExplanationField(json, report.explanation);
   SuggestionsField(json, report.suggestions, memo);
+  PatientField(json, report.patient);
   Warnings(json, report.warnings);
   json.EndObject();
   return json.Take();

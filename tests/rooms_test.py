@@ -22,7 +22,7 @@ SYSTEM = re.compile(
     r'shellapi\.h|bcrypt\.h)')
 WRAPPED = {  # outside library header -> the folder whose files may include it
     'jpeglib.h': 'platform/graphics/', 'ft2build.h': 'platform/graphics/',
-    'openssl/': 'platform/crypto/',
+    'openssl/': 'platform/crypto/', 'sqlite3.h': 'registry/', 'libpq-fe.h': 'registry/',
 }
 INCLUDE = re.compile(r'#include "([^"]+)"')
 

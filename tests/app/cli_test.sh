@@ -204,6 +204,32 @@ data-folder)
   check "a missing data folder was not named" grep -q '"absent"' err.txt
   check "the missing data folder was created" test ! -e absent
   ;;
+register)
+  # The example workspace with an antibody register: the register keeps its
+  # identifications, --history prints a patient's, --export-history writes
+  # all of them; without a register setting both are refused.
+  cp -a "$source_dir/examples/workspace/." .
+  check "the example keeps no register" grep -q '^Register=register.sqlite' config.ini
+  run
+  check "exit status $status" test "$status" -eq 0
+  check "no register file" test -s register.sqlite
+  status=0; "$dorvesta" --config config.ini --history P7704592 >out.txt 2>err.txt || status=$?
+  check "--history gave status $status" test "$status" -eq 0
+  check "no history heading" grep -q '^Antibody register, patient P7704592: ' out.txt
+  check "the history does not name the sample" grep -q '  sample 25B0012417' out.txt
+  status=0; "$dorvesta" --config config.ini --export-history all.csv >out.txt 2>err.txt || status=$?
+  check "--export-history gave status $status" test "$status" -eq 0
+  check "no CSV header" bash -c "head -n 1 all.csv | grep -q '^patient_id,sample,result_date,'"
+  check "no anti-K line" grep -q '^P7705126,25B0012433,.*,anti-K,rule_of_three,' all.csv
+  sed -i 's/^Register=register.sqlite$/Register=/' config.ini
+  status=0
+  "$dorvesta" --config config.ini --history P7704592 >out.txt 2>err.txt || status=$?
+  check "exit status $status without a register" test "$status" -eq 1
+  check "no reason given" grep -q 'the settings name no antibody register' err.txt
+  status=0
+  "$dorvesta" --history >out.txt 2>err.txt || status=$?
+  check "exit status $status without a patient" test "$status" -eq 2
+  ;;
 *)
   echo "unknown case $case_name"; exit 2 ;;
 esac

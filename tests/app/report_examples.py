@@ -131,23 +131,30 @@ def anti_fya_screen(folder):
     r = load(folder, "25B0012417")
     check("D1 runs", r["runs"], ["RE20250317084510_0002.tra"])
     check("D1 remaining", len(r["remaining"]), 16)
+    # The patient is CcEe: anti-C and anti-e stay candidates, flagged, and a
+    # set holding either comes after the sets that hold neither.
+    patient = {c["antigen"]: c["patient"] for c in r["patient_context"]["candidates"]}
+    check("D1 patient", (patient.get("C"), patient.get("e"), patient.get("Fya")),
+          ("positive", "positive", "not_typed"))
+    check("D1 patient C text", by(r["patient_context"], "candidates", "C").get("text"),
+          "the patient carries C: an anti-C would be an autoantibody, or follow a recent "
+          "transfusion or a variant antigen")
+    check("D1 patient typing", sorted(r["patient_context"]["antigens"]), ["C", "D", "E", "c", "e"])
     e = r["explanation"]
     check("D1 explanation", (e["set"], e["covered"], e["alternatives"], e["alternatives_total"]),
-          (["e"], ["8SS5512/1", "8SS5512/3"], [["Fya"], ["Jkb"], ["S"], ["N"], ["P1"]], 6))
+          (["Fya"], ["8SS5512/1", "8SS5512/3"], [["Jkb"], ["S"], ["N"], ["P1"], ["k"]], 5))
     for antigen in ["e", "Fya", "Jkb", "S", "N", "P1"]:
         stat(r, antigen, [antigen], 2, 1, "1/3")
     check("D1 compatible", e["compatible_percent"],
-          {"combined": True, "Caucasian": 2, "Black": 2, "Asian": 4})
+          {"combined": True, "Caucasian": 34, "Black": 90, "Asian": 1})
     check("D1 library", [(l["lot"], l["used"]) for l in r["library"]],
           [("8SS5512", True), ("RC7310", False)])
-    for antigen, zygosity in [("k", "homozygous"), ("Leb", "homozygous"), ("Fya", "heterozygous"),
-                              ("S", "heterozygous"), ("N", "heterozygous")]:
-        check(f"D1 rule out {antigen}", [c[:3] for c in cells(r, antigen)],
-              [("RC7310", 3, zygosity)])
-    confirm = by(r, "suggestions", "e")
-    check("D1 confirm e", (confirm.get("purpose"), confirm.get("eligible"), [c[:3] for c in cells(r, "e")]),
-          ("confirm", 10, [("RC7310", 6, "homozygous"), ("RC7310", 10, "homozygous"),
-                           ("RC7310", 2, "homozygous")]))
+    for antigen, expected in [("k", [6, 10, 4]), ("Leb", [10, 4]), ("S", [10]), ("N", [6, 2, 9])]:
+        check(f"D1 rule out {antigen}", [c[1] for c in cells(r, antigen)], expected)
+    confirm = by(r, "suggestions", "Fya")
+    check("D1 confirm Fya", (confirm.get("purpose"), confirm.get("eligible"), [c[:3] for c in cells(r, "Fya")]),
+          ("confirm", 6, [("RC7310", 3, "heterozygous"), ("RC7310", 1, "homozygous"),
+                          ("RC7310", 5, "homozygous")]))
 
 
 def anti_fya_panel(folder):

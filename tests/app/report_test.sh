@@ -56,12 +56,12 @@ browser)
   chrome --dump-dom >"$work/dom.html" 2>"$work/chrome-err.log" || status=$?
   check "chromium could not load the page (status $status)" test "$status" -eq 0
   for part in '<h2>Cells tested</h2>' '<h2>Rule-out audit</h2>' '<h2>Probability</h2>' \
-              '<h2>Explanation</h2>' '<h2>Cells of other lots to test next</h2>' \
+              '<h2>Explanation</h2>' '<h2>Cells of other lots to test next</h2>' '<h2>Patient</h2>' \
               'every conclusion below is to be reviewed' 'anti-E (not confirmed) + anti-K (3+3 met)' \
               '1/165' '64.6 % Caucasian'; do
     check "the page shows no \"$part\"" grep -qF -- "$part" "$work/dom.html"
   done
-  check "not the six tables of the page" test "$(grep -o '<table' "$work/dom.html" | wc -l)" -eq 6
+  check "not the seven tables of the page" test "$(grep -o '<table' "$work/dom.html" | wc -l)" -eq 7
   status=0
   chrome --window-size=1400,2100 --screenshot="$work/page.png" >/dev/null 2>&1 || status=$?
   check "no screenshot (status $status)" test "$status" -eq 0

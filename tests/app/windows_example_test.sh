@@ -3,7 +3,8 @@
 # `--headless --once` on a copy of the example workspace, and every output
 # of the Windows run is the Linux run's: uploads, candidate lists, panel
 # documents, reports and every other text byte for byte, workbooks by
-# content (what xlrd reads of them), pictures pixel for pixel. The moment a
+# content (what xlrd reads of them), the antibody register by the entries it
+# exports, pictures pixel for pixel. The moment a
 # file was written (the uploads' header, the reports' "written") is each
 # run's own local time: it must fall within that run. The log differs (its
 # times and the program's path) and is left out.
@@ -66,6 +67,19 @@ while IFS= read -r file; do
     describe "$a" "$work/a.txt"
     describe "$b" "$work/b.txt"
     check "$file: the workbooks differ" cmp -s "$work/a.txt" "$work/b.txt"
+    ;;
+  *.sqlite)
+    # The register by what it holds, as each program exports it, without the
+    # moment each entry was recorded (each run's own).
+    for system in linux windows; do
+      program=${!system}
+      (cd "$work/$system" && "$program" --config config.ini --export-history history.csv \
+        >/dev/null 2>&1) || fail "$file: the $system program cannot export it"
+      cut -d, -f4 --complement "$work/$system/history.csv" >"$work/$system.csv"
+      rm "$work/$system/history.csv"
+    done
+    check "$file: too few entries" test "$(wc -l <"$work/linux.csv")" -gt 3
+    check "$file: the registers differ" cmp -s "$work/linux.csv" "$work/windows.csv"
     ;;
   *.JPG | *.jpg)
     differing=$(compare -metric AE "$a" "$b" null: 2>&1) || true

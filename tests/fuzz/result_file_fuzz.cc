@@ -1,5 +1,6 @@
 // Fuzz target for the result-file reading (decoding, the XML reader, the
-// samples), check, sorter and parser, and for the antibody listing order of
+// samples), check, sorter and parser, the reading of the patient's grouping
+// results into antigen calls, and for the antibody listing order of
 // "sequence.txt": any text must end in a value or a Status, never hang or
 // read past the end. Built and run as tests/fuzz/CMakeLists.txt says;
 // crashing inputs become fixtures of tests/analysis/.
@@ -15,6 +16,7 @@
 #include "analysis/result_sorter.h"
 #include "core/code_table_lookup.h"
 #include "identification/conclusion.h"
+#include "identification/patient_typing.h"
 #include "platform/text/xml_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -37,8 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     StringGrid temp(kTempGridColumns, 2);
     if (ParseResultSample(sorted, CodeTableLookup(code_table), values, temp).ok()) {
       (void)CheckSampleId(values.OID);
+      (void)report::ReadPatientTyping(values.RH, values.KELL, values.PHENO);
     }
   }
+  // Any text as a phenotype: a value that calls nothing says so.
+  const std::string pheno(bytes.substr(0, 64));
+  const report::PatientTyping typing = report::ReadPatientTyping("", "", pheno);
+  const bool blank = pheno.find_first_not_of(' ') == std::string::npos;
+  if (!blank && !typing.Any() && typing.notes.empty()) std::abort();
 
   StringGrid table(17, 30);
   StringGrid comments = MakeCommentGrid();

@@ -76,6 +76,23 @@ case $name in
   googletest)
     cmake_build -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
     ;;
+  sqlite3)
+    # The source tree makes its one-file form (sqlite3.c, sqlite3.h) with
+    # tools it builds and runs here (and tclsh); that file is then compiled
+    # for Windows into the library alone.
+    mkdir -p "$work/native"
+    (cd "$work/native" && "$source/configure" --disable-tcl >/dev/null &&
+      make -j"$jobs" sqlite3.c sqlite3.h >/dev/null)
+    phase "amalgamated"
+    x86_64-w64-mingw32-gcc-posix -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION \
+      -c "$work/native/sqlite3.c" -o "$work/sqlite3.o"
+    x86_64-w64-mingw32-ar rcs "$work/libsqlite3.a" "$work/sqlite3.o"
+    phase "built"
+    mkdir -p "$prefix/lib" "$prefix/include"
+    cp "$work/libsqlite3.a" "$prefix/lib/"
+    cp "$work/native/sqlite3.h" "$source/src/sqlite3ext.h" "$prefix/include/" 2>/dev/null ||
+      cp "$work/native/sqlite3.h" "$prefix/include/"
+    ;;
   *)
     echo "no recipe for $name" >&2
     exit 2

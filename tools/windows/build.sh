@@ -7,9 +7,10 @@
 #    tools (without recommended packages).
 # 2. Builds the libraries the program links, static, from Debian's source
 #    packages: libjpeg-turbo (with its SIMD code), FreeType, SDL2 (window,
-#    events and software rendering only), pugixml and GoogleTest. Each is built once
-#    per Debian source version into build/windows/deps/NAME-VERSION; a later
-#    run finds it there and builds nothing of it.
+#    events and software rendering only), pugixml, SQLite and GoogleTest.
+#    Each is built once per Debian source version into
+#    build/windows/deps/NAME-VERSION; a later run finds it there and builds
+#    nothing of it.
 # 3. Creates the Wine prefix build/windows/wine once.
 # 4. Configures and builds the program, its tools and its test programs into
 #    build/windows/dorvesta; `ctest --test-dir build/windows/dorvesta` runs
@@ -43,8 +44,9 @@ now() { date +%s; }
 # dpkg-dev unpacks the source packages and applies their patches.
 # zip and fonts-wine (the faces that ship with the program) make the package,
 # wixl the installer; unzip serves the installer's test.
+# tcl runs the scripts with which SQLite's source tree makes its one-file form.
 tools=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 nasm cmake ninja-build dpkg-dev
-  zip fonts-wine wixl unzip)
+  zip fonts-wine tcl wixl unzip)
 
 apt_get() {
   DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
@@ -174,7 +176,7 @@ install_tools
 sources_known || add_source_entries
 
 # SDL2 first: its configure step is the longest.
-deps=(libsdl2 libjpeg-turbo freetype pugixml googletest)
+deps=(libsdl2 libjpeg-turbo freetype pugixml googletest sqlite3)
 declare -A versions
 resolve_versions() {  # sets versions and prefixes; fails when a build is missing
   local name complete=0

@@ -10,7 +10,7 @@
 #              Debian's fonts-wine in fonts\ (the pictures are then those of
 #              the Linux build, pixel for pixel), and in licences\ the licence
 #              of everything inside: the programs link libjpeg-turbo,
-#              FreeType, SDL2 and pugixml, and the compiler's runtime
+#              FreeType, SDL2, pugixml, SQLite and the compiler's runtime
 #              (libstdc++, libgcc, winpthreads) statically;
 #   data\     the laboratory's: config.ini of a new installation (it watches
 #              nothing until edited), the reference files, the empty output
@@ -54,6 +54,7 @@ licence libjpeg62-turbo libjpeg-turbo.txt
 licence libfreetype6 freetype.txt
 licence libpugixml1v5 pugixml.txt
 licence libsdl2-2.0-0 sdl2.txt
+licence libsqlite3-0 sqlite.txt
 licence mingw-w64-x86-64-dev mingw-w64-runtime-and-winpthreads.txt
 licence gcc-mingw-w64-x86-64-posix-runtime gcc-runtime.txt
 crlf /usr/share/common-licenses/LGPL-2.1 "$stage/program/licences/LGPL-2.1.txt"
