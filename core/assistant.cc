@@ -65,6 +65,15 @@ void Assistant::ReportOnce(const std::string& text) {
   if (ledger_.FirstTime(text)) Report(text);
 }
 
+void Assistant::Warn(const std::string& text) {
+  ui_.ShowWarning(text);
+  Note("warning: " + text);
+}
+
+void Assistant::WarnOnce(const std::string& text) {
+  if (ledger_.FirstTime(text)) Warn(text);
+}
+
 void Assistant::NoteWaiting(const std::string& path, const std::string& reason) {
   if (ledger_.FirstWaitFor(path, reason)) Note("waiting: " + path + ": " + reason);
 }
@@ -149,8 +158,7 @@ bool Assistant::AlreadyAnalysed() {
   if (!analysed) return false;
   const std::string text =
       in_hand_.path + ": the same result file was analysed before: nothing " + "new is written";
-  ui_.ShowInfo(text);
-  Note(text);
+  Warn(text);
   pipeline_.Submit({.prepare = nullptr,
                     .commit =
                         [this, path = in_hand_.path, read_as = in_hand_.read_as] {
@@ -530,8 +538,8 @@ Assistant::Verdict Assistant::IgnoreResultFile(const std::string& path, const Di
   const std::string why = "its name does not begin with the prefix " + Quoted(state_.Prefix);
   const std::string kept = Require(MoveInput(path, entry.info(), kIgnoredFolder, why));
   if (ledger_.FirstOfCheck("ignored")) {
-    ui_.ShowInfo(path + ": " + why + ": it is not analysed, and is kept as " + kept +
-                 " for 7 days");
+    ui_.ShowWarning(path + ": " + why + ": it is not analysed, and is kept as " + kept +
+                    " for 7 days");
   }
   return Verdict::Done();
 }
@@ -565,8 +573,8 @@ void Assistant::TakeResultFile(const std::string& path, const DirEntry& entry, b
     }
     RemoveAnalysedFile();
     if (!in_hand_.lots_without_document.empty() && ledger_.FirstTime(path + AwaitedLots())) {
-      ui_.ShowInfo(path + ": " + AwaitedLots() + ": the file is kept in " +
-                   std::string(kAwaitingPanelFolder) + " and analysed again when it arrives");
+      ui_.ShowWarning(path + ": " + AwaitedLots() + ": the file is kept in " +
+                      std::string(kAwaitingPanelFolder) + " and analysed again when it arrives");
     }
     return Verdict::Done();
   });

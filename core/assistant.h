@@ -185,10 +185,13 @@ class Assistant {
   void FinishOutputs();
 
   // What the person in charge and the operations log learn. Report() shows
-  // an error and logs it; ReportOnce() does so once per text; Note() only
+  // an error and logs it; ReportOnce() does so once per text; Warn() and
+  // WarnOnce() do the same with a warning, which is not an error; Note() only
   // logs an event.
   void Report(const std::string& text);
   void ReportOnce(const std::string& text);
+  void Warn(const std::string& text);
+  void WarnOnce(const std::string& text);
   void Note(const std::string& event);
   // Logs that `path` waits for `reason`, once per reason.
   void NoteWaiting(const std::string& path, const std::string& reason);

@@ -46,13 +46,12 @@ void Assistant::TellPanelReplacement(const std::string& lot, const PanelReplacem
     shown += (i == 0 ? "" : "; ") + replacement.changes[i];
   }
   if (count > kChangesShown) shown += "; and " + std::to_string(count - kChangesShown) + " more";
-  const std::string warning = "warning: lot " + lot +
+  const std::string warning = "lot " + lot +
                               " was re-issued with other antigram data: " + std::to_string(count) +
                               (count == 1 ? " change (" : " changes (") + shown +
                               "); its panel document " + replacement.document_path +
                               " is replaced, the previous one is kept as " + replacement.kept_path;
-  ui_.ShowInfo(warning);
-  Note(warning);
+  Warn(warning);
   for (const std::string& change : replacement.changes) Note("lot " + lot + ": " + change);
 }
 

@@ -230,12 +230,12 @@ const report::PatientContext& Assistant::GatherPatient() {
 
 void Assistant::WarnAboutPatient(const report::PatientContext& patient) {
   if (patient.autocontrol == report::AutoControl::kPositive) {
-    ReportOnce("sample " + state_.OID + ": " + std::string(report::kAutoControlWarning));
+    WarnOnce("sample " + state_.OID + ": " + std::string(report::kAutoControlWarning));
   }
   if (patient.no_patient_id) {
-    ReportOnce("sample " + state_.OID +
-               ": the result file gives no patient identifier: no history of earlier samples is "
-               "used and nothing is recorded in the antibody register");
+    WarnOnce("sample " + state_.OID +
+             ": the result file gives no patient identifier: no history of earlier samples is "
+             "used and nothing is recorded in the antibody register");
   }
 }
 

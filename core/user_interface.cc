@@ -24,6 +24,11 @@ void HeadlessUserInterface::ShowInfo(const std::string& text) {
   std::fflush(stdout);
 }
 
+void HeadlessUserInterface::ShowWarning(const std::string& text) {
+  std::fprintf(stderr, "dorvesta: warning: %s\n", text.c_str());
+  std::fflush(stderr);
+}
+
 bool HeadlessUserInterface::StopRequested() const { return StopWasRequested(); }
 
 }  // namespace dorvesta

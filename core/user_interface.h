@@ -15,9 +15,14 @@ class UserInterface {
 
   // An error: a message box in window mode, standard error headless.
   virtual void ShowError(const std::string& text) = 0;
-  // A message that needs no answer: the headless form of the import notice,
-  // and warnings such as a result file left unsorted.
+  // A message that needs no answer: the headless form of the import notice
+  // and the start-up line.
   virtual void ShowInfo(const std::string& text) = 0;
+  // Something the person in charge must see although nothing failed (a
+  // re-issued lot, a file set aside, a sample whose exclusions need review):
+  // a box in window mode, standard error headless. It is not an error: a
+  // single run that meets only warnings still ends with status 0.
+  virtual void ShowWarning(const std::string& text) { ShowInfo("warning: " + text); }
   // Redraws the window now (the analysis does so before each picture step).
   virtual void Repaint() = 0;
   // Waits that only let a screen catch up (the import notice's 2500 ms, the
@@ -34,6 +39,7 @@ class HeadlessUserInterface : public UserInterface {
  public:
   void ShowError(const std::string& text) override;
   void ShowInfo(const std::string& text) override;
+  void ShowWarning(const std::string& text) override;
   void Repaint() override {}
   void Pause(int) override {}
   bool StopRequested() const override;

@@ -58,7 +58,9 @@ DialogLayout LayOutDialog(const DialogBox& box, int client_width, int client_hei
 
   Label title;
   title.left = left + 12, title.top = top + 8;
-  title.text = box.kind == DialogBox::Kind::kError ? "Error" : "Confirm";
+  title.text = box.kind == DialogBox::Kind::kError     ? "Error"
+               : box.kind == DialogBox::Kind::kWarning ? "Warning"
+                                                       : "Confirm";
   title.font.height = 13, title.font.bold = true;
   layout.labels.push_back(title);
   int y = top + 36;
@@ -70,9 +72,9 @@ DialogLayout LayOutDialog(const DialogBox& box, int client_width, int client_hei
     layout.labels.push_back(label);
     y += kLineHeight;
   }
-  std::vector<std::string> captions = box.kind == DialogBox::Kind::kError
-                                          ? std::vector<std::string>{"OK"}
-                                          : std::vector<std::string>{"Yes", "No"};
+  std::vector<std::string> captions = box.kind == DialogBox::Kind::kCloseQuestion
+                                          ? std::vector<std::string>{"Yes", "No"}
+                                          : std::vector<std::string>{"OK"};
   const int buttons_width = static_cast<int>(captions.size()) * (kButtonWidth + 10) - 10;
   int x = left + (kBoxWidth - buttons_width) / 2;
   const int button_top = top + height - kButtonHeight - 14;
@@ -95,6 +97,13 @@ void WindowUserInterface::ShowError(const std::string& text) {
   std::fprintf(stderr, "dorvesta: error: %s\n", text.c_str());
   ++errors_shown_;
   boxes_.push_back({DialogBox::Kind::kError, text});
+  Repaint();
+}
+
+void WindowUserInterface::ShowWarning(const std::string& text) {
+  std::fprintf(stderr, "dorvesta: warning: %s\n", text.c_str());
+  std::fflush(stderr);
+  boxes_.push_back({DialogBox::Kind::kWarning, text});
   Repaint();
 }
 
@@ -185,7 +194,7 @@ void WindowUserInterface::Handle(const WindowEvent& event) {
     }
     case WindowEvent::Kind::kKey:
       if (boxes_.empty()) return;
-      if (boxes_.front().kind == DialogBox::Kind::kError) {
+      if (boxes_.front().kind != DialogBox::Kind::kCloseQuestion) {
         if (event.key == WindowEvent::kEnter || event.key == WindowEvent::kEscape) Answer("OK");
       } else if (event.key == 'y' || event.key == WindowEvent::kEnter) {
         Answer("Yes");

@@ -23,7 +23,7 @@ inline constexpr const char kCloseQuestion[] = "Voulez-vous quitter l'applicatio
 
 // A box over the view: an error to acknowledge, or the close question.
 struct DialogBox {
-  enum class Kind { kError, kCloseQuestion };
+  enum class Kind { kError, kWarning, kCloseQuestion };
   Kind kind = Kind::kError;
   std::string text;
 };
@@ -58,6 +58,7 @@ class WindowUserInterface final : public UserInterface {
 
   void ShowError(const std::string& text) override;
   void ShowInfo(const std::string& text) override;
+  void ShowWarning(const std::string& text) override;
   void Repaint() override;
   // Pauses while the window keeps answering: it repaints and the boxes take
   // their answers, but no tick runs.

@@ -19,7 +19,8 @@ run() {  # run FOLDER: the program once in a copy of the workspace
   (cd "$1" && "$dorvesta" --config config.ini --headless --once >"$work/out.txt" 2>"$work/err.txt") ||
     status=$?
   check "the program failed in $1 (status $status)" test "$status" -eq 0
-  check "errors reported" test ! -s "$work/err.txt"
+  # Warnings (a file waiting for its lot's antigram) are not errors.
+  check "errors reported" not grep -v '^dorvesta: warning: ' "$work/err.txt"
 }
 examples() {  # examples STAGE FOLDER: the worked examples of that stage
   check "stage $1" python3 "$source_dir/tests/app/report_examples.py" "$1" "$2/Reports"

@@ -61,14 +61,15 @@ TEST_F(CycleTest, SingleModeSetsNamesWithoutThePrefixAsideAndLeavesOtherExtensio
             std::string::npos)
       << log;
   EXPECT_NE(log.find("moved in/re1.tra to Ignored/re1.tra"), std::string::npos) << log;
-  ASSERT_EQ(ui_.infos.size(), 1u);
-  EXPECT_NE(ui_.infos[0].find("in/re1.tra"), std::string::npos) << ui_.infos[0];  // name order
+  ASSERT_EQ(ui_.warnings.size(), 1u);
+  EXPECT_NE(ui_.warnings[0].find("in/re1.tra"), std::string::npos)
+      << ui_.warnings[0];  // name order
   EXPECT_TRUE(ui_.errors.empty());
 
   // The next check shows its first one again; a week later they are purged.
   Put("in/XYc.tra");
   assistant_->Timer1Timer();
-  EXPECT_EQ(ui_.infos.size(), 2u);
+  EXPECT_EQ(ui_.warnings.size(), 2u);
   clock_.Set({Noon().seconds + 7 * 24 * 3600 + 60});
   assistant_->Timer1Timer();
   EXPECT_TRUE(memory_.List("Ignored", "*")->empty());

@@ -243,8 +243,8 @@ TEST_F(ExactlyOnce, AFileDeliveredAgainWritesNothingNewEvenAfterARestart) {
     EXPECT_TRUE(ui_.errors.empty()) << ui_.errors[0];
     EXPECT_FALSE(w_.Has(std::string("Results/") + name));
     EXPECT_THAT(Differences(w_.Outputs(), after_first), ::testing::IsEmpty());
-    ASSERT_EQ(ui_.infos.size(), 1u);
-    EXPECT_THAT(ui_.infos[0], HasSubstr("was analysed before: nothing new is written"));
+    ASSERT_EQ(ui_.warnings.size(), 1u);
+    EXPECT_THAT(ui_.warnings[0], HasSubstr("was analysed before: nothing new is written"));
     EXPECT_THAT(w_.Log(), HasSubstr(std::string("deleted Results/") + name +
                                     ": the same content was analysed before"));
   }
@@ -291,8 +291,8 @@ TEST_F(ExactlyOnce, APanelWithoutItsAntigramWaitsForItAndIsIdentifiedWhenItArriv
     EXPECT_TRUE(w.Has("AwaitingPanel/RE1.tra"));
     const std::size_t no_xml_uploads = w.Uploads().size();
     EXPECT_GT(no_xml_uploads, 0u);
-    ASSERT_EQ(w.ui.infos.size(), 1u);
-    EXPECT_THAT(w.ui.infos[0], HasSubstr("waiting for the antigram of lot RC7999"));
+    ASSERT_EQ(w.ui.warnings.size(), 1u);
+    EXPECT_THAT(w.ui.warnings[0], HasSubstr("waiting for the antigram of lot RC7999"));
     EXPECT_THAT(w.Log(), HasSubstr("moved Results/RE1.tra to AwaitingPanel/RE1.tra: waiting for "
                                    "the antigram of lot RC7999"));
 
@@ -301,7 +301,7 @@ TEST_F(ExactlyOnce, APanelWithoutItsAntigramWaitsForItAndIsIdentifiedWhenItArriv
     w.Tick();
     w.Tick();
     EXPECT_THAT(Differences(w.Outputs(), waiting), ::testing::IsEmpty());
-    EXPECT_EQ(w.ui.infos.size(), 1u);
+    EXPECT_EQ(w.ui.warnings.size(), 1u);
     EXPECT_TRUE(w.ui.errors.empty());
 
     if (arrives) {

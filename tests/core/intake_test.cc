@@ -380,13 +380,7 @@ TEST_F(IntakeTest, AReissuedLotIsKeptAndToldAndTheSameDataChangesNothing) {
     Tick();
     EXPECT_FALSE(Has("Data/RC7310.dat"));
   };
-  const auto warnings = [&] {
-    std::vector<std::string> found;
-    for (const std::string& info : ui_.infos) {
-      if (info.starts_with("warning: ")) found.push_back(info);
-    }
-    return found;
-  };
+  const auto warnings = [&] { return ui_.warnings; };
 
   deliver();
   EXPECT_THAT(Log(), HasSubstr("lot RC7310: the antigram data says what its panel document "
@@ -404,7 +398,7 @@ TEST_F(IntakeTest, AReissuedLotIsKeptAndToldAndTheSameDataChangesNothing) {
       "cell 4 (donor " + lot->cells[3].donor + "): K " + before + " became " + K;
   EXPECT_EQ(warnings(),
             std::vector<std::string>{
-                "warning: lot RC7310 was re-issued with other antigram data: 1 change (" + change +
+                "lot RC7310 was re-issued with other antigram data: 1 change (" + change +
                 "); its panel document GridSource/RC7310.xml is replaced, the previous "
                 "one is kept as GridSource/History/RC7310_20260314120030.xml"});
   EXPECT_EQ(*memory_.ReadFile("GridSource/History/RC7310_20260314120030.xml"), document);

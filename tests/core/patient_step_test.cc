@@ -3,6 +3,7 @@
 // and a register that cannot be used, which never changes another output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -128,16 +129,19 @@ TEST_F(PatientStep, APositiveAutocontrolIsSaidOnceAtTheTopOfTheReportAndInTheLog
       Patient("P1", "S1", "rh: POS\nauto: POS\n") + Screen("K", "20250318101000");
   Analyse("RE1.tra", file);
   Analyse("RE2.tra", file);
-  ASSERT_EQ(ui_.errors.size(), 1u);
-  EXPECT_EQ(ui_.errors[0],
-            "sample S1: the patient's own cells reacted: possible autoantibody or recent "
-            "transfusion; the exclusions of this sample need review");
-  EXPECT_TRUE(Has(*memory_->ReadFile("log/log.txt"), ui_.errors[0]));
+  // The second delivery is also told as one already analysed.
+  EXPECT_TRUE(ui_.errors.empty());
+  const std::string warning =
+      "sample S1: the patient's own cells reacted: possible autoantibody or recent "
+      "transfusion; the exclusions of this sample need review";
+  EXPECT_EQ(std::count(ui_.warnings.begin(), ui_.warnings.end(), warning), 1);
+  EXPECT_TRUE(Has(*memory_->ReadFile("log/log.txt"), "warning: " + warning));
   const std::string page = Report("S1", ".html");
   EXPECT_LT(page.find("own cells reacted"), page.find("<h2>Summary</h2>"));
   // A later file of another patient without the control line warns of nothing.
   Analyse("RE3.tra", Patient("P2", "S2", "rh: POS\n") + Screen("K", "20250318101000"));
-  EXPECT_EQ(ui_.errors.size(), 1u);
+  EXPECT_TRUE(ui_.errors.empty());
+  EXPECT_EQ(std::count(ui_.warnings.begin(), ui_.warnings.end(), warning), 1);
   EXPECT_FALSE(Has(Report("S2", ".html"), "own cells reacted"));
 }
 
@@ -222,9 +226,13 @@ TEST_F(PatientStep, AnEmptyPatientIdentifierGivesNoHistoryAndAWarning) {
   Analyse("RE1.tra", Patient("P1", "S1", "") + Screen("Jka", "20250318090000"));
   Analyse("RE2.tra", Patient("", "S2", "") + Screen("", "20250318110000"));
   Analyse("RE3.tra", Patient("", "S2", "") + Screen("", "20250318110000"));
-  ASSERT_EQ(ui_.errors.size(), 1u);
-  EXPECT_TRUE(Has(ui_.errors[0], "sample S2: the result file gives no patient identifier"))
-      << ui_.errors[0];
+  EXPECT_TRUE(ui_.errors.empty());
+  EXPECT_EQ(std::count_if(ui_.warnings.begin(), ui_.warnings.end(),
+                          [](const std::string& warning) {
+                            return Has(warning,
+                                       "sample S2: the result file gives no patient identifier");
+                          }),
+            1);
   const std::string page = Report("S2", ".html");
   EXPECT_TRUE(Has(page, "not looked up: the result file gives no patient identifier"));
   EXPECT_FALSE(Has(page, "anti-Jka: sample S1"));

@@ -13,12 +13,14 @@ class RecordingUserInterface : public UserInterface {
  public:
   void ShowError(const std::string& text) override { errors.push_back(text); }
   void ShowInfo(const std::string& text) override { infos.push_back(text); }
+  void ShowWarning(const std::string& text) override { warnings.push_back(text); }
   void Repaint() override { ++repaints; }
   void Pause(int milliseconds) override { paused_ms += milliseconds; }
   bool StopRequested() const override { return stop; }
 
   std::vector<std::string> errors;
   std::vector<std::string> infos;
+  std::vector<std::string> warnings;
   int repaints = 0;
   int paused_ms = 0;
   bool stop = false;

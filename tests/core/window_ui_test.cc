@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <thread>
@@ -89,6 +90,23 @@ TEST_F(WindowUiTest, HiddenViewShowsOnlyWhileABoxWaits) {
   EXPECT_TRUE(window_.shown);
   EXPECT_EQ(window_.presents, 1);
   ui_.Handle(Key(WindowEvent::kEnter));
+  EXPECT_FALSE(window_.shown);
+}
+
+TEST_F(WindowUiTest, AWarningIsABoxWithOnlyOkAndNoError) {
+  visible_ = false;
+  ui_.ShowWarning("lot RC7310 was re-issued");
+  EXPECT_TRUE(window_.shown);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  const DialogLayout layout =
+      LayOutDialog(ui_.boxes().front(), view_.ClientWidth(), view_.ClientHeight());
+  ASSERT_EQ(layout.buttons.size(), 1u);
+  EXPECT_EQ(layout.buttons[0].caption, "OK");
+  EXPECT_TRUE(std::any_of(layout.labels.begin(), layout.labels.end(),
+                          [](const auto& label) { return label.text == "Warning"; }));
+  EXPECT_EQ(ui_.errors_shown(), 0);
+  ui_.Handle(Key(WindowEvent::kEscape));
+  EXPECT_TRUE(ui_.boxes().empty());
   EXPECT_FALSE(window_.shown);
 }
 
