@@ -205,6 +205,7 @@ void Assistant::FormCreate() {
       [&] { state_.ColorPlus.fill(""); },
       [&] { placement = PlaceWindow(env_.executable_path, env_.work_area); },
       [&] { LoadCodeTable(); },
+      [&] { LoadRuleOutPolicy(); },
       [&] { LoadAntigenTable(); },
       [&] { OpenRegister(); },
       [&] {

@@ -36,6 +36,7 @@
 #include "identification/report_evidence.h"
 #include "identification/report_json.h"
 #include "identification/report_suggestions.h"
+#include "identification/rule_out_policy.h"
 #include "panel/antigram_converter.h"
 #include "platform/base/calendar.h"
 #include "platform/files/file_system.h"
@@ -266,6 +267,7 @@ class Assistant {
   void StartLog();
   void ReadSettings();
   void LoadCodeTable();
+  void LoadRuleOutPolicy();
   void LoadAntigenTable();
   void PrepareViewAfterStartup();
   void ShowImportNotice(const std::string& file_name);
@@ -393,6 +395,8 @@ class Assistant {
   // Whether the exclusion ran for the sample in hand during this analysis:
   // only then does the conclusion list candidates.
   bool exclusion_ran_ = false;
+  // The laboratory's rule-out policy with its programs' kinds, set at start-up.
+  report::RuleOutPolicy rule_out_policy_;
   // The candidate list this analysis last saved, by path: saving it again
   // unchanged would only replace the file with its own bytes.
   std::optional<std::pair<std::string, std::string>> list_saved_;
@@ -400,6 +404,9 @@ class Assistant {
   // exclusion started from a kept candidate list (then the report carries the
   // sample's earlier panels too).
   std::vector<report::EvidencePanel> report_panels_;
+  // The expired lots (lot, expiry) the analysis used: told once, and named
+  // in its report.
+  std::set<std::pair<std::string, std::string>> expired_lots_;
   std::optional<bool> report_carry_;
   PanelLibraryCache panel_library_;
   std::shared_ptr<const report::Library> report_library_;  // of this scan

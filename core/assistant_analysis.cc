@@ -494,7 +494,7 @@ bool Assistant::RunExclusion() {
     if (start.create_file && keep_lists) SaveCandidateList(path, std::string(kFullAntigenList));
     return false;
   }
-  ExcludeAntibodies(view_.AdvStringGrid1.grid, state_.conso_chain);
+  ExcludeAntibodies(view_.AdvStringGrid1.grid, state_.conso_chain, rule_out_policy_);
   ui_.Repaint();
   if (keep_lists) SaveCandidateList(path, state_.conso_chain);
   exclusion_ran_ = true;

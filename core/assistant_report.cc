@@ -18,6 +18,7 @@ namespace dorvesta {
 
 void Assistant::StartReport() {
   report_panels_.clear();
+  expired_lots_.clear();
   report_carry_.reset();
   patient_context_.reset();
 }
@@ -69,6 +70,8 @@ Result<report::Report> Assistant::BuildSampleReport(bool for_page,
   input.conso_chain = state_.conso_chain;
   input.reference = report::ReadReference(state_.table_antigènes);
   input.analysis_date = state_.RDT;
+  input.policy = rule_out_policy_;
+  input.expired_lots.assign(expired_lots_.begin(), expired_lots_.end());
   input.patient = GatherPatient();
   return report::BuildReport(std::move(input));
 }

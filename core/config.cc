@@ -67,6 +67,10 @@ std::vector<KnownSetting> MakeKnownSettings() {
   text("Main", "MinFileAge", &Config::MinFileAge, WholeNumber(0, kAnyInt));
   text("Main", "ReportDest", &Config::ReportDest);
   text("Main", "ReportCells", &Config::ReportCells, WholeNumber(0, report::kMaxCellsPerCandidate));
+  text("Main", "RuleOutPolicy", &Config::RuleOutPolicy);
+  text("Main", "EnzymePrograms", &Config::EnzymePrograms);
+  text("Main", "DttPrograms", &Config::DttPrograms);
+  text("Main", "RoomTemperaturePrograms", &Config::RoomTemperaturePrograms);
   text("Main", "Register", &Config::Register);
   text("Main", "RegisterServer", &Config::RegisterServer);
   text("Main", "RegisterRetention", &Config::RegisterRetention, WholeNumber(1, kAnyInt, true));

@@ -53,6 +53,15 @@ struct Config {
   // of cells suggested per candidate, read as text and checked when used.
   std::string ReportDest;
   std::string ReportCells = "3";
+  // The rule-out policy: a profile ("system", "aabb", "two-cells") or the
+  // path of a laboratory's table (doc/rule-out-policies.md).
+  std::string RuleOutPolicy = "system";
+  // The test programs (names of the code table's column 0, separated by ",")
+  // whose cells are enzyme-treated, DTT-treated, or tested at room
+  // temperature; every other program is antiglobulin.
+  std::string EnzymePrograms;
+  std::string DttPrograms;
+  std::string RoomTemperaturePrograms;
   // The antibody register: the SQLite file it is kept in (empty: none), or
   // the PostgreSQL server shared by several workstations (a libpq connection
   // string; the file then keeps what the server could not take yet), and how

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "identification/rule_out.h"
 #include "panel/panel_layout.h"
 #include "platform/base/color.h"
 
@@ -13,37 +14,15 @@ constexpr int kHeaderRow = panel::kColumnHeadingRow;
 constexpr int kFirstCellRow = panel::kFirstDonorRow;
 constexpr int kCellNumberColumn = panel::kCellNumberColumn;
 constexpr int kFirstShadedColumn = panel::kRhColumn;
-constexpr int kFirstAntigenColumn = panel::kFirstAntigenColumn;
-constexpr int kLastAntigenColumn = panel::kLastAntigenColumn;
 constexpr int kReactiveMarkColumn = panel::kMarkColumn;
 constexpr int kFirstResultColumn = panel::kFirstResultColumn;
 constexpr int kLastResultColumn = panel::kLastResultColumn;
-constexpr int kColumnFlags = 31;  // one exclusion flag per column 0 to 30
-
-struct Antigen {
-  std::string_view name;
-  int partner;  // column of the antithetical antigen, 0 when it has none
-};
-
-// Columns 3 to 30, in the order of kFullAntigenList.
-constexpr std::array<Antigen, 28> kAntigens = {{
-    {"D", 0},    {"C", 6},    {"E", 7},    {"c", 4},    {"e", 5},    {"f", 0},    {"Cw", 0},
-    {"V", 0},    {"K", 12},   {"k", 11},   {"Kpa", 14}, {"Kpb", 13}, {"Jsa", 16}, {"Jsb", 15},
-    {"Fya", 18}, {"Fyb", 17}, {"Jka", 20}, {"Jkb", 19}, {"Yga", 0},  {"Lea", 23}, {"Leb", 22},
-    {"S", 25},   {"s", 24},   {"M", 27},   {"N", 26},   {"P1", 0},   {"Lua", 30}, {"Lub", 29},
-}};
-constexpr int kDColumn = 3;
-
-const Antigen& AntigenAt(int column) { return kAntigens[column - kFirstAntigenColumn]; }
+constexpr int kD = 0;  // D's index in the catalogue
 
 // Colours a cell when the grid has it; a grid read back from a workbook may
 // be narrower than the loader lays it out.
 void Paint(StringGrid& grid, int col, int row, Rgb color) {
   if (grid.Contains(col, row)) grid.SetBackground(col, row, color);
-}
-
-bool IsReactiveRow(const StringGrid& grid, int row) {
-  return grid.Text(kReactiveMarkColumn, row).find('+') != std::string::npos;
 }
 
 void MarkReactiveRows(StringGrid& grid, int last_row) {
@@ -63,42 +42,19 @@ void MarkReactiveRows(StringGrid& grid, int last_row) {
   }
 }
 
-void MarkHeterozygousPairs(StringGrid& grid, int last_row) {
-  for (int row = kFirstCellRow; row <= last_row; ++row) {
-    if (IsReactiveRow(grid, row)) continue;
-    for (int col = kFirstAntigenColumn; col <= kLastAntigenColumn; ++col) {
-      const int partner = AntigenAt(col).partner;
-      if (partner == 0 || partner < col) continue;  // each pair once
-      if (grid.Text(col, row) == "+" && grid.Text(partner, row) == "+") {
-        Paint(grid, col, kHeaderRow, kWebDarkOrange);
-        Paint(grid, partner, kHeaderRow, kWebDarkOrange);
-      }
-    }
-  }
-}
-
-bool Excludes(const StringGrid& grid, int col, int row) {
-  if (grid.Text(col, row) != "+") return false;
-  const int partner = AntigenAt(col).partner;
-  return partner == 0 || grid.Text(partner, row) == "0";
-}
-
-void ExcludeOnNonReactiveRows(StringGrid& grid, int last_row, std::string& conso_chain) {
-  std::array<std::string, kColumnFlags> ColorPlus;  // "1": a cell of the column is marked
-  for (int row = kFirstCellRow; row <= last_row; ++row) {
-    if (IsReactiveRow(grid, row)) continue;
-    for (int col = kFirstAntigenColumn; col <= kLastAntigenColumn; ++col) {
-      if (!Excludes(grid, col, row)) continue;
-      Paint(grid, col, kHeaderRow, kRed);
-      // Only the first row that excludes an antigen gets the red cell; D is
-      // shown in the header only.
-      if (col != kDColumn && ColorPlus[col] != "1") {
-        Paint(grid, col, row, kRed);
-        ColorPlus[col] = "1";
-      }
-      RemoveCandidate(conso_chain, AntigenAt(col).name);
-      if (grid.Contains(col, kHeaderRow)) grid.SetFontColor(col, kHeaderRow, kWhite);
-    }
+// The marks of one antigen's decision: an excluded antigen's heading turns
+// red with white text and so does the typing of the first cell that excluded
+// it (D is shown in the heading only); an antigen met only on non-reactive
+// cells that do not exclude it turns dark orange.
+void MarkDecision(const report::RuleOutDecision& decision, const report::EvidencePanel& panel,
+                  int col, StringGrid& grid) {
+  if (decision.excluded) {
+    Paint(grid, col, kHeaderRow, kRed);
+    if (decision.antigen != kD)
+      Paint(grid, col, panel::DonorRow(panel.cells[decision.by.front()].cell), kRed);
+    if (grid.Contains(col, kHeaderRow)) grid.SetFontColor(col, kHeaderRow, kWhite);
+  } else if (decision.unaccepted) {
+    Paint(grid, col, kHeaderRow, kWebDarkOrange);
   }
 }
 
@@ -118,11 +74,19 @@ void RemoveCandidate(std::string& conso_chain, std::string_view antigen) {
   conso_chain = std::move(result);
 }
 
-void ExcludeAntibodies(StringGrid& AdvStringGrid1, std::string& conso_chain) {
+void ExcludeAntibodies(StringGrid& AdvStringGrid1, std::string& conso_chain,
+                       const report::RuleOutPolicy& policy) {
   const int last_row = AdvStringGrid1.RowCount() - 2;  // the last row is the legend
   MarkReactiveRows(AdvStringGrid1, last_row);
-  MarkHeterozygousPairs(AdvStringGrid1, last_row);
-  ExcludeOnNonReactiveRows(AdvStringGrid1, last_row, conso_chain);
+  const report::EvidencePanel panel = report::SnapshotPanel(AdvStringGrid1, "", "", "");
+  const std::array<int, panel::kAntigenCount> columns = report::AntigenColumns(AdvStringGrid1);
+  for (int antigen = 0; antigen < panel::kAntigenCount; ++antigen) {
+    // An antigen no column names is typed on no cell: nothing excludes it.
+    if (columns[antigen] < 0) continue;
+    const report::RuleOutDecision decision = report::DecideRuleOut(antigen, panel.cells, policy);
+    MarkDecision(decision, panel, columns[antigen], AdvStringGrid1);
+    if (decision.excluded) RemoveCandidate(conso_chain, panel::kAntigenNames[antigen]);
+  }
 }
 
 bool ExclusionApplies(std::string_view Autores, bool no_document) {

@@ -1,7 +1,8 @@
-// Exclusion of antibodies on the panel grid: a panel cell that did not react
-// with the sample excludes the antibodies against the antigens it carries
-// (homozygously, for antigens with an antithetical partner). What remains is
-// the candidate list `conso_chain`, written like kFullAntigenList.
+// Exclusion of antibodies on the panel grid: the panel cells that did not
+// react with the sample exclude the antibodies against the antigens they
+// carry, as the laboratory's rule-out policy decides
+// (identification/rule_out.h). What remains is the candidate list
+// `conso_chain`, written like kFullAntigenList.
 //
 // Also the choice of the starting list (full list, or the list a previous
 // result file of the same sample left in its consolidation file).
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "identification/rule_out_policy.h"
 #include "platform/base/status.h"
 #include "platform/files/file_system.h"
 #include "platform/text/string_grid.h"
@@ -31,14 +33,16 @@ void RemoveCandidate(std::string& conso_chain, std::string_view antigen);
 //  1. A row with a result (columns 33 to 39) that is not empty and not "0"
 //     is reactive: columns 1 to 39 turn light grey and column 32 shows the
 //     cell number of column 0 followed by "+".
-//  2. On a non-reactive row (no "+" in column 32), an antithetical pair
-//     typed "+" and "+" turns both antigen headers (row 1) dark orange.
-//  3. On a non-reactive row, a single antigen typed "+", or a paired antigen
-//     typed "+" with its partner "0", is excluded: its header turns red with
-//     white text, the cell of the first row that excludes it turns red (not
-//     for D), and it leaves `conso_chain`.
+//  2. For each antigen that a heading of row 1 names, the cells of the grid
+//     (typings by those headings) are decided under `policy`
+//     (DecideRuleOut). An excluded antigen's header turns red with white
+//     text, the typing of the first cell that excluded it turns red (not for
+//     D), and it leaves `conso_chain`. An antigen met only on non-reactive
+//     cells that do not exclude it (heterozygous, set aside by their test's
+//     treatment, or fewer than the policy needs) turns dark orange.
 // Running it twice on an unchanged grid gives the same grid and list.
-void ExcludeAntibodies(StringGrid& AdvStringGrid1, std::string& conso_chain);
+void ExcludeAntibodies(StringGrid& AdvStringGrid1, std::string& conso_chain,
+                       const report::RuleOutPolicy& policy = {});
 
 // What the consolidation marker Conso_lb does.
 enum class ConsoLabel { kUnchanged, kShow, kHide };

@@ -5,11 +5,9 @@
 namespace dorvesta::report {
 namespace {
 
-std::vector<std::string> Labels(const std::vector<Excluder>& excluders, bool untested_only) {
+std::vector<std::string> Labels(const std::vector<Excluder>& excluders) {
   std::vector<std::string> labels;
-  for (const Excluder& excluder : excluders) {
-    if (!untested_only || excluder.untested) labels.push_back(Label(excluder.lot, excluder.cell));
-  }
+  for (const Excluder& excluder : excluders) labels.push_back(Label(excluder.lot, excluder.cell));
   return labels;
 }
 
@@ -38,19 +36,17 @@ void PatientWarnings(const PatientFacts& patient, std::vector<Warning>& warnings
   }
 }
 
-std::vector<Warning> Warnings(const Report& report) {
+std::vector<Warning> Warnings(const Report& report,
+                              const std::vector<std::pair<std::string, std::string>>& expired) {
   std::vector<Warning> warnings;
   PatientWarnings(report.patient, warnings);
+  for (const auto& [lot, expiry] : expired) {
+    warnings.push_back({"expired_lot", -1, {lot}, expiry, ""});
+  }
   for (const AuditEntry& entry : report.audit) {
     if (!entry.would_exclude.empty()) {
-      warnings.push_back({"evidence_not_applied", entry.antigen,
-                          Labels(entry.would_exclude, /*untested_only=*/false), "", ""});
-    }
-    if (entry.excluded) {
-      std::vector<std::string> untested = Labels(entry.by, /*untested_only=*/true);
-      if (!untested.empty()) {
-        warnings.push_back({"untested_row_excludes", entry.antigen, std::move(untested), "", ""});
-      }
+      warnings.push_back(
+          {"evidence_not_applied", entry.antigen, Labels(entry.would_exclude), "", ""});
     }
   }
   for (const TypingDiffers& differs : report.merged.typing_differs) {
@@ -73,8 +69,9 @@ Report BuildReport(ReportInput input) {
   report.conso_chain = std::move(input.conso_chain);
   report.reference = std::move(input.reference);
   report.cells_per_candidate = input.cells_per_candidate;
+  report.policy = std::move(input.policy);
   report.merged = MergeOccurrences(report.panels);
-  report.audit = AuditRuleOuts(report.panels, report.conso_chain);
+  report.audit = AuditRuleOuts(report.panels, report.conso_chain, report.policy);
   for (const AuditEntry& entry : report.audit) {
     if (!entry.excluded) report.remaining.push_back(entry.antigen);
   }
@@ -82,10 +79,11 @@ Report BuildReport(ReportInput input) {
       std::any_of(report.merged.cells.begin(), report.merged.cells.end(),
                   [](const MergedCell& cell) { return cell.status == CellStatus::kReactive; });
   report.patient = ReadPatientFacts(std::move(input.patient), report.remaining, report.audit);
-  const SetRanking ranking(report.merged, report.remaining, report.patient.carried);
+  const SetRanking ranking(report.merged, report.remaining, report.patient.carried, report.policy,
+                           report.reference);
   report.explanation = Explain(report.merged, ranking, report.reference);
   if (report.any_reactive) {
-    report.statistics = CountCandidates(report.merged, ranking, report.remaining);
+    report.statistics = CountCandidates(report.merged, ranking, report.remaining, report.policy);
     // The patient's earlier antibodies stay assumed: cells to rule out the
     // others must lack their antigens too.
     AntibodySet assumed = report.explanation.set;
@@ -98,8 +96,18 @@ Report BuildReport(ReportInput input) {
     report.suggestions =
         SuggestCells(input.library ? *input.library : Library(), report.panels, assumed,
                      report.remaining, input.analysis_date, input.cells_per_candidate);
+    std::vector<Occurrence> cells;
+    for (const MergedCell& cell : report.merged.cells) cells.push_back(AsOccurrence(cell));
+    for (Suggestion& suggestion : report.suggestions.candidates) {
+      const bool counts_heterozygous = CountsHeterozygous(suggestion.antigen, cells, report.policy);
+      for (SuggestedCell& cell : suggestion.cells) {
+        const CellRole role =
+            CanExclude(cell.zygosity) ? CellRole::kHomozygous : CellRole::kHeterozygous;
+        cell.can_exclude = Accepted(role, counts_heterozygous);
+      }
+    }
   }
-  report.warnings = Warnings(report);
+  report.warnings = Warnings(report, input.expired_lots);
   return report;
 }
 

@@ -25,6 +25,7 @@
 #include "identification/report_reference.h"
 #include "identification/report_statistics.h"
 #include "identification/report_suggestions.h"
+#include "identification/rule_out_policy.h"
 
 namespace dorvesta::report {
 
@@ -42,18 +43,21 @@ struct ReportInput {
   std::shared_ptr<const Library> library;
   std::string analysis_date;  // RDT
   int cells_per_candidate = kDefaultCellsPerCandidate;
+  RuleOutPolicy policy;  // the exclusion's
+  // Lots of this analysis used after their expiry: (lot, expiry).
+  std::vector<std::pair<std::string, std::string>> expired_lots;
   // The patient's antigens, automatic control and earlier antibodies.
   PatientContext patient;
 };
 
 // A warning of the report; `code` names it, the other fields depend on it.
 struct Warning {
-  // "autocontrol_positive", "evidence_not_applied", "untested_row_excludes", ...
+  // "autocontrol_positive", "evidence_not_applied", "expired_lot", ...
   std::string code;
   int antigen = -1;  // for the audit's warnings
   std::vector<std::string> cells;
   // typing_differs: the later occurrence; autocontrol_not_interpreted: the
-  // value; patient_typing_not_interpreted: the note.
+  // value; patient_typing_not_interpreted: the note; expired_lot: the expiry.
   std::string other;
   std::string run;  // typing_differs: its result file
 };
@@ -72,6 +76,7 @@ struct Report {
   std::vector<Warning> warnings;
   PatientFacts patient;
   int cells_per_candidate = kDefaultCellsPerCandidate;
+  RuleOutPolicy policy;
 };
 
 Report BuildReport(ReportInput input);

@@ -4,159 +4,21 @@
 #include <unordered_map>
 
 namespace dorvesta::report {
-namespace {
-
-// The partner of each antigen (index in kAntigenNames), -1 for none.
-constexpr std::array<int, kAntigens> kPartners = {
-    -1, 3,  4,  1,  2,  -1, -1, -1, 9,  8,  11, 10, 13, 12,
-    15, 14, 17, 16, -1, 20, 19, 22, 21, 24, 23, -1, 27, 26,
-};
-
-constexpr std::array<std::string_view, kAntigens> kSystems = {
-    "RH", "RH", "RH", "RH", "RH", "RH", "RH", "RH",  "KEL", "KEL", "KEL", "KEL",  "KEL", "KEL",
-    "FY", "FY", "JK", "JK", "YT", "LE", "LE", "MNS", "MNS", "MNS", "MNS", "P1PK", "LU",  "LU",
-};
-
-bool IsReactiveGrade(std::string_view grade) {
-  if (grade == "0.5") return true;
-  return grade.size() == 2 && grade[0] >= '1' && grade[0] <= '5' && grade[1] == '+';
-}
-
-}  // namespace
-
-EvidencePanel SnapshotPanel(const StringGrid& grid, std::string run, std::string lot,
-                            std::string type) {
-  using namespace panel;
-  EvidencePanel snapshot{std::move(run), std::move(lot), std::move(type), {}};
-  std::array<int, kAntigens> column_of;
-  column_of.fill(-1);
-  for (int col = kLastAntigenColumn; col >= kFirstAntigenColumn; --col) {
-    // The first column naming an antigen gives its typing.
-    const std::optional<int> antigen = AntigenIndex(grid.Text(col, kColumnHeadingRow));
-    if (antigen) column_of[*antigen] = col;
-  }
-  const int last_row = grid.RowCount() - 2;
-  for (int row = kFirstDonorRow; row <= last_row; ++row) {
-    Occurrence cell;
-    cell.cell = row - 1;
-    cell.rh = grid.Text(kRhColumn, row);
-    cell.donor = grid.Text(kDonorColumn, row);
-    cell.special = grid.Text(kSpecialColumn, row);
-    bool typed = false;
-    for (int i = 0; i < kAntigens; ++i) {
-      if (column_of[i] >= 0) cell.typing[i] = grid.Text(column_of[i], row);
-      typed = typed || !cell.typing[i].empty();
-    }
-    for (int col = kFirstResultColumn; col <= kLastResultColumn; ++col) {
-      const std::string& grade = grid.Text(col, row);
-      if (!grade.empty()) cell.reactions.push_back({grid.Text(col, kColumnHeadingRow), grade});
-    }
-    if (grid.Text(kCellNumberColumn, row).empty() && cell.donor.empty() && !typed &&
-        cell.reactions.empty()) {
-      continue;
-    }
-    snapshot.cells.push_back(std::move(cell));
-  }
-  return snapshot;
-}
-
-std::optional<int> AntigenIndex(std::string_view name) {
-  for (int i = 0; i < kAntigens; ++i) {
-    if (panel::kAntigenNames[i] == name) return i;
-  }
-  return std::nullopt;
-}
-
-std::string_view AntigenName(int antigen) { return panel::kAntigenNames.at(antigen); }
-
-std::optional<int> PartnerOf(int antigen) {
-  const int partner = kPartners.at(antigen);
-  return partner < 0 ? std::nullopt : std::optional<int>(partner);
-}
-
-std::string_view SystemOf(int antigen) { return kSystems.at(antigen); }
-
-Typing ReadTyping(std::string_view text) {
-  if (text == "+") return Typing::kPresent;
-  if (text == "0") return Typing::kAbsent;
-  return Typing::kUntyped;
-}
-
-Zygosity ZygosityOf(const Typings& typing, int antigen) {
-  const std::optional<int> partner = PartnerOf(antigen);
-  if (!partner) return Zygosity::kSingle;
-  switch (TypingOf(typing, *partner)) {
-    case Typing::kAbsent:
-      return Zygosity::kHomozygous;
-    case Typing::kPresent:
-      return Zygosity::kHeterozygous;
-    case Typing::kUntyped:
-      break;
-  }
-  return Zygosity::kPartnerUntyped;
-}
-
-int ZygosityRank(Zygosity zygosity) {
-  switch (zygosity) {
-    case Zygosity::kSingle:
-    case Zygosity::kHomozygous:
-      return 0;
-    case Zygosity::kHeterozygous:
-      return 1;
-    case Zygosity::kPartnerUntyped:
-      break;
-  }
-  return 2;
-}
-
-std::string_view ZygosityName(Zygosity zygosity) {
-  switch (zygosity) {
-    case Zygosity::kSingle:
-      return "single";
-    case Zygosity::kHomozygous:
-      return "homozygous";
-    case Zygosity::kHeterozygous:
-      return "heterozygous";
-    case Zygosity::kPartnerUntyped:
-      break;
-  }
-  return "partner_untyped";
-}
-
-CellStatus StatusOfGrades(const std::vector<std::string>& grades) {
-  bool other = false;
-  bool zero = false;
-  for (const std::string& grade : grades) {
-    if (IsReactiveGrade(grade)) return CellStatus::kReactive;
-    if (grade == "0") zero = true;
-    if (!grade.empty() && grade != "0") other = true;
-  }
-  if (other) return CellStatus::kIndeterminate;
-  return zero ? CellStatus::kNonreactive : CellStatus::kUntested;
-}
-
-CellStatus StatusOf(const std::vector<Reaction>& reactions) {
-  std::vector<std::string> grades;
-  for (const Reaction& reaction : reactions) grades.push_back(reaction.grade);
-  return StatusOfGrades(grades);
-}
-
-std::string_view StatusName(CellStatus status) {
-  switch (status) {
-    case CellStatus::kReactive:
-      return "reactive";
-    case CellStatus::kIndeterminate:
-      return "indeterminate";
-    case CellStatus::kNonreactive:
-      return "nonreactive";
-    case CellStatus::kUntested:
-      break;
-  }
-  return "untested";
-}
 
 std::string Label(std::string_view lot, int cell) {
   return std::string(lot) + "/" + std::to_string(cell);
+}
+
+Occurrence AsOccurrence(const MergedCell& cell) {
+  Occurrence occurrence;
+  occurrence.cell = cell.cell;
+  occurrence.donor = cell.donor;
+  occurrence.special = cell.special;
+  occurrence.typing = cell.typing;
+  for (const auto& [heading, grades] : cell.grades) {
+    for (const std::string& grade : grades) occurrence.reactions.push_back({heading, grade});
+  }
+  return occurrence;
 }
 
 MergedEvidence MergeOccurrences(const std::vector<EvidencePanel>& panels) {

@@ -1,8 +1,6 @@
-// The evidence of the identification report: the donor cells of every panel
-// tested for a sample, as the panel grid held them when the panel closed
-// (before its exclusion marks), and the readings the report makes of them:
-// typings, zygosity, the status of a cell from its grades, and the merging of
-// the occurrences of one donor red cell over several panels and runs.
+// The evidence of the identification report: the tested cells of every panel
+// of a sample (identification/tested_cell.h), and the merging of the
+// occurrences of one donor red cell over several panels and runs.
 #ifndef DORVESTA_IDENTIFICATION_REPORT_EVIDENCE_H_
 #define DORVESTA_IDENTIFICATION_REPORT_EVIDENCE_H_
 
@@ -13,87 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "panel/panel_layout.h"
-#include "platform/text/string_grid.h"
+#include "identification/tested_cell.h"
 
 namespace dorvesta::report {
-
-inline constexpr int kAntigens = panel::kAntigenCount;
-
-// The 28 typings of a cell as written ("+", "0", "nt", ...), in the order of
-// panel::kAntigenNames.
-using Typings = std::array<std::string, kAntigens>;
-
-// A non-empty grade of one test column, under the column's heading ("PnC").
-struct Reaction {
-  std::string heading;
-  std::string grade;
-  friend bool operator==(const Reaction&, const Reaction&) = default;
-};
-
-// One donor row of one panel of one result file.
-struct Occurrence {
-  int cell = 0;
-  std::string donor;
-  std::string rh;
-  std::string special;
-  Typings typing;
-  std::vector<Reaction> reactions;  // in column order
-  friend bool operator==(const Occurrence&, const Occurrence&) = default;
-};
-
-struct EvidencePanel {
-  std::string run;   // the result file
-  std::string lot;   // the kit identifier
-  std::string type;  // "SURGISCREEN", "PANEL C"
-  std::vector<Occurrence> cells;
-  friend bool operator==(const EvidencePanel&, const EvidencePanel&) = default;
-};
-
-// The donor rows of the panel grid: rows 2 to RowCount - 2 (the last row is
-// the legend), cell number = row - 1; typings by the antigen names of row 1
-// (an antigen the grid does not name reads as untyped), the special typing
-// of column 31, the grades of columns 33 to 39 under their row-1 headings.
-// A row without cell number, donor, typing and grade is a gap of the panel
-// document and is left out.
-EvidencePanel SnapshotPanel(const StringGrid& grid, std::string run, std::string lot,
-                            std::string type);
-
-// Antigens by their index in panel::kAntigenNames.
-std::optional<int> AntigenIndex(std::string_view name);
-std::string_view AntigenName(int antigen);
-// The antithetical partner, as the exclusion pairs them (C/c, E/e, K/k,
-// Kpa/Kpb, Jsa/Jsb, Fya/Fyb, Jka/Jkb, Lea/Leb, S/s, M/N, Lua/Lub); none for
-// D, f, Cw, V, Yga and P1.
-std::optional<int> PartnerOf(int antigen);
-// "RH", "KEL", "FY", "JK", "YT", "LE", "MNS", "P1PK", "LU".
-std::string_view SystemOf(int antigen);
-
-// "+" present, "0" absent, any other text untyped.
-enum class Typing { kUntyped, kAbsent, kPresent };
-Typing ReadTyping(std::string_view text);
-inline Typing TypingOf(const Typings& typing, int antigen) { return ReadTyping(typing[antigen]); }
-
-enum class Zygosity { kSingle, kHomozygous, kHeterozygous, kPartnerUntyped };
-// REQUIRES: the cell is typed `antigen` "+".
-Zygosity ZygosityOf(const Typings& typing, int antigen);
-// single and homozygous 0, heterozygous 1, partner untyped 2.
-int ZygosityRank(Zygosity zygosity);
-std::string_view ZygosityName(Zygosity zygosity);  // "single", "partner_untyped", ...
-// A non-reaction of such a cell excludes the antibody under the exclusion's rule.
-inline bool CanExclude(Zygosity z) { return z == Zygosity::kSingle || z == Zygosity::kHomozygous; }
-
-// The status of a cell from its grades, the first that holds: reactive (a
-// grade "0.5" or "1+" to "5+"), indeterminate (another grade than "0", in
-// practice "?"), nonreactive (only "0"), untested (no grade).
-enum class CellStatus { kReactive, kIndeterminate, kNonreactive, kUntested };
-CellStatus StatusOfGrades(const std::vector<std::string>& grades);
-CellStatus StatusOf(const std::vector<Reaction>& reactions);
-std::string_view StatusName(CellStatus status);
-// What the exclusion takes as reactive: a grade that is not "0".
-inline bool SystemReactive(CellStatus s) {
-  return s == CellStatus::kReactive || s == CellStatus::kIndeterminate;
-}
 
 // "lot/cell", e.g. "RC7310/3".
 std::string Label(std::string_view lot, int cell);
@@ -111,6 +31,9 @@ struct MergedCell {
   std::map<std::string, std::vector<std::string>> grades;  // per heading, byte order
   CellStatus status = CellStatus::kUntested;
 };
+
+// The merged cell as one tested cell: its typing and all its pooled grades.
+Occurrence AsOccurrence(const MergedCell& cell);
 
 struct TypingDiffers {
   std::string cell;   // the merged cell's label

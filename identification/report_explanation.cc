@@ -5,6 +5,7 @@
 #include <set>
 #include <tuple>
 
+#include "identification/rule_out.h"
 #include "platform/base/abandon.h"
 
 namespace dorvesta::report {
@@ -44,26 +45,64 @@ std::optional<double> CombinedPercent(const AntibodySet& set, const ReferenceTab
 
 }  // namespace
 
+bool VeryHighIncidence(const ReferenceTable& reference, int antigen) {
+  if (!reference[antigen]) return false;
+  bool any = false;
+  for (const std::string& text : reference[antigen]->compatible) {
+    const std::optional<double> percent = ReadPercent(text);
+    if (!percent) continue;
+    if (*percent > 2) return false;
+    any = true;
+  }
+  return any;
+}
+
 SetRanking::SetRanking(const MergedEvidence& evidence, const std::vector<int>& remaining,
-                       const std::vector<int>& carried) {
+                       const std::vector<int>& carried, const RuleOutPolicy& policy,
+                       const ReferenceTable& reference) {
+  // Accepted contradictions, per candidate and cell, decided once.
+  std::vector<Occurrence> cells;
+  for (const MergedCell& cell : evidence.cells) cells.push_back(AsOccurrence(cell));
+  std::map<int, std::vector<bool>> accepted;
+  for (const int antigen : remaining) {
+    const bool counts_heterozygous = CountsHeterozygous(antigen, cells, policy);
+    std::vector<bool>& of = accepted[antigen];
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      of.push_back(evidence.cells[i].status == CellStatus::kNonreactive &&
+                   Accepted(RoleOf(antigen, cells[i], policy), counts_heterozygous));
+    }
+  }
+  const bool all_reacted =
+      std::none_of(evidence.cells.begin(), evidence.cells.end(),
+                   [](const MergedCell& cell) { return cell.status == CellStatus::kNonreactive; });
   for (AntibodySet& members : Combinations(remaining)) {
-    Scored scored{std::move(members), 0, 0, false};
+    Scored scored;
+    scored.members = std::move(members);
     for (const int antigen : scored.members) {
       if (std::find(carried.begin(), carried.end(), antigen) != carried.end()) {
         scored.holds_patient_antigen = true;
       }
     }
-    for (const MergedCell& cell : evidence.cells) {
+    for (std::size_t i = 0; i < evidence.cells.size(); ++i) {
+      const MergedCell& cell = evidence.cells[i];
       if (!Covers(cell, scored.members)) continue;
       if (cell.status == CellStatus::kReactive) ++scored.covered;
       if (cell.status == CellStatus::kNonreactive) ++scored.contradictions;
+      for (const int member : scored.members) {
+        scored.contradicted = scored.contradicted || accepted[member][i];
+      }
+    }
+    if (!all_reacted) {
+      for (const int member : scored.members) {
+        scored.very_high_incidence += VeryHighIncidence(reference, member);
+      }
     }
     sets_.push_back(std::move(scored));
   }
   const auto key = [](const Scored& s) {
     const int patient = s.covered == 0 ? 2 : s.holds_patient_antigen ? 1 : 0;
-    return std::make_tuple(patient, -s.covered, s.members.size(), s.contradictions,
-                           std::cref(s.members));
+    return std::make_tuple(patient, -s.covered, s.contradicted, s.very_high_incidence,
+                           s.members.size(), s.contradictions, std::cref(s.members));
   };
   std::sort(sets_.begin(), sets_.end(),
             [&](const Scored& x, const Scored& y) { return key(x) < key(y); });
@@ -121,9 +160,12 @@ Explanation Explain(const MergedEvidence& evidence, const SetRanking& ranking,
   if (!sets.empty() && sets.front().covered > 0) {
     const SetRanking::Scored& best = sets.front();
     explanation.set = best.members;
+    // Sets of another size may come between them: the ranking puts a set a
+    // cell contradicts, or one of very high incidence, after larger sets.
     for (std::size_t i = 1; i < sets.size() && sets[i].covered == best.covered &&
-                            sets[i].members.size() == best.members.size();
+                            sets[i].holds_patient_antigen == best.holds_patient_antigen;
          ++i) {
+      if (sets[i].members.size() != best.members.size()) continue;
       ++explanation.alternatives_total;
       if (explanation.alternatives.size() < kMaxAlternativesListed) {
         explanation.alternatives.push_back(sets[i].members);

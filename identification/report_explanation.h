@@ -8,9 +8,16 @@
 //   0. whether S holds an antigen the patient carries (a set that covers no
 //      reactive cell comes after all others in any case);
 //   1. minus the number of reactive cells S covers;
-//   2. the size of S;
-//   3. the number of non-reactive cells typed "+" for a member (contradictions);
-//   4. the members' full-list positions, compared lexicographically.
+//   2. whether a non-reactive cell that the policy counts towards excluding
+//      a member contradicts S (such a cell should not exist for the true
+//      antibody, whatever the size of the set);
+//   3. the number of members of very high incidence (antigen-negative donors
+//      at most 2 % in every population the antigen table gives), unless
+//      every tested cell reacted: an antibody to an antigen on nearly every
+//      donor's cells explains any pattern, and is the last thought;
+//   4. the size of S;
+//   5. the number of non-reactive cells typed "+" for a member (contradictions);
+//   6. the members' full-list positions, compared lexicographically.
 // This is a total order: the first set is the explanation.
 #ifndef DORVESTA_IDENTIFICATION_REPORT_EXPLANATION_H_
 #define DORVESTA_IDENTIFICATION_REPORT_EXPLANATION_H_
@@ -24,6 +31,7 @@
 
 #include "identification/report_evidence.h"
 #include "identification/report_reference.h"
+#include "identification/rule_out_policy.h"
 
 namespace dorvesta::report {
 
@@ -34,16 +42,24 @@ inline constexpr int kMaxAlternativesListed = 5;
 using AntibodySet = std::vector<int>;
 
 // Ranks every set of the remaining candidates over the merged cells.
+// Whether the antigen table gives the antigen's negative donors as at most
+// 2 % in every population it has a figure for (at least one).
+bool VeryHighIncidence(const ReferenceTable& reference, int antigen);
+
 class SetRanking {
  public:
   // `remaining`: antigen indices, full-list order; `carried`: the antigens
-  // the patient carries.
+  // the patient carries; `policy` says which non-reactive cells contradict,
+  // `reference` which antigens are of very high incidence.
   SetRanking(const MergedEvidence& evidence, const std::vector<int>& remaining,
-             const std::vector<int>& carried = {});
+             const std::vector<int>& carried = {}, const RuleOutPolicy& policy = {},
+             const ReferenceTable& reference = {});
 
   struct Scored {
     AntibodySet members;
     int covered = 0;
+    bool contradicted = false;  // by a cell the policy accepts
+    int very_high_incidence = 0;
     int contradictions = 0;
     bool holds_patient_antigen = false;
   };

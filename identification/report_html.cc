@@ -214,11 +214,18 @@ const CandidateStatistics* StatisticsOf(const Report& report, int antigen) {
   return nullptr;
 }
 
-// The colour of an antigen's heading: red when excluded, dark orange when a
-// remaining candidate was met on a heterozygous non-reactive cell.
+// The colour of an antigen's heading, as on the grid: red when excluded,
+// dark orange when a remaining candidate was met on non-reactive cells that
+// did not exclude it.
 std::string_view HeadingClass(const AuditEntry& entry) {
   if (entry.excluded) return "red";
-  return entry.counts.nonreactive_heterozygous > 0 ? "orange" : "";
+  return entry.unaccepted ? "orange" : "";
+}
+
+bool Excludes(const AuditEntry& entry, const EvidencePanel& panel, const Occurrence& cell) {
+  return std::any_of(entry.by.begin(), entry.by.end(), [&](const Excluder& excluder) {
+    return excluder.run == panel.run && excluder.lot == panel.lot && excluder.cell == cell.cell;
+  });
 }
 
 std::string WarningText(const Warning& w) {
@@ -241,9 +248,9 @@ std::string WarningText(const Warning& w) {
            ", but the candidate list keeps it (only the last panel counts when the list is not "
            "kept per sample).";
   }
-  if (w.code == "untested_row_excludes") {
-    return Anti(w.antigen) + " was excluded by cells without any result (" + cells +
-           "): the exclusion takes a row without result as non-reactive.";
+  if (w.code == "expired_lot") {
+    return "The panel lot " + cells + " expired on " + w.other +
+           ", before the result date: its antigram was used as it is.";
   }
   if (w.code == "typing_differs") {
     return "Cell " + cells + " is typed differently as " + w.other + " in " + w.run + ".";
@@ -268,6 +275,7 @@ void HeaderSection(const ReportHeader& header, const Report& report, std::string
       {"Result date", ShownTime(header.result_date)},
       {"Lots", Join(lots, ", ")},
       {"Result files", Join(runs, ", ")},
+      {"Rule-out policy", PolicyTitle(report.policy)},
       {"Written", ShownTime(header.generated)},
   };
   html += "<table class=\"head\">";
@@ -349,7 +357,8 @@ std::string SetWithLevels(const Report& report) {
   std::vector<std::string> members;
   for (const int antigen : report.explanation.set) {
     const CandidateStatistics* s = StatisticsOf(report, antigen);
-    members.push_back(Anti(antigen) + (s ? " (" + std::string(LevelText(s->level)) + ")" : ""));
+    members.push_back(Anti(antigen) +
+                      (s ? " (" + LevelText(s->level, report.policy.confirmation) + ")" : ""));
   }
   return Join(members, " + ");
 }
@@ -414,9 +423,7 @@ void CellsSection(const Report& report, std::string& html) {
       AddTag("td", cell.rh, row_class, 1, html);
       AddTag("td", cell.donor, row_class, 1, html);
       for (int antigen = 0; antigen < kAntigens; ++antigen) {
-        const bool excluding = !reactive && AuditOf(report, antigen).excluded &&
-                               TypingOf(cell.typing, antigen) == Typing::kPresent &&
-                               CanExclude(ZygosityOf(cell.typing, antigen));
+        const bool excluding = Excludes(AuditOf(report, antigen), panel, cell);
         const std::string_view css = excluding                                 ? "red"
                                      : reactive                                ? "reactive"
                                      : shaded.contains(AntigenColumn(antigen)) ? "shaded"
@@ -443,6 +450,31 @@ std::string ExcluderText(const Excluder& excluder) {
          (excluder.untested ? "no result" : Join(excluder.columns, ", ")) + "]";
 }
 
+std::string SetAsideText(const std::vector<Excluder>& cells) {
+  std::vector<std::string> texts;
+  for (const Excluder& cell : cells) {
+    texts.push_back(
+        Label(cell.lot, cell.cell) +
+        (cell.untested ? " (untested)" : " (treated: " + Join(cell.columns, ", ") + ")"));
+  }
+  return "set aside: " + Join(texts, ", ");
+}
+
+std::string RuleText(const AuditEntry& entry) {
+  switch (entry.rule) {
+    case RuleUsed::kNone:
+      break;
+    case RuleUsed::kSingle:
+    case RuleUsed::kHomozygous:
+      return std::string(RuleUsedName(entry.rule));
+    case RuleUsed::kHeterozygous:
+      return "heterozygous cells";
+    case RuleUsed::kAntiD:
+      return "heterozygous D\u2212 cells beside anti-D";
+  }
+  return entry.single ? "single" : "homozygous";
+}
+
 void AuditSection(const Report& report, std::string& html) {
   html += "<h2>Rule-out audit</h2><table><tr>" + Tag("th", "Antibody") + Tag("th", "Status") +
           Tag("th", "Rule") + Tag("th", "Excluded by, or why it remains") +
@@ -463,14 +495,17 @@ void AuditSection(const Report& report, std::string& html) {
       std::vector<std::string> would;
       for (const Excluder& excluder : entry.would_exclude) would.push_back(ExcluderText(excluder));
       if (!would.empty()) why += ": " + Join(would, "; ");
+      const std::string needs = NeedsText(entry);
+      if (!needs.empty()) why += "; " + needs;
     }
+    if (!entry.set_aside.empty()) why += "; " + SetAsideText(entry.set_aside);
     const std::optional<AntigenReference>& reference = report.reference[entry.antigen];
     const std::string compatible =
         reference ? Join({reference->compatible.begin(), reference->compatible.end()}, " / ") : "";
     html += "<tr>";
     AddTag("td", Anti(entry.antigen), "", 1, html);
     AddTag("td", status, HeadingClass(entry), 1, html);
-    AddTag("td", entry.single ? "single" : "homozygous", "", 1, html);
+    AddTag("td", RuleText(entry), "", 1, html);
     AddTag("td", why, "", 1, html);
     AddTag("td", compatible, "", 1, html);
     html += "</tr>";
@@ -505,7 +540,8 @@ void ProbabilitySection(const Report& report, std::string& html) {
                         std::to_string(table.a) + ", b " + std::to_string(table.b) + ", c " +
                         std::to_string(table.c) + ", d " + std::to_string(table.d) + ")");
     }
-    const bool good = s.level == Level::kRuleOfThree || s.level == Level::kPAtMost005;
+    // Only the confirmation rule's counts confirm; a small p alone does not.
+    const bool good = s.level == Level::kRuleOfThree;
     html += "<tr>";
     AddTag("td", Anti(s.antigen), "", 1, html);
     AddTag("td", s.others.empty() ? "\u2013" : "cells negative for " + AntiList(s.others), "", 1,
@@ -515,7 +551,7 @@ void ProbabilitySection(const Report& report, std::string& html) {
     const PatientAntigen* patient = PatientOf(report, s.antigen);
     const bool not_typed = patient && patient->call == PatientCall::kNotTyped;
     AddTag("td",
-           std::string(LevelText(s.level)) +
+           LevelText(s.level, report.policy.confirmation) +
                (not_typed ? "; patient not typed for " + std::string(AntigenName(s.antigen)) : ""),
            good ? "good" : "bad", 1, html);
     AddTag("td",
@@ -577,7 +613,7 @@ void SuggestionsSection(const Report& report, std::string& html) {
     for (const SuggestedCell& cell : suggestion.cells) {
       std::string text = Label(cell.lot, cell.cell) + " " + cell.donor + " " +
                          std::string(ZygosityName(cell.zygosity));
-      if (!suggestion.confirm && !CanExclude(cell.zygosity)) text += " (cannot exclude)";
+      if (!suggestion.confirm && !cell.can_exclude) text += " (cannot exclude)";
       if (!cell.confounders.empty()) text += " \u00b7 also " + AntiList(cell.confounders);
       cells.push_back(text);
     }

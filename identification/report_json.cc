@@ -65,6 +65,18 @@ void Header(JsonWriter& json, const ReportHeader& header, const Report& report) 
   json.Int(kMaxSet);
   json.Key("p_threshold");
   json.String("1/20");
+  json.Key("rule_out_policy");
+  json.String(PolicyTitle(report.policy));
+  json.Key("confirmation");
+  json.String(std::to_string(report.policy.confirmation.positive) + "+" +
+              std::to_string(report.policy.confirmation.negative));
+  json.Key("program_kinds");
+  json.BeginObject(/*compact=*/true);
+  for (const auto& [heading, kind] : report.policy.program_kinds) {
+    json.Key(heading);
+    json.String(ProgramKindName(kind));
+  }
+  json.EndObject();
   json.EndObject();
 }
 
@@ -181,7 +193,9 @@ void Audit(JsonWriter& json, const Report& report) {
     json.Key("source");
     json.String(entry.carried ? "carried" : "evidence");
     json.Key("rule");
-    json.String(entry.single ? "single" : "homozygous");
+    json.String(entry.rule != RuleUsed::kNone ? RuleUsedName(entry.rule)
+                : entry.single                ? "single"
+                                              : "homozygous");
     json.Key("by");
     Excluders(json, entry.by);
     json.Key("reason");
@@ -218,6 +232,21 @@ void Audit(JsonWriter& json, const Report& report) {
     if (!entry.would_exclude.empty()) {
       json.Key("would_exclude");
       Excluders(json, entry.would_exclude);
+    }
+    if (!entry.set_aside.empty()) {
+      json.Key("set_aside");
+      Excluders(json, entry.set_aside);
+    }
+    if (!entry.short_of.empty()) {
+      json.Key("short_of");
+      Excluders(json, entry.short_of);
+      json.Key("needs");
+      json.BeginObject(/*compact=*/true);
+      json.Key("homozygous");
+      json.Int(entry.homozygous_needed);
+      json.Key("heterozygous");
+      json.Int(entry.heterozygous_needed);
+      json.EndObject();
     }
     json.EndObject();
   }
@@ -421,7 +450,7 @@ void SuggestionsField(JsonWriter& json, const Suggestions& suggestions, LibraryJ
       json.Key("zygosity");
       json.String(ZygosityName(cell.zygosity));
       json.Key("can_exclude");
-      json.Bool(CanExclude(cell.zygosity));
+      json.Bool(cell.can_exclude);
       json.Key("confounders");
       Antigens(json, cell.confounders);
       json.EndObject();
@@ -508,7 +537,12 @@ void Warnings(JsonWriter& json, const std::vector<Warning>& warnings) {
       json.Key("antigen");
       json.String(AntigenName(warning.antigen));
     }
-    if (warning.code == "typing_differs" || warning.code == "runs_disagree") {
+    if (warning.code == "expired_lot") {
+      json.Key("lot");
+      json.String(warning.cells.front());
+      json.Key("expiry");
+      json.String(warning.other);
+    } else if (warning.code == "typing_differs" || warning.code == "runs_disagree") {
       json.Key("cell");
       json.String(warning.cells.front());
       if (!warning.other.empty()) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "identification/rule_out.h"
+
 namespace dorvesta::report {
 namespace {
 
@@ -13,12 +15,17 @@ bool NegativeForAll(const Typings& typing, const AntibodySet& antibodies) {
 
 enum class Quadrant { kA, kB, kBDosage, kC, kD };
 
-// Where a counted cell of `status` goes for `antigen`.
-Quadrant QuadrantOf(CellStatus status, const Typings& typing, int antigen) {
-  const bool positive = TypingOf(typing, antigen) == Typing::kPresent;
+// Where a counted cell of `status` goes for `antigen`: a non-reactive
+// antigen-positive cell contradicts the antibody only when the policy would
+// count it towards excluding it (a heterozygous cell, or one tested only
+// where the antigen is destroyed, cannot tell).
+Quadrant QuadrantOf(CellStatus status, const Occurrence& cell, int antigen,
+                    const RuleOutPolicy& policy, bool counts_heterozygous) {
+  const bool positive = TypingOf(cell.typing, antigen) == Typing::kPresent;
   if (status == CellStatus::kReactive) return positive ? Quadrant::kA : Quadrant::kC;
   if (!positive) return Quadrant::kD;
-  return CanExclude(ZygosityOf(typing, antigen)) ? Quadrant::kB : Quadrant::kBDosage;
+  return Accepted(RoleOf(antigen, cell, policy), counts_heterozygous) ? Quadrant::kB
+                                                                      : Quadrant::kBDosage;
 }
 
 bool Counted(CellStatus status, const Typings& typing, int antigen, const AntibodySet& others) {
@@ -27,7 +34,8 @@ bool Counted(CellStatus status, const Typings& typing, int antigen, const Antibo
 }
 
 std::vector<ColumnTable> ByColumn(const MergedEvidence& evidence, int antigen,
-                                  const AntibodySet& others) {
+                                  const AntibodySet& others, const RuleOutPolicy& policy,
+                                  bool counts_heterozygous) {
   std::set<std::string> headings;
   for (const MergedCell& cell : evidence.cells) {
     for (const auto& [heading, grades] : cell.grades) headings.insert(heading);
@@ -40,7 +48,11 @@ std::vector<ColumnTable> ByColumn(const MergedEvidence& evidence, int antigen,
       if (grades == cell.grades.end()) continue;
       const CellStatus status = StatusOfGrades(grades->second);
       if (!Counted(status, cell.typing, antigen, others)) continue;
-      switch (QuadrantOf(status, cell.typing, antigen)) {
+      Occurrence column_cell;
+      column_cell.typing = cell.typing;
+      for (const std::string& grade : grades->second)
+        column_cell.reactions.push_back({heading, grade});
+      switch (QuadrantOf(status, column_cell, antigen, policy, counts_heterozygous)) {
         case Quadrant::kA:
           ++table.a;
           break;
@@ -64,23 +76,25 @@ std::vector<ColumnTable> ByColumn(const MergedEvidence& evidence, int antigen,
   return tables;
 }
 
-void Grade(CandidateStatistics& s) {
+void Grade(CandidateStatistics& s, const Confirmation& confirmation) {
   s.p = OneSidedFisher(s.a, s.b, s.c, s.d);
   s.p_all = OneSidedFisher(s.a, s.b + s.b_dosage, s.c, s.d);
   s.p_le_0_05 = s.p && AtMostOneIn(*s.p, 20);
   s.p_le_0_01 = s.p && AtMostOneIn(*s.p, 100);
-  s.three_three = s.a >= 3 && s.d >= 3;
+  s.three_three = s.a >= confirmation.positive && s.d >= confirmation.negative;
   s.two_three = s.a >= 2 && s.d >= 3;
   s.consistent = s.b == 0 && s.c == 0;
   s.level = s.three_three && s.consistent ? Level::kRuleOfThree
             : s.p_le_0_05                 ? Level::kPAtMost005
             : s.two_three && s.consistent ? Level::kModified23
                                           : Level::kNotConfirmed;
-  s.needed_positive = std::max(0, 3 - s.a);
-  s.needed_negative = std::max(0, 3 - s.d);
+  s.needed_positive = std::max(0, confirmation.positive - s.a);
+  s.needed_negative = std::max(0, confirmation.negative - s.d);
 }
 
-CandidateStatistics Count(const MergedEvidence& evidence, const SetRanking& ranking, int antigen) {
+CandidateStatistics Count(const MergedEvidence& evidence, const SetRanking& ranking, int antigen,
+                          const RuleOutPolicy& policy, const std::vector<Occurrence>& cells) {
+  const bool counts_heterozygous = CountsHeterozygous(antigen, cells, policy);
   CandidateStatistics s;
   s.antigen = antigen;
   s.with = ranking.BestWith(antigen);
@@ -95,7 +109,7 @@ CandidateStatistics Count(const MergedEvidence& evidence, const SetRanking& rank
     } else if (!NegativeForAll(cell.typing, s.others)) {
       s.not_counted_other.push_back(cell.label);
     } else {
-      switch (QuadrantOf(cell.status, cell.typing, antigen)) {
+      switch (QuadrantOf(cell.status, AsOccurrence(cell), antigen, policy, counts_heterozygous)) {
         case Quadrant::kA:
           ++s.a;
           if (CanExclude(ZygosityOf(cell.typing, antigen))) ++s.a_homozygous;
@@ -120,8 +134,8 @@ CandidateStatistics Count(const MergedEvidence& evidence, const SetRanking& rank
       }
     }
   }
-  Grade(s);
-  s.by_column = ByColumn(evidence, antigen, s.others);
+  Grade(s, policy.confirmation);
+  s.by_column = ByColumn(evidence, antigen, s.others, policy, counts_heterozygous);
   return s;
 }
 
@@ -141,12 +155,14 @@ std::string_view LevelName(Level level) {
   return "not_confirmed";
 }
 
-std::string_view LevelText(Level level) {
+std::string LevelText(Level level, const Confirmation& confirmation) {
   switch (level) {
     case Level::kRuleOfThree:
-      return "3+3 met";
+      return std::to_string(confirmation.positive) + "+" + std::to_string(confirmation.negative) +
+             " met";
     case Level::kPAtMost005:
-      return "p \u2264 0.05";
+      // Not a confirmation: the counts of the confirmation rule are not met.
+      return "p \u2264 0.05, counts not met";
     case Level::kModified23:
       return "2+3 only";
     case Level::kNotConfirmed:
@@ -157,9 +173,14 @@ std::string_view LevelText(Level level) {
 
 std::vector<CandidateStatistics> CountCandidates(const MergedEvidence& evidence,
                                                  const SetRanking& ranking,
-                                                 const std::vector<int>& remaining) {
+                                                 const std::vector<int>& remaining,
+                                                 const RuleOutPolicy& policy) {
+  std::vector<Occurrence> cells;
+  for (const MergedCell& cell : evidence.cells) cells.push_back(AsOccurrence(cell));
   std::vector<CandidateStatistics> statistics;
-  for (const int antigen : remaining) statistics.push_back(Count(evidence, ranking, antigen));
+  for (const int antigen : remaining) {
+    statistics.push_back(Count(evidence, ranking, antigen, policy, cells));
+  }
   return statistics;
 }
 

@@ -24,12 +24,15 @@
 #include "identification/fisher.h"
 #include "identification/report_evidence.h"
 #include "identification/report_explanation.h"
+#include "identification/rule_out_policy.h"
 
 namespace dorvesta::report {
 
 enum class Level { kRuleOfThree, kPAtMost005, kModified23, kNotConfirmed };
 std::string_view LevelName(Level level);  // "rule_of_three", "p_le_0.05", ...
-std::string_view LevelText(Level level);  // "3+3 met", "p ≤ 0.05", "2+3 only", "not confirmed"
+// "3+3 met" (the policy's confirmation counts), "p ≤ 0.05, counts not met",
+// "2+3 only", "not confirmed".
+std::string LevelText(Level level, const Confirmation& confirmation = {});
 
 struct Quadrants {
   std::vector<std::string> a, b, b_dosage, c, d;  // labels, merged order
@@ -51,11 +54,11 @@ struct CandidateStatistics {
   std::optional<Fraction> p_all;  // b_dosage counted in b
   bool p_le_0_05 = false;
   bool p_le_0_01 = false;
-  bool three_three = false;  // a >= 3 and d >= 3
+  bool three_three = false;  // the confirmation rule's counts: a >= 3 and d >= 3 by default
   bool two_three = false;    // a >= 2 and d >= 3
   bool consistent = false;   // b = 0 and c = 0
   Level level = Level::kNotConfirmed;
-  int needed_positive = 0;  // max(0, 3 - a)
+  int needed_positive = 0;  // max(0, 3 - a), 3 the confirmation rule's count
   int needed_negative = 0;  // max(0, 3 - d)
   Quadrants cells;
   // Cells left out, by the first reason: status neither reactive nor
@@ -64,10 +67,14 @@ struct CandidateStatistics {
   std::vector<ColumnTable> by_column;  // headings in byte order; empty tables left out
 };
 
-// One entry per remaining candidate, in full-list order.
+// One entry per remaining candidate, in full-list order. A non-reactive
+// antigen-positive cell is in b when the policy counts it towards excluding
+// the antibody (Accepted), else in b_dosage; `level` and `needed` follow the
+// policy's confirmation rule.
 std::vector<CandidateStatistics> CountCandidates(const MergedEvidence& evidence,
                                                  const SetRanking& ranking,
-                                                 const std::vector<int>& remaining);
+                                                 const std::vector<int>& remaining,
+                                                 const RuleOutPolicy& policy = {});
 
 }  // namespace dorvesta::report
 

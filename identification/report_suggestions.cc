@@ -13,15 +13,6 @@ bool IsDigits(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
 }
 
-// "YYYY-MM-DD..." as "YYYYMMDD"; empty for any other text.
-std::string ExpiryDate(std::string_view expiry) {
-  if (expiry.size() < 10 || expiry[4] != '-' || expiry[7] != '-') return "";
-  std::string date;
-  date.reserve(8);
-  date.append(expiry.substr(0, 4)).append(expiry.substr(5, 2)).append(expiry.substr(8, 2));
-  return IsDigits(date) ? date : "";
-}
-
 bool Contains(const AntibodySet& set, int antigen) {
   return std::find(set.begin(), set.end(), antigen) != set.end();
 }
@@ -112,8 +103,7 @@ Suggestions SuggestCells(const Library& documents, const std::vector<EvidencePan
   for (const auto& document : by_lot) {
     const LibraryLot* lot = document.get();
     LibraryStatus status{lot->lot, lot->expiry, used_lots.contains(lot->lot), false};
-    const std::string expiry = ExpiryDate(lot->expiry);
-    status.expired = !today.empty() && !expiry.empty() && expiry < today;
+    status.expired = ExpiredOn(lot->expiry, today);
     if (!status.used && !status.expired) usable.push_back(lot);
     suggestions.library.push_back(std::move(status));
   }

@@ -66,6 +66,9 @@ struct SuggestedCell {
   std::string donor;
   Zygosity zygosity = Zygosity::kSingle;
   std::vector<int> confounders;  // full-list order
+  // A non-reaction of this cell is one the policy counts towards excluding
+  // the antibody (single or homozygous by default); set by the report.
+  bool can_exclude = false;
 };
 
 struct Suggestion {

@@ -1,5 +1,7 @@
 #include "panel/panel_document.h"
 
+#include <algorithm>
+
 #include "panel/panel_layout.h"
 #include "platform/base/numbers.h"
 #include "platform/text/codepage.h"
@@ -179,6 +181,17 @@ Result<PanelDocument> ReadPanelDocument(std::string_view text) {
     document.cells.push_back(std::move(*cell));
   }
   return document;
+}
+
+bool ExpiredOn(std::string_view expiry, std::string_view date) {
+  const auto digits = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+  };
+  if (expiry.size() < 10 || expiry[4] != '-' || expiry[7] != '-' || date.size() < 8) return false;
+  std::string day;
+  day.append(expiry.substr(0, 4)).append(expiry.substr(5, 2)).append(expiry.substr(8, 2));
+  const std::string_view today = date.substr(0, 8);
+  return digits(day) && digits(today) && day < today;
 }
 
 }  // namespace dorvesta

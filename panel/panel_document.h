@@ -57,6 +57,12 @@ struct PanelHeader {
   friend bool operator==(const PanelHeader&, const PanelHeader&) = default;
 };
 
+// Whether a lot whose header gives `expiry` ("YYYY-MM-DD", more text
+// allowed after it) had expired on `date`, whose first 8 characters are
+// "YYYYMMDD" (a result date RDT): its expiry day is before that day. Never
+// for an expiry or a date not written so.
+bool ExpiredOn(std::string_view expiry, std::string_view date);
+
 struct PanelDocument {
   PanelHeader header;
   std::vector<PanelCell> cells;

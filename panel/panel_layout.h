@@ -21,6 +21,7 @@
 #include <array>
 #include <string_view>
 
+#include "panel/antigens.h"
 #include "platform/base/color.h"
 #include "platform/text/string_grid.h"
 
@@ -33,7 +34,6 @@ inline constexpr int kCellNumberColumn = 0;
 inline constexpr int kRhColumn = 1;
 inline constexpr int kDonorColumn = 2;
 inline constexpr int kFirstAntigenColumn = 3;
-inline constexpr int kAntigenCount = 28;
 inline constexpr int kLastAntigenColumn = kFirstAntigenColumn + kAntigenCount - 1;  // 30
 inline constexpr int kSpecialColumn = 31;
 inline constexpr int kMarkColumn = 32;  // cell number; exclusion marks
@@ -45,11 +45,7 @@ inline constexpr int kGroupHeadingRow = 0;
 inline constexpr int kColumnHeadingRow = 1;
 inline constexpr int kFirstDonorRow = 2;
 
-// The antigens of columns 3 to 30, in order. Case matters: "C" and "c" are
-// different antigens.
-inline constexpr std::array<std::string_view, kAntigenCount> kAntigenNames = {
-    "D",   "C",   "E",   "c",   "e",   "f",   "Cw",  "V", "K", "k", "Kpa", "Kpb", "Jsa", "Jsb",
-    "Fya", "Fyb", "Jka", "Jkb", "Yga", "Lea", "Leb", "S", "s", "M", "N",   "P1",  "Lua", "Lub"};
+// The antigens of columns 3 to 30 are those of kAntigenNames (panel/antigens.h).
 
 // Grid column of antigen `i` (0..27) of kAntigenNames.
 constexpr int AntigenColumn(int i) { return kFirstAntigenColumn + i; }

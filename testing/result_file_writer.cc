@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "panel/antigens.h"
 #include "panel/panel_layout.h"
 #include "platform/text/codepage.h"
 
@@ -90,14 +91,9 @@ std::optional<int> AntigenIndex(std::string_view name) {
 
 // The antithetical partner of an antigen, or empty for a single antigen.
 std::string_view Partner(std::string_view antigen) {
-  static constexpr std::pair<std::string_view, std::string_view> kPairs[] = {
-      {"C", "c"},     {"E", "e"},     {"K", "k"}, {"Kpa", "Kpb"}, {"Jsa", "Jsb"}, {"Fya", "Fyb"},
-      {"Jka", "Jkb"}, {"Lea", "Leb"}, {"S", "s"}, {"M", "N"},     {"Lua", "Lub"}};
-  for (const auto& [a, b] : kPairs) {
-    if (antigen == a) return b;
-    if (antigen == b) return a;
-  }
-  return {};
+  const std::optional<int> index = panel::FindAntigen(antigen);
+  if (!index || panel::kAntigens[*index].partner < 0) return {};
+  return panel::kAntigens[panel::kAntigens[*index].partner].name;
 }
 
 std::string AntigenValue(const PanelCell& cell, std::string_view antigen) {

@@ -25,7 +25,9 @@ def load(folder, sample):
     check(f"{sample} format", report["format"], "identification-report/1")
     check(f"{sample} sample", report["sample"], sample)
     check(f"{sample} settings", report["settings"],
-          {"cells_per_candidate": 3, "max_set": 3, "p_threshold": "1/20"})
+          {"cells_per_candidate": 3, "max_set": 3, "p_threshold": "1/20",
+           "rule_out_policy": "system", "confirmation": "3+3",
+           "program_kinds": {"Enz": "enzyme"}})
     check(f"{sample} warnings", report["warnings"], [])
     check(f"{sample} remaining", ",".join([""] + report["remaining"] + [""]), report["conso_chain"])
     return report

@@ -129,12 +129,12 @@ class AnalysisEndToEnd : public ::testing::Test {
     }
   }
 
-  void Start(const std::string& Autores = "BOTH") {
+  void Start(const std::string& Autores = "BOTH", const std::string& more_settings = "") {
     const std::string config =
         "[Main]\nSource=Results\nGridSource=GridSource\nGridDest=Pictures/Grid\n"
         "ResolvDest=Pictures/Resolution\nInfoToLis=LIS\nResizeFactor=100\nJNumber=J60009876\n"
         "Autores=" +
-        Autores + "\n";
+        Autores + "\n" + more_settings;
     assistant_ = StartAssistant(fs_, clock_, ui_, config);
     ASSERT_TRUE(ui_.errors.empty()) << ui_.errors[0];
   }
@@ -332,6 +332,71 @@ TEST_F(AnalysisEndToEnd, CandidateListOfASampleKeepsTheAntibodiesTheNegativeCell
     }
     EXPECT_EQ(listed, Names(c.candidates));
   }
+}
+
+TEST_F(AnalysisEndToEnd, APapainPanelExcludesNoDuffyOrMnsAntibodyOnceMarkedEnzyme) {
+  // An anti-Fya: the screen reacts; the papain-treated panel, whose cells
+  // have lost Fya, reacts with none.
+  const std::string papain =
+      "test: 24 AbID Papain Panel C\nclass: Panel C\nlot: 07310\nexpiry: 20251130\ndate: " +
+      std::string(kPanelDate) + "\npanel: RC7310\nantibodies:\n";
+  Start("BOTH", "EnzymePrograms=24 AbID Papain Panel C\n");
+  PutResultFile("RE1.tra", Patient() + Screen("antibodies: Fya") + papain);
+  Tick();
+  ASSERT_TRUE(ui_.errors.empty()) << ui_.errors[0];
+  const std::set<std::string> kept =
+      Names(ListIn(*memory_.ReadFile("Consolidated/" + std::string(kSample) + ".txt")));
+  EXPECT_TRUE(kept.contains("Fya"));
+  EXPECT_FALSE(kept.contains("Jka"));  // not destroyed by papain: excluded by the same cells
+}
+
+TEST_F(AnalysisEndToEnd, AnAntigenHeadingTheSystemDoesNotKnowIsToldOnceAndReadAsNoAntigen) {
+  std::string document = *memory_.ReadFile("GridSource/RC7310.xml");
+  for (std::size_t at; (at = document.find("name=\"Lua\"")) != std::string::npos;) {
+    document.replace(at, 10, "name=\"Lu(a)\"");
+  }
+  ASSERT_TRUE(memory_.WriteFile("GridSource/RC7310.xml", document).ok());
+  Start();
+  PutResultFile("RE1.tra", Patient() + PanelC("antibodies: K"));
+  PutResultFile("RE2.tra", Patient("25B0012434") + PanelC("antibodies: K"));
+  Tick();
+  EXPECT_TRUE(ui_.errors.empty());
+  ASSERT_EQ(ui_.warnings.size(), 1u);
+  EXPECT_NE(ui_.warnings[0].find("the antigen \"Lu(a)\" is not one this system knows"),
+            std::string::npos)
+      << ui_.warnings[0];
+  // Both files analysed; the column named no antigen, so Lua stays.
+  EXPECT_FALSE(Has("Results/RE1.tra"));
+  EXPECT_FALSE(Has("Results/RE2.tra"));
+  EXPECT_TRUE(Names(ListIn(*memory_.ReadFile("Consolidated/25B0012434.txt"))).contains("Lua"));
+}
+
+TEST_F(AnalysisEndToEnd, AnExpiredLotIsUsedAndToldOncePerFileInRed) {
+  Start();
+  // A result date after the expiry of both lots (2025-10-31 and 2025-11-30).
+  PutResultFile("RE1.tra",
+                Patient() + Screen("antibodies: K") + PanelC("antibodies: K", "20251215091800"));
+  Tick();
+  EXPECT_TRUE(ui_.errors.empty());
+  ASSERT_EQ(ui_.warnings.size(), 2u);
+  EXPECT_NE(
+      ui_.warnings[0].find("result file RE1.tra: the panel lot 8SS5512 expired on 2025-10-31"),
+      std::string::npos)
+      << ui_.warnings[0];
+  EXPECT_NE(ui_.warnings[1].find("the panel lot RC7310 expired on 2025-11-30"), std::string::npos)
+      << ui_.warnings[1];
+  EXPECT_EQ(assistant_->view().Expiry_Lb.color, kRed);
+  // Used as it is: the same candidates as with a lot in date.
+  EXPECT_EQ(ListIn(*memory_.ReadFile("Consolidated/" + std::string(kSample) + ".txt")),
+            ",K,Kpa,Jsa,Lua,");
+  EXPECT_NE(memory_.ReadFile("log/log.txt")->find("the panel lot RC7310 expired"),
+            std::string::npos);
+
+  // A lot in date shows its expiry in the usual colour.
+  PutResultFile("RE2.tra", Patient("25B0012434") + PanelC("antibodies: K"));
+  Tick();
+  EXPECT_EQ(ui_.warnings.size(), 2u);
+  EXPECT_EQ(assistant_->view().Expiry_Lb.color, kWindowText);
 }
 
 TEST_F(AnalysisEndToEnd, FollowsASampleFromItsScreenToItsPanelInALaterFile) {

@@ -5,6 +5,7 @@
 
 #include "core/assistant.h"
 #include "core/config.h"
+#include "core/rule_out_settings.h"
 #include "platform/files/file_system.h"
 #include "platform/text/codepage.h"
 #include "tests/core/assistant_on_memory.h"
@@ -112,6 +113,11 @@ TEST(Startup, FailingStepStopsTheRestAndTheTimerNeverStarts) {
       {"[Main]\nBagLenght=9.5\n", "BagLenght"},
       {"[Multi]\ninstrCount=two\n", "instrCount"},
       {"[Main]\nPrefix=\n", "Prefix"},
+      {"[Main]\nEnzymePrograms=24 AbID Papain Panel C, 99 No Such Test\n",
+       "EnzymePrograms: the test program \"99 No Such Test\" is not in the code table"},
+      {"[Main]\nRuleOutPolicy=strict\n", "RuleOutPolicy \"strict\" is not a profile"},
+      {"[Main]\nRuleOutPolicy=lab.txt\n", "RuleOutPolicy \"lab.txt\" is not a profile"},
+      {"[Main]\nRuleOutPolicy=\n", "RuleOutPolicy is empty"},
   };
   for (const Case& c : cases) {
     StartedAssistant run(c.config);
@@ -316,6 +322,68 @@ TEST(Version, HasFourNumbers) {
 
 namespace dorvesta {
 namespace {
+
+TEST(Startup, NamesTheRuleOutPolicyAndTheProgramKindsInTheLog) {
+  FixedClock clock(Noon());
+  MemoryFileSystem fs(&clock);
+  RecordingUserInterface ui;
+  CopyReferenceFiles(fs);
+  const std::string table =
+      "antigen;homozygous;heterozygous;unless homozygous reacted;anti-D;low incidence;fewer\n"
+      "K;1;2;;;;\n";
+  ASSERT_TRUE(fs.WriteFile("lab.txt", table).ok());
+  const auto assistant =
+      StartAssistant(fs, clock, ui,
+                     "[Main]\nRuleOutPolicy=lab.txt\nEnzymePrograms=24 AbID Papain Panel C\n"
+                     "RoomTemperaturePrograms=22 AbID Panel A\n");
+  EXPECT_TRUE(ui.errors.empty()) << ui.errors[0];
+  const std::string log = *fs.ReadFile("log/log.txt");
+  // The SHA-1 of the table's bytes.
+  EXPECT_THAT(log, ::testing::HasSubstr(
+                       "rule-out policy lab.txt (SHA-1 288a5614993bb1494c6d4f9421017f483981b68a); "
+                       "test programs Enz=enzyme, PnA=room_temperature, the others antiglobulin"));
+
+  StartedAssistant defaults("");
+  EXPECT_THAT(*defaults.fs.ReadFile("log/log.txt"),
+              ::testing::HasSubstr("rule-out policy system; test programs all antiglobulin"));
+}
+
+TEST(ProgramKinds, ComeFromTheCodeTableAndRefuseColumnsOfTwoKinds) {
+  StringGrid codes(10, 4);
+  const char* headings[] = {"Scr", "PnC", "PnA", "PnB", "Enz", "DAT", "AC"};
+  for (int n = 1; n <= 7; ++n) codes.SetText(2 + n, 0, headings[n - 1]);
+  const char* rows[][3] = {
+      {"Panel C", "RC", "2"}, {"Papain C", "RC", "5"}, {"Papain A", "RA", "5"}};
+  for (int row = 1; row <= 3; ++row) {
+    for (int col = 0; col < 3; ++col) codes.SetText(col, row, rows[row - 1][col]);
+  }
+  struct Case {
+    const char* enzyme;
+    const char* dtt;
+    std::string error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"", "", ""},
+      {"Papain C, Papain A", "", ""},
+      {"Papain C", "", "\"Papain C\" and \"Papain A\" write into the result column \"Enz\""},
+      {"Papain C,Papain A", "Papain A", "\"Papain A\" is given two kinds"},
+      {"Papain B", "", "\"Papain B\" is not in the code table"},
+  };
+  for (const Case& c : cases) {
+    Config config;
+    config.EnzymePrograms = c.enzyme;
+    config.DttPrograms = c.dtt;
+    const Result<ProgramKinds> kinds = ReadProgramKinds(config, codes);
+    if (c.error.empty()) {
+      ASSERT_TRUE(kinds.ok()) << kinds.status().message();
+      EXPECT_EQ(kinds->size(), std::string(c.enzyme).empty() ? 0u : 1u);
+      if (!kinds->empty()) EXPECT_EQ(kinds->at("Enz"), report::ProgramKind::kEnzyme);
+    } else {
+      ASSERT_FALSE(kinds.ok()) << c.enzyme;
+      EXPECT_THAT(kinds.status().message(), ::testing::HasSubstr(c.error));
+    }
+  }
+}
 
 TEST(Startup, SettingsThatWouldLoseFilesAreRefused) {
   struct Case {

@@ -43,7 +43,8 @@ constexpr char kConfig[] =
     "[Main]\nSource=Results\nGridSource=GridSource\nGridDest=Pictures/Grid\n"
     "ResolvDest=Pictures/Resolution\nInfoToLis=LIS\nResizeFactor=50\n"
     "ResizedImageDest=Pictures/Resized\nDAT_Source=Dat_Source\nAutores=BOTH\n"
-    "Consolidated=Consolidated\nJNumber=J60009876\nReportDest=Reports\nReportCells=3\n";
+    "Consolidated=Consolidated\nJNumber=J60009876\nReportDest=Reports\nReportCells=3\n"
+    "EnzymePrograms=24 AbID Papain Panel C\n";
 
 // The example workspace's reference files and panel documents, read once.
 const std::map<std::string, std::string>& Workspace() {

@@ -6,18 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "identification/tested_cell.h"
 #include "platform/base/color.h"
 #include "platform/files/output_names.h"
 
 namespace dorvesta {
 namespace {
 
-int ColumnOf(std::string_view antigen) {
+const std::vector<std::string>& Names() {
   static const std::vector<std::string> names = {
       "D",   "C",   "E",   "c",   "e",   "f",   "Cw",  "V", "K", "k", "Kpa", "Kpb", "Jsa", "Jsb",
       "Fya", "Fyb", "Jka", "Jkb", "Yga", "Lea", "Leb", "S", "s", "M", "N",   "P1",  "Lua", "Lub"};
-  for (int i = 0; i < static_cast<int>(names.size()); ++i) {
-    if (names[i] == antigen) return 3 + i;
+  return names;
+}
+
+int ColumnOf(std::string_view antigen) {
+  for (int i = 0; i < static_cast<int>(Names().size()); ++i) {
+    if (Names()[i] == antigen) return 3 + i;
   }
   ADD_FAILURE() << "no antigen " << antigen;
   return 0;
@@ -34,6 +39,7 @@ struct PanelCell {
 // per cell from row 2 (number in columns 0 and 32), the legend last.
 StringGrid Panel(const std::vector<PanelCell>& cells) {
   StringGrid grid(40, static_cast<int>(cells.size()) + 3);
+  for (int i = 0; i < static_cast<int>(Names().size()); ++i) grid.SetText(3 + i, 1, Names()[i]);
   for (int i = 0; i < static_cast<int>(cells.size()); ++i) {
     const int row = i + 2;
     grid.SetText(0, row, std::to_string(i + 1));
@@ -93,21 +99,23 @@ TEST(Exclusion, AppliesTheSingleAndPairedRules) {
   }
 }
 
-TEST(Exclusion, MarksReactiveRowsAndExcludesNothingFromThem) {
+TEST(Exclusion, MarksReactiveRowsAndExcludesNothingFromThemNorFromUntestedRows) {
   struct Case {
     std::string grade;
     bool reactive;
+    bool excludes;
   };
-  const Case cases[] = {{"0.5", true}, {"?", true},  {"1+", true},
-                        {"4+", true},  {"0", false}, {"", false}};
+  const Case cases[] = {{"0.5", true, false}, {"?", true, false}, {"1+", true, false},
+                        {"4+", true, false},  {"0", false, true}, {"", false, false}};
   for (const Case& c : cases) {
     StringGrid grid = Panel({{{{"f", "+"}}, "0"}, {{{"D", "+"}, {"C", "+"}, {"c", "0"}}, c.grade}});
     std::string chain(kFullAntigenList);
     ExcludeAntibodies(grid, chain);
-    EXPECT_EQ(chain, c.reactive ? Without({"f"}) : Without({"f", "D", "C"})) << c.grade;
+    EXPECT_EQ(chain, c.excludes ? Without({"f", "D", "C"}) : Without({"f"})) << c.grade;
     EXPECT_EQ(grid.Text(32, 3), c.reactive ? "2+" : "2") << c.grade;
     for (int col = 1; col <= 39; ++col) {
-      EXPECT_EQ(grid.At(col, 3).background.has_value(), c.reactive || col == ColumnOf("C"))
+      EXPECT_EQ(grid.At(col, 3).background.has_value(),
+                c.reactive || (c.excludes && col == ColumnOf("C")))
           << c.grade << " column " << col;
       if (c.reactive) {
         EXPECT_EQ(grid.At(col, 3).background, k3DLight) << c.grade;
@@ -155,6 +163,21 @@ TEST(Exclusion, RedHeaderWinsOverOrangeOnlyForExcludedAntigens) {
   EXPECT_EQ(HeaderBackground(grid, "Jka"), kWebDarkOrange);
   EXPECT_EQ(HeaderBackground(grid, "Jkb"), kWebDarkOrange);
   EXPECT_FALSE(HeaderBackground(grid, "E").has_value());
+}
+
+TEST(Exclusion, ReadsTypingsByHeadingAndNeverAnUnknownHeadingAsAnotherAntigen) {
+  StringGrid grid = Panel({{{{"Lua", "+"}, {"Lub", "0"}, {"K", "+"}, {"k", "0"}}, "0"}});
+  grid.SetText(ColumnOf("Lua"), 1, "Lu(a)");
+  // The K typing sits under a column headed "k" and the k typing under "K".
+  grid.SetText(ColumnOf("K"), 1, "k");
+  grid.SetText(ColumnOf("k"), 1, "K");
+  std::string chain(kFullAntigenList);
+  ExcludeAntibodies(grid, chain);
+  EXPECT_EQ(chain, Without({"k"}));
+  EXPECT_EQ(HeaderBackground(grid, "K"), kRed);  // the column headed "k"
+  EXPECT_FALSE(HeaderBackground(grid, "k").has_value());
+  EXPECT_FALSE(HeaderBackground(grid, "Lua").has_value());
+  EXPECT_EQ(report::UnknownAntigenHeadings(grid), std::vector<std::string>{"Lu(a)"});
 }
 
 TEST(Exclusion, NeverReadsTheLegendRow) {

@@ -137,15 +137,18 @@ TEST(RuleOutAudit, ListsEveryExcludingRowWithItsColumnsAndCountsEachKindOfCell) 
 
   const AuditEntry& d = audit[*AntigenIndex("D")];
   EXPECT_TRUE(d.single);
-  ASSERT_EQ(d.by.size(), 2u);
+  EXPECT_EQ(d.rule, RuleUsed::kSingle);
+  ASSERT_EQ(d.by.size(), 1u);
   EXPECT_EQ(d.by[0].run, "RE2.tra");
   EXPECT_EQ(d.by[0].lot, "RC1");
   EXPECT_EQ(d.by[0].cell, 2);
   EXPECT_EQ(d.by[0].columns, (std::vector<std::string>{"PnC", "Scr"}));
   EXPECT_FALSE(d.by[0].untested);
-  EXPECT_EQ(d.by[1].cell, 4);
-  EXPECT_TRUE(d.by[1].untested);
-  EXPECT_TRUE(d.by[1].columns.empty());
+  // Cell 4 has no grade: it excludes nothing and is named as set aside.
+  ASSERT_EQ(d.set_aside.size(), 1u);
+  EXPECT_EQ(d.set_aside[0].cell, 4);
+  EXPECT_TRUE(d.set_aside[0].untested);
+  EXPECT_EQ(d.set_aside[0].role, CellRole::kUntested);
 
   // The list keeps E although cell 2 excludes it.
   const AuditEntry& e = audit[*AntigenIndex("E")];
@@ -154,12 +157,62 @@ TEST(RuleOutAudit, ListsEveryExcludingRowWithItsColumnsAndCountsEachKindOfCell) 
   EXPECT_TRUE(e.by.empty());
   EXPECT_EQ(e.counts.nonreactive_heterozygous, 1);
   EXPECT_EQ(e.counts.nonreactive_excluding, 1);
-  EXPECT_EQ(e.counts.nonreactive_negative, 1);  // cell 4, untested, counts as non-reactive
+  EXPECT_EQ(e.counts.nonreactive_negative, 0);  // cell 4 is untested, counted nowhere
   EXPECT_EQ(e.counts.reactive_positive, 1);
 
   const AuditEntry& kpa = audit[*AntigenIndex("Kpa")];
-  EXPECT_EQ(kpa.counts.nonreactive_untyped, 3);
+  EXPECT_EQ(kpa.counts.nonreactive_untyped, 2);
   EXPECT_EQ(kpa.counts.reactive_untyped, 1);
+}
+
+TEST(RuleOutAudit, SaysWhatThePolicyStillNeeds) {
+  struct Case {
+    const char* name;
+    const char* profile;
+    const char* antigen;
+    std::vector<Occurrence> cells;
+    Reason reason;
+    std::string needs;
+  };
+  const Case cases[] = {
+      {"K heterozygous, system",
+       "system",
+       "K",
+       {Cell(1, "K+ k+", "0")},
+       Reason::kNoHomozygousNonreactiveCell,
+       "1 heterozygous non-reactive cell (L1/1); this policy needs 1 homozygous"},
+      {"D, one of two cells",
+       "two-cells",
+       "D",
+       {Cell(1, "D+", "0"), Cell(2, "D+", "1+")},
+       Reason::kPolicyNeedsMore,
+       "1 single non-reactive cell (L1/1); this policy needs 2"},
+      {"K, one of two heterozygous cells",
+       "two-cells",
+       "K",
+       {Cell(1, "K+ k+", "0"), Cell(2, "K+ k0", "")},
+       Reason::kPolicyNeedsMore,
+       "1 heterozygous non-reactive cell (L1/1); this policy needs 1 homozygous or 2 of any "
+       "zygosity"},
+      {"C without an anti-D",
+       "aabb",
+       "C",
+       {Cell(1, "D+ C+ c+", "0")},
+       Reason::kNoHomozygousNonreactiveCell,
+       "1 heterozygous non-reactive cell (L1/1); this policy needs 1 homozygous or, beside an "
+       "anti-D, 1 counting heterozygous D\u2212 ones"},
+      {"nothing met", "system", "K", {Cell(1, "K0 k+", "0")}, Reason::kNoAntigenPositiveCell, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<AuditEntry> audit =
+        AuditRuleOuts({Panel(c.cells)}, Chain({c.antigen}), *ProfilePolicy(c.profile));
+    const AuditEntry& entry = audit[*AntigenIndex(c.antigen)];
+    EXPECT_FALSE(entry.excluded);
+    EXPECT_EQ(entry.reason, c.reason);
+    EXPECT_EQ(NeedsText(entry), c.needs);
+    EXPECT_TRUE(entry.unaccepted || c.needs.empty());
+  }
 }
 
 }  // namespace

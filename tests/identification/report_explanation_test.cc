@@ -20,11 +20,12 @@ Names NamesOf(const AntibodySet& set) {
 }
 
 Explanation ExplainCells(std::vector<Occurrence> cells, const Names& remaining,
-                         const ReferenceTable& reference = {}) {
+                         const ReferenceTable& reference = {}, const RuleOutPolicy& policy = {}) {
   ReportInput input;
   input.panels = {Panel(std::move(cells))};
   input.conso_chain = Chain(remaining);
   input.reference = reference;
+  input.policy = policy;
   return BuildReport(std::move(input)).explanation;
 }
 
@@ -81,6 +82,45 @@ TEST(Explanation, RanksByCoverageThenSizeThenContradictionsThenListOrder) {
     EXPECT_EQ(e.hint, Hint::kNone);
   }
   EXPECT_EQ(ExplainCells(cases[4].cells, cases[4].remaining).alternatives_total, 6);
+}
+
+TEST(Explanation, PutsSetsAnAcceptedCellContradictsAndVeryHighIncidenceAntigensLast) {
+  // Under "two-cells" one Fy(a+b-) non-reactive cell leaves anti-Fya a
+  // candidate, but it contradicts it: the larger set that nothing
+  // contradicts comes first.
+  const Explanation contradicted =
+      ExplainCells({Cell(1, "Fya+ Fyb+ E+ e+ K0 k+", "2+"), Cell(2, "Fya+ Fyb+ E0 e+ K+ k+", "2+"),
+                    Cell(3, "Fya+ Fyb0 E0 e+ K0 k+", "0")},
+                   {"E", "K", "Fya"}, {}, *ProfilePolicy("two-cells"));
+  EXPECT_EQ(NamesOf(contradicted.set), (Names{"E", "K"}));
+  // The pairs with Fya explain as much, contradicted, after it.
+  ASSERT_EQ(contradicted.alternatives_total, 2);
+  EXPECT_EQ(NamesOf(contradicted.alternatives[0]), (Names{"E", "Fya"}));
+  // The same cells under "system": the cell excludes nothing it does not
+  // also exclude there, and the one antibody still explains all.
+  EXPECT_EQ(NamesOf(ExplainCells({Cell(1, "Fya+ Fyb+ E+ e+ K0 k+", "2+"),
+                                  Cell(2, "Fya+ Fyb+ E0 e+ K+ k+", "2+"),
+                                  Cell(3, "Fya+ Fyb+ E0 e+ K0 k+", "0")},
+                                 {"E", "K", "Fya"})
+                        .set),
+            Names{"Fya"});
+
+  // k is on nearly every donor's cells: anti-Fya explains the same cells
+  // first, unless every cell reacted.
+  ReferenceTable reference;
+  reference[*AntigenIndex("k")] = AntigenReference{{}, {"0.2", "0", "n/a"}};
+  reference[*AntigenIndex("Fya")] = AntigenReference{{}, {"34", "90", "1"}};
+  const std::vector<Occurrence> cells = {Cell(1, "K0 k+ Fya+", "2+"), Cell(2, "K0 k+ Fya+", "1+"),
+                                         Cell(3, "K+ k0 Fya0", "0")};
+  const Explanation rare_first = ExplainCells(cells, {"k", "Fya"}, reference);
+  EXPECT_EQ(NamesOf(rare_first.set), Names{"Fya"});
+  ASSERT_EQ(rare_first.alternatives.size(), 1u);
+  EXPECT_EQ(NamesOf(rare_first.alternatives[0]), Names{"k"});
+  const Explanation pan_reactive = ExplainCells({cells[0], cells[1]}, {"k", "Fya"}, reference);
+  EXPECT_EQ(NamesOf(pan_reactive.set), Names{"k"});  // full-list order again
+  EXPECT_TRUE(VeryHighIncidence(reference, *AntigenIndex("k")));
+  EXPECT_FALSE(VeryHighIncidence(reference, *AntigenIndex("Fya")));
+  EXPECT_FALSE(VeryHighIncidence(reference, *AntigenIndex("E")));  // no figures
 }
 
 TEST(Explanation, ShowsWhatNothingExplains) {

@@ -100,7 +100,8 @@ TEST(ReportJson, WritesTheFieldsOfTheFormat) {
            "\n  \"format\": \"identification-report/1\",\n",
            "\"patient\": {\"pid\": \"P<1>\", \"family_name\": \"O'NEIL & <SONS>\", "
            "\"first_name\": \"\\\"Zoë\\\"\", \"birth_date\": \"19730215\"}",
-           "\"settings\": {\"cells_per_candidate\": 3, \"max_set\": 3, \"p_threshold\": \"1/20\"}",
+           "\"settings\": {\"cells_per_candidate\": 3, \"max_set\": 3, \"p_threshold\": \"1/20\", "
+           "\"rule_out_policy\": \"system\", \"confirmation\": \"3+3\", \"program_kinds\": {}}",
            "\"remaining\": [\"E\", \"K\"]",
            "\"set\": [\"E\"]",
            "\"hint\": null",
@@ -113,6 +114,47 @@ TEST(ReportJson, WritesTheFieldsOfTheFormat) {
        }) {
     EXPECT_TRUE(Has(json, part)) << part;
   }
+}
+
+TEST(ReportPage, NamesThePolicyTheRuleThatDecidedAndAnExpiredLot) {
+  ReportInput input;
+  input.panels = {
+      Panel({Cell(1, "D+ K+ k+", "0"), Cell(2, "D+ K+ k0", ""), Cell(3, "D0 K+ k+", "2+")}, "RC1")};
+  input.conso_chain = Chain({"K", "k"});
+  input.policy = *ProfilePolicy("two-cells");
+  input.expired_lots = {{"RC1", "2025-11-30"}};
+  const Report report = BuildReport(std::move(input));
+  const std::string page = WriteReportPage(Header(), report);
+  for (const char* part :
+       {"<th>Rule-out policy</th><td>two-cells</td>",
+        "1 heterozygous non-reactive cell (RC1/1); this policy needs 1 homozygous or 2 of any "
+        "zygosity",
+        "set aside: RC1/2 (untested)",
+        "The panel lot RC1 expired on 2025-11-30, before the result date"}) {
+    EXPECT_TRUE(Has(page, part)) << part;
+  }
+  const std::string json = WriteReportJson(Header(), report);
+  EXPECT_TRUE(
+      Has(json, "{\"code\": \"expired_lot\", \"lot\": \"RC1\", \"expiry\": \"2025-11-30\"}"))
+      << json;
+  EXPECT_TRUE(Has(json, "\"rule_out_policy\": \"two-cells\""));
+}
+
+TEST(ReportPage, AProbabilityAtMostOneIn20WithoutTheCountsIsNoConfirmation) {
+  // 5 reactive K+ cells and 2 non-reactive K- ones: p = 1/21, but only 2 of
+  // the 3 non-reactive antigen-negative cells.
+  ReportInput input;
+  std::vector<Occurrence> cells;
+  for (int n = 1; n <= 5; ++n) cells.push_back(Cell(n, "K+ k+", "2+"));
+  for (int n = 6; n <= 7; ++n) cells.push_back(Cell(n, "K0 k+", "0"));
+  input.panels = {Panel(cells)};
+  input.conso_chain = Chain({"K"});
+  const Report report = BuildReport(std::move(input));
+  ASSERT_EQ(report.statistics.size(), 1u);
+  EXPECT_EQ(report.statistics[0].level, Level::kPAtMost005);
+  const std::string page = WriteReportPage(Header(), report);
+  EXPECT_TRUE(Has(page, "<td class=\"bad\">p \u2264 0.05, counts not met")) << page;
+  EXPECT_FALSE(Has(page, "class=\"good\""));
 }
 
 TEST(ReportJson, ALibraryKeptFromTheLastReportGivesTheSameText) {

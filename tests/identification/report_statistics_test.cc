@@ -11,10 +11,12 @@
 namespace dorvesta::report {
 namespace {
 
-Report Build(std::vector<Occurrence> cells, const std::vector<std::string>& remaining) {
+Report Build(std::vector<Occurrence> cells, const std::vector<std::string>& remaining,
+             const RuleOutPolicy& policy = {}) {
   ReportInput input;
   input.panels = {Panel(std::move(cells))};
   input.conso_chain = Chain(remaining);
+  input.policy = policy;
   return BuildReport(std::move(input));
 }
 
@@ -127,6 +129,59 @@ TEST(CandidateStatistics, CountsEachAntibodyOnCellsNegativeForTheOthersItIsAssum
   EXPECT_EQ(fya.a, 0);
   EXPECT_EQ(fya.d, 3);
   EXPECT_EQ(FractionText(*fya.p), "1/1");
+}
+
+TEST(CandidateStatistics, CountContradictionsAndConfirmationByThePolicy) {
+  // A K+k+ non-reactive cell contradicts anti-K where heterozygous cells
+  // count, and no longer once a K+k- cell reacted (a dose effect); an
+  // Fy(a+b-) cell non-reactive only with papain never contradicts anti-Fya.
+  Occurrence papain = Cell(6, "K0 k+ Fya+ Fyb0", "");
+  papain.reactions.push_back({"Enz", "0"});
+  const auto cells = [&](const char* second) {
+    return std::vector<Occurrence>{
+        Cell(1, "K+ k+ Fya0 Fyb+", "2+"), Cell(2, second, "2+"),
+        Cell(3, "K0 k+ Fya0 Fyb+", "0"),  Cell(4, "K0 k+ Fya0 Fyb+", "0"),
+        Cell(5, "K+ k+ Fya0 Fyb+", "0"),  papain};
+  };
+  RuleOutPolicy aabb = *ProfilePolicy("aabb");
+  aabb.program_kinds = {{"Enz", ProgramKind::kEnzyme}};
+  RuleOutPolicy system;
+  system.program_kinds = aabb.program_kinds;
+  struct Case {
+    const char* name;
+    const char* second;
+    const RuleOutPolicy& policy;
+    int b, b_dosage;
+  };
+  const Case cases[] = {{"system", "K+ k+ Fya0 Fyb+", system, 0, 1},
+                        {"aabb", "K+ k+ Fya0 Fyb+", aabb, 1, 0},
+                        {"aabb, a K+k- cell reacted", "K+ k0 Fya0 Fyb+", aabb, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Report report = Build(cells(c.second), {"K", "Fya"}, c.policy);
+    const CandidateStatistics& k = Of(report, "K");
+    EXPECT_EQ(k.a, 2);
+    EXPECT_EQ(k.b, c.b);
+    EXPECT_EQ(k.b_dosage, c.b_dosage);
+    const CandidateStatistics& fya = Of(report, "Fya");
+    EXPECT_EQ(fya.b, 0);
+    EXPECT_EQ(fya.b_dosage, 1);
+  }
+  // Two and two confirm under a 2+2 rule, and the page says so.
+  RuleOutPolicy two_two;
+  two_two.confirmation = {2, 2};
+  const Report report = Build({Cell(1, "K+ k0", "2+"), Cell(2, "K+ k+", "2+"),
+                               Cell(3, "K0 k+", "0"), Cell(4, "K0 k+", "0")},
+                              {"K"}, two_two);
+  EXPECT_EQ(Of(report, "K").level, Level::kRuleOfThree);
+  EXPECT_EQ(Of(report, "K").needed_negative, 0);
+  EXPECT_EQ(LevelText(Of(report, "K").level, two_two.confirmation), "2+2 met");
+  EXPECT_EQ(Of(Build({Cell(1, "K+ k0", "2+"), Cell(2, "K+ k+", "2+"), Cell(3, "K0 k+", "0"),
+                      Cell(4, "K0 k+", "0")},
+                     {"K"}),
+               "K")
+                .level,
+            Level::kNotConfirmed);
 }
 
 TEST(CandidateStatistics, TabulatesEachTestColumnOnItsOwnGrades) {

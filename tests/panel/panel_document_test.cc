@@ -194,5 +194,22 @@ TEST(PanelDocumentReader, YieldsRecordsBeforeTheOneThatFails) {
   EXPECT_FALSE(after->has_value());
 }
 
+TEST(PanelDocument, ExpiredOnADateAfterItsExpiryDay) {
+  struct Case {
+    const char* expiry;
+    const char* date;
+    bool expired;
+  };
+  const Case cases[] = {
+      {"2025-11-30", "20251201080000", true}, {"2025-11-30", "20251130235959", false},
+      {"2025-11-30T00:00", "20260101", true}, {"2025-11-30", "2025113", false},
+      {"30/11/2025", "20260101", false},      {"2025-1x-30", "20260101", false},
+      {"2025-11-30", "2026-01-01", false},    {"", "20260101", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExpiredOn(c.expiry, c.date), c.expired) << c.expiry << " " << c.date;
+  }
+}
+
 }  // namespace
 }  // namespace dorvesta
