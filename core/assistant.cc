@@ -332,6 +332,7 @@ void Assistant::Timer1Timer() {
   if (!state_.dat_Source.empty()) IntakeAntigramData();
   Button1Click();
   FinishOutputs();
+  WriteReportIndex();
   ledger_.EndCheck();
   timer_interval_ms_ = kTickPeriodMs;
 }

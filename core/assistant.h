@@ -34,8 +34,9 @@
 #include "core/user_interface.h"
 #include "identification/report.h"
 #include "identification/report_evidence.h"
-#include "identification/report_json.h"
+#include "identification/report_index.h"
 #include "identification/report_suggestions.h"
+#include "identification/report_writers.h"
 #include "identification/rule_out_policy.h"
 #include "panel/antigram_converter.h"
 #include "platform/base/calendar.h"
@@ -340,9 +341,16 @@ class Assistant {
   // failed report is shown once and never stops the analysis.
   void StartReport();
   void CaptureReportPanel();
+  void NoteReportPicture(const std::string& folder, const std::string& name);
   void WriteReport();
   // Sets `built` to the report it writes.
   Status WriteReportFiles(std::optional<report::Report>& built);
+  // Rewrites the report folder's index when a report was written in this
+  // tick, or a stopped run left a sample's row for it. A failure is shown
+  // once and changes nothing else.
+  void WriteReportIndex();
+  Status WriteReportIndexFiles();
+  int ReportIndexDays();
   // The parts of the report's input that come from files and settings.
   int ReportCellsPerCandidate();
   Result<std::vector<report::EvidencePanel>> ReadCarriedEvidence(const std::string& path);
@@ -416,8 +424,14 @@ class Assistant {
   bool unsent_waiting_ = false;
   LocalTime next_server_try_;  // not before, while the server does not answer
   std::optional<report::PatientContext> patient_context_;  // of the file in hand
-  report::LibraryJsonMemo report_json_memo_;               // of the last report written
-  std::string panel_document_path_;                        // the document Import_XML_BtClick found
+  report::WriterMemo report_writer_memo_;                  // of the last report written
+  // The pictures of the file in hand, for the index; the index's rows as
+  // last written (read at the first check), and the row files of the
+  // reports it has not taken yet.
+  std::vector<std::string> report_pictures_;
+  std::optional<std::vector<report::IndexRow>> report_index_rows_;
+  std::vector<std::string> report_index_row_files_;
+  std::string panel_document_path_;  // the document Import_XML_BtClick found
   std::optional<std::vector<std::string>> panel_folder_names_;
   std::optional<SampleOutputIndex> output_index_;
   // The sample of the result file in hand being analysed.

@@ -448,6 +448,7 @@ void Assistant::SubmitPicture(const std::string& folder, const std::string& name
   // beside the analysis. A picture is painted on the core that encodes it,
   // which then finds its pixels in its own cache.
   std::shared_ptr<PreparedPicture> picture = Require(PrepareForm(view_.AsForm()));
+  NoteReportPicture(folder, name);
   auto jpeg = std::make_shared<std::string>();
   pipeline_.Submit({.prepare = [picture, jpeg]() -> Status {
                       DV_ASSIGN_OR_RETURN(*jpeg, EncodeJpeg(picture->Paint(), kJpegQuality));

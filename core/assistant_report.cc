@@ -2,17 +2,22 @@
 // the panel grid of each closing panel is kept, and after the final picture
 // the report is built from it (with the sample's earlier panels when the
 // candidate list was carried over), the antigen table and the panel
-// documents of the panel folder, and written as "<OID>.html", "<OID>.json"
-// and the evidence file "<OID>.cells.txt". The report is an aid: a failure is
-// shown once and the analysis, its pictures and its uploads go on unchanged.
+// documents of the panel folder, and written as "<OID>.json", "<OID>.html"
+// and the evidence file "<OID>.cells.txt". At the end of each tick that
+// wrote a report, the folder's index of the last days' reports is written
+// again ("index.html", "index.json", "index.txt"). The report is an aid: a
+// failure is shown once and the analysis, its pictures and its uploads go on
+// unchanged.
+#include <algorithm>
 #include <exception>
 
 #include "core/assistant.h"
 #include "identification/report.h"
 #include "identification/report_cells.h"
-#include "identification/report_html.h"
-#include "identification/report_json.h"
+#include "identification/report_writers.h"
+#include "platform/base/abandon.h"
 #include "platform/files/output_names.h"
+#include "platform/files/paths.h"
 
 namespace dorvesta {
 
@@ -21,6 +26,15 @@ void Assistant::StartReport() {
   expired_lots_.clear();
   report_carry_.reset();
   patient_context_.reset();
+  report_pictures_.clear();
+}
+
+void Assistant::NoteReportPicture(const std::string& folder, const std::string& name) {
+  if (state_.ReportDest.empty()) return;
+  const std::string path = JoinPath(folder, name);
+  if (std::find(report_pictures_.begin(), report_pictures_.end(), path) == report_pictures_.end()) {
+    report_pictures_.push_back(path);
+  }
 }
 
 void Assistant::CaptureReportPanel() {
@@ -88,13 +102,99 @@ Status Assistant::WriteReportFiles(std::optional<report::Report>& built) {
                                     state_.PP,
                                     state_.BD,
                                     state_.RDT};
-  DV_ASSIGN_OR_RETURN(const std::string json_path, ReportJsonPath(state_.ReportDest, state_.OID));
-  DV_ASSIGN_OR_RETURN(const std::string page_path, ReportPagePath(state_.ReportDest, state_.OID));
   DV_RETURN_IF_ERROR(
       WriteFileAtomically(fs_, evidence_path, report::WriteEvidenceFile(report.panels)));
+  for (const report::ReportFormat& format : report::ReportFormats()) {
+    DV_ASSIGN_OR_RETURN(const std::string path,
+                        ReportFilePath(state_.ReportDest, state_.OID, format.extension));
+    DV_RETURN_IF_ERROR(
+        WriteFileAtomically(fs_, path, format.write(header, report, report_writer_memo_)));
+  }
+  std::vector<std::string> links;
+  for (const std::string& picture : report_pictures_) {
+    if (std::optional<std::string> link = report::LinkFrom(state_.ReportDest, picture)) {
+      links.push_back(std::move(*link));
+    }
+  }
+  // The sample's row waits beside its report until the index takes it at
+  // the end of the check: on disk before the result file is deleted, so
+  // that a run stopped in between still lists the sample at its next start.
+  DV_ASSIGN_OR_RETURN(const std::string row_path,
+                      ReportFilePath(state_.ReportDest, state_.OID, report::kIndexRowExtension));
   DV_RETURN_IF_ERROR(WriteFileAtomically(
-      fs_, json_path, report::WriteReportJson(header, report, &report_json_memo_)));
-  return WriteFileAtomically(fs_, page_path, report::WriteReportPage(header, report));
+      fs_, row_path,
+      report::WriteIndexRows({report::IndexRowOf(header, report, std::move(links))})));
+  report_index_row_files_.push_back(row_path);
+  return Status::Ok();
+}
+
+void Assistant::WriteReportIndex() {
+  // Once the rows are read, only a check that wrote a report changes them.
+  if (state_.ReportDest.empty() || (report_index_rows_ && report_index_row_files_.empty())) return;
+  Status status;
+  try {
+    status = WriteReportIndexFiles();
+  } catch (const std::exception& error) {
+    status = InternalError(std::string("unexpected error: ") + error.what());
+  }
+  if (!status.ok()) {
+    ReportOnce("index of the identification reports: " + status.message() +
+               " (the reports themselves are written)");
+  }
+}
+
+Status Assistant::WriteReportIndexFiles() {
+  const int days = ReportIndexDays();
+  const std::string rows_path = ReportIndexPath(state_.ReportDest, ".txt");
+  if (!report_index_rows_) {
+    // At the first check after a start: the rows written, and the rows of
+    // samples that a stopped run analysed but did not put in the index.
+    Result<std::string> text = fs_.ReadFile(rows_path);
+    if (!text.ok() && text.status().code() != StatusCode::kNotFound) return text.status();
+    DV_ASSIGN_OR_RETURN(
+        const std::vector<std::string> waiting,
+        fs_.ListFileNames(state_.ReportDest, "*" + std::string(report::kIndexRowExtension)));
+    for (const std::string& name : waiting) {
+      const std::string path = JoinPath(state_.ReportDest, name);
+      if (std::find(report_index_row_files_.begin(), report_index_row_files_.end(), path) ==
+          report_index_row_files_.end()) {
+        report_index_row_files_.push_back(path);
+      }
+    }
+    report_index_rows_ = text.ok() ? report::ReadIndexRows(*text) : std::vector<report::IndexRow>();
+  }
+  if (report_index_row_files_.empty()) return Status::Ok();
+  std::vector<report::IndexRow> added;
+  for (const std::string& path : report_index_row_files_) {
+    Result<std::string> text = fs_.ReadFile(path);
+    if (!text.ok() && text.status().code() == StatusCode::kNotFound) continue;
+    DV_RETURN_IF_ERROR(text.status());
+    for (report::IndexRow& row : report::ReadIndexRows(*text)) added.push_back(std::move(row));
+  }
+  const std::string now = FormatTimestamp(clock_.Now());
+  std::vector<report::IndexRow> rows =
+      report::UpdateIndex(*report_index_rows_, std::move(added), now, days);
+  // The page and its twin first: the rows file, read at the next start, then
+  // holds nothing the page does not show.
+  DV_RETURN_IF_ERROR(WriteFileAtomically(fs_, ReportIndexPath(state_.ReportDest, ".json"),
+                                         report::WriteIndexJson(rows, now, days)));
+  DV_RETURN_IF_ERROR(WriteFileAtomically(fs_, ReportIndexPath(state_.ReportDest, ".html"),
+                                         report::WriteIndexPage(rows, now, days)));
+  DV_RETURN_IF_ERROR(WriteFileAtomically(fs_, rows_path, report::WriteIndexRows(rows)));
+  report_index_rows_ = std::move(rows);
+  // A row file left behind is taken again at the next start, where the
+  // sample's newer row stays.
+  for (const std::string& path : report_index_row_files_) IgnoreFailure(fs_.RemoveFile(path));
+  report_index_row_files_.clear();
+  return Status::Ok();
+}
+
+int Assistant::ReportIndexDays() {
+  if (const std::optional<int> days = report::ReadIndexDays(state_.ReportIndexDays)) return *days;
+  ReportOnce("config.ini, setting ReportIndexDays: \"" + state_.ReportIndexDays +
+             "\" is not a whole number from 1 to " + std::to_string(report::kMaxIndexDays) +
+             ": the index shows the last " + std::to_string(report::kDefaultIndexDays) + " days");
+  return report::kDefaultIndexDays;
 }
 
 int Assistant::ReportCellsPerCandidate() {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "identification/report.h"
+#include "identification/report_index.h"
 #include "platform/base/numbers.h"
 #include "platform/files/paths.h"
 #include "platform/text/codepage.h"
@@ -67,6 +68,7 @@ std::vector<KnownSetting> MakeKnownSettings() {
   text("Main", "MinFileAge", &Config::MinFileAge, WholeNumber(0, kAnyInt));
   text("Main", "ReportDest", &Config::ReportDest);
   text("Main", "ReportCells", &Config::ReportCells, WholeNumber(0, report::kMaxCellsPerCandidate));
+  text("Main", "ReportIndexDays", &Config::ReportIndexDays, WholeNumber(1, report::kMaxIndexDays));
   text("Main", "RuleOutPolicy", &Config::RuleOutPolicy);
   text("Main", "EnzymePrograms", &Config::EnzymePrograms);
   text("Main", "DttPrograms", &Config::DttPrograms);

@@ -49,10 +49,12 @@ struct Config {
   // The antigen table's password; its default is the password the tables
   // in use were written with. Never logged or shown.
   std::string AgPassword{kDefaultAntigenTablePassword};
-  // The identification report: its folder (empty: no report) and the number
-  // of cells suggested per candidate, read as text and checked when used.
+  // The identification report: its folder (empty: no report), the number
+  // of cells suggested per candidate and the days of its index, read as
+  // text and checked when used.
   std::string ReportDest;
   std::string ReportCells = "3";
+  std::string ReportIndexDays = "7";
   // The rule-out policy: a profile ("system", "aabb", "two-cells") or the
   // path of a laboratory's table (doc/rule-out-policies.md).
   std::string RuleOutPolicy = "system";

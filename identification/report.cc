@@ -11,27 +11,38 @@ std::vector<std::string> Labels(const std::vector<Excluder>& excluders) {
   return labels;
 }
 
+Warning WarningOf(WarningCode code, int antigen, std::vector<std::string> cells) {
+  Warning warning;
+  warning.code = code;
+  warning.antigen = antigen;
+  warning.cells = std::move(cells);
+  return warning;
+}
+
 // The patient's warnings come first: a positive automatic control puts every
 // exclusion of the sample in doubt.
 void PatientWarnings(const PatientFacts& patient, std::vector<Warning>& warnings) {
   const PatientContext& context = patient.context;
   if (context.autocontrol == AutoControl::kPositive) {
-    warnings.push_back({"autocontrol_positive", -1, {}, "", ""});
+    warnings.push_back(WarningOf(WarningCode::kAutocontrolPositive, -1, {}));
   }
   if (context.autocontrol == AutoControl::kNotInterpreted) {
-    warnings.push_back({"autocontrol_not_interpreted", -1, {}, context.autocontrol_value, ""});
+    Warning warning = WarningOf(WarningCode::kAutocontrolNotInterpreted, -1, {});
+    warning.detail = context.autocontrol_value;
+    warnings.push_back(std::move(warning));
   }
-  if (context.no_patient_id) warnings.push_back({"no_patient_id", -1, {}, "", ""});
+  if (context.no_patient_id) warnings.push_back(WarningOf(WarningCode::kNoPatientId, -1, {}));
   for (const std::string& note : context.typing.notes) {
-    warnings.push_back({"patient_typing_not_interpreted", -1, {}, note, ""});
+    Warning warning = WarningOf(WarningCode::kPatientTypingNotInterpreted, -1, {});
+    warning.detail = note;
+    warnings.push_back(std::move(warning));
   }
   for (const EarlierFinding& finding : patient.earlier) {
     if (finding.not_detected_now) {
-      warnings.push_back({"earlier_antibody_not_detected",
-                          finding.antibody.antigen,
-                          {},
-                          finding.antibody.sample,
-                          ""});
+      Warning warning =
+          WarningOf(WarningCode::kEarlierAntibodyNotDetected, finding.antibody.antigen, {});
+      warning.detail = finding.antibody.sample;
+      warnings.push_back(std::move(warning));
     }
   }
 }
@@ -41,22 +52,29 @@ std::vector<Warning> Warnings(const Report& report,
   std::vector<Warning> warnings;
   PatientWarnings(report.patient, warnings);
   for (const auto& [lot, expiry] : expired) {
-    warnings.push_back({"expired_lot", -1, {lot}, expiry, ""});
+    Warning warning = WarningOf(WarningCode::kExpiredLot, -1, {});
+    warning.lot = lot;
+    warning.detail = expiry;
+    warnings.push_back(std::move(warning));
   }
   for (const AuditEntry& entry : report.audit) {
     if (!entry.would_exclude.empty()) {
       warnings.push_back(
-          {"evidence_not_applied", entry.antigen, Labels(entry.would_exclude), "", ""});
+          WarningOf(WarningCode::kEvidenceNotApplied, entry.antigen, Labels(entry.would_exclude)));
     }
   }
   for (const TypingDiffers& differs : report.merged.typing_differs) {
-    warnings.push_back({"typing_differs", -1, {differs.cell}, differs.other, differs.run});
+    Warning warning = WarningOf(WarningCode::kTypingDiffers, -1, {differs.cell});
+    warning.other = differs.other;
+    warning.run = differs.run;
+    warnings.push_back(std::move(warning));
   }
   for (const std::string& cell : report.merged.runs_disagree) {
-    warnings.push_back({"runs_disagree", -1, {cell}, "", ""});
+    warnings.push_back(WarningOf(WarningCode::kRunsDisagree, -1, {cell}));
   }
   if (!report.explanation.indeterminate.empty()) {
-    warnings.push_back({"indeterminate_cells", -1, report.explanation.indeterminate, "", ""});
+    warnings.push_back(
+        WarningOf(WarningCode::kIndeterminateCells, -1, report.explanation.indeterminate));
   }
   return warnings;
 }
@@ -108,6 +126,9 @@ Report BuildReport(ReportInput input) {
     }
   }
   report.warnings = Warnings(report, input.expired_lots);
+  report.decision =
+      Decide(report.explanation, report.statistics, report.remaining, report.any_reactive);
+  report.grid = LayOutGrid(report.panels, report.audit, report.decision.proposed);
   return report;
 }
 

@@ -19,12 +19,14 @@
 #include <vector>
 
 #include "identification/report_audit.h"
+#include "identification/report_decisions.h"
 #include "identification/report_evidence.h"
 #include "identification/report_explanation.h"
 #include "identification/report_patient.h"
 #include "identification/report_reference.h"
 #include "identification/report_statistics.h"
 #include "identification/report_suggestions.h"
+#include "identification/report_warnings.h"
 #include "identification/rule_out_policy.h"
 
 namespace dorvesta::report {
@@ -50,18 +52,6 @@ struct ReportInput {
   PatientContext patient;
 };
 
-// A warning of the report; `code` names it, the other fields depend on it.
-struct Warning {
-  // "autocontrol_positive", "evidence_not_applied", "expired_lot", ...
-  std::string code;
-  int antigen = -1;  // for the audit's warnings
-  std::vector<std::string> cells;
-  // typing_differs: the later occurrence; autocontrol_not_interpreted: the
-  // value; patient_typing_not_interpreted: the note; expired_lot: the expiry.
-  std::string other;
-  std::string run;  // typing_differs: its result file
-};
-
 struct Report {
   std::vector<EvidencePanel> panels;
   std::string conso_chain;
@@ -77,6 +67,9 @@ struct Report {
   PatientFacts patient;
   int cells_per_candidate = kDefaultCellsPerCandidate;
   RuleOutPolicy policy;
+  // What its writers show, decided from the above.
+  Decision decision;
+  CellGrid grid;
 };
 
 Report BuildReport(ReportInput input);

@@ -33,6 +33,13 @@ std::vector<std::string_view> Lines(std::string_view text) {
   return lines;
 }
 
+bool HasHeading(const std::vector<Reaction>& reactions, std::string_view heading) {
+  for (const Reaction& reaction : reactions) {
+    if (reaction.heading == heading) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string WriteEvidenceFile(const std::vector<EvidencePanel>& panels) {
@@ -71,8 +78,12 @@ std::vector<EvidencePanel> ReadEvidenceFile(std::string_view text) {
       // A heading may hold "=", a grade never does.
       const std::size_t equals = fields[i].rfind('=');
       if (equals == std::string_view::npos) continue;
-      cell.reactions.push_back(
-          {std::string(fields[i].substr(0, equals)), std::string(fields[i].substr(equals + 1))});
+      std::string heading(fields[i].substr(0, equals));
+      // A file written before headings were made distinct may repeat one.
+      for (int n = 2; HasHeading(cell.reactions, heading); ++n) {
+        heading = std::string(fields[i].substr(0, equals)) + " (" + std::to_string(n) + ")";
+      }
+      cell.reactions.push_back({std::move(heading), std::string(fields[i].substr(equals + 1))});
     }
     if (panels.empty() || panels.back().run != fields[0] || panels.back().lot != fields[1]) {
       panels.push_back(

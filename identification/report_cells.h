@@ -28,7 +28,7 @@ std::string WriteEvidenceFile(const std::vector<EvidencePanel>& panels);
 // line is the format line (a file of another format gives no panel); a line
 // of fewer than 35 fields, or whose cell is not a whole number, is skipped;
 // consecutive lines of equal run and lot form one panel. A reaction field
-// without "=" is skipped.
+// without "=" is skipped; a heading repeated on a line is read as "heading (2)".
 std::vector<EvidencePanel> ReadEvidenceFile(std::string_view text);
 
 // Whether `text` is an evidence file as WriteEvidenceFile() writes it, whole:

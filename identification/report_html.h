@@ -1,12 +1,16 @@
 // The identification report as one self-contained page ("<OID>.html") for
 // the person in charge: inline style, no script, no outside resource, every
 // text escaped. It says plainly that it is an aid and that every conclusion
-// is to be reviewed.
+// is to be reviewed. It renders the report's decisions
+// (identification/report_decisions.h) and decides nothing itself.
 //
-// Sections: header and notice; summary; cells tested (coloured like the
-// panel grid); rule-out audit; probability; explanation; cells of other lots;
-// footer. The probability and the cells of other lots appear only when a cell
-// reacted.
+// Sections: header and notice; the proposal (what is proposed with its
+// levels, the warnings, the next step); the remaining candidates; the grid of
+// cells tested; probability, explanation and cells of other lots (only when
+// a cell reacted and not every cell did); the excluded antibodies, one line
+// each; the lines to sign; footer. Printed, it makes an A4 record: the sample
+// and the patient at the top of every page, its number at the foot, the grid
+// on a landscape page of its own.
 #ifndef DORVESTA_IDENTIFICATION_REPORT_HTML_H_
 #define DORVESTA_IDENTIFICATION_REPORT_HTML_H_
 

@@ -532,35 +532,45 @@ void Warnings(JsonWriter& json, const std::vector<Warning>& warnings) {
   for (const Warning& warning : warnings) {
     json.BeginObject(/*compact=*/true);
     json.Key("code");
-    json.String(warning.code);
+    json.String(WarningName(warning.code));
     if (warning.antigen >= 0) {
       json.Key("antigen");
       json.String(AntigenName(warning.antigen));
     }
-    if (warning.code == "expired_lot") {
-      json.Key("lot");
-      json.String(warning.cells.front());
-      json.Key("expiry");
-      json.String(warning.other);
-    } else if (warning.code == "typing_differs" || warning.code == "runs_disagree") {
+    if (NamesOneCell(warning.code)) {
       json.Key("cell");
       json.String(warning.cells.front());
-      if (!warning.other.empty()) {
-        json.Key("other");
-        json.String(warning.other);
-        json.Key("run");
-        json.String(warning.run);
-      }
-    } else if (warning.cells.empty() && !warning.other.empty()) {
-      json.Key(warning.code == "earlier_antibody_not_detected" ? "sample" : "text");
-      json.String(warning.other);
     } else if (!warning.cells.empty()) {
       json.Key("cells");
       Strings(json, warning.cells);
     }
+    for (const auto& [key, value] : {std::pair{std::string_view("other"), &warning.other},
+                                     {std::string_view("run"), &warning.run},
+                                     {std::string_view("lot"), &warning.lot},
+                                     {DetailKey(warning.code), &warning.detail}}) {
+      if (value->empty()) continue;
+      json.Key(key);
+      json.String(*value);
+    }
     json.EndObject();
   }
   json.EndArray();
+}
+
+void DecisionField(JsonWriter& json, const Decision& decision) {
+  json.Key("decision");
+  json.BeginObject(/*compact=*/true);
+  json.Key("outcome");
+  json.String(OutcomeName(decision.outcome));
+  json.Key("proposed");
+  Antigens(json, decision.proposed);
+  json.Key("confirmed");
+  Antigens(json, decision.confirmed);
+  json.Key("to_confirm");
+  Antigens(json, decision.to_confirm);
+  json.Key("to_rule_out");
+  Antigens(json, decision.to_rule_out);
+  json.EndObject();
 }
 
 }  // namespace
@@ -577,6 +587,7 @@ std::string WriteReportJson(const ReportHeader& header, const Report& report,
   SuggestionsField(json, report.suggestions, memo);
   PatientField(json, report.patient);
   Warnings(json, report.warnings);
+  DecisionField(json, report.decision);
   json.EndObject();
   return json.Take();
 }

@@ -1,6 +1,7 @@
 #include "identification/tested_cell.h"
 
 #include <algorithm>
+#include <set>
 
 namespace dorvesta::report {
 namespace {
@@ -17,6 +18,17 @@ EvidencePanel SnapshotPanel(const StringGrid& grid, std::string run, std::string
   using namespace panel;
   EvidencePanel snapshot{std::move(run), std::move(lot), std::move(type), {}};
   const std::array<int, kAntigens> column_of = AntigenColumns(grid);
+  // Two result columns may carry one heading (two runs of one program): the
+  // later, or one without a heading, is named by its column, so that each
+  // grade keeps a name of its own in the report.
+  std::array<std::string, kResultCount> headings;
+  std::set<std::string> taken;
+  for (int col = kFirstResultColumn; col <= kLastResultColumn; ++col) {
+    std::string heading = grid.Text(col, kColumnHeadingRow);
+    if (heading.empty() || taken.contains(heading)) heading = "column " + std::to_string(col);
+    taken.insert(heading);
+    headings[col - kFirstResultColumn] = std::move(heading);
+  }
   const int last_row = grid.RowCount() - 2;
   for (int row = kFirstDonorRow; row <= last_row; ++row) {
     Occurrence cell;
@@ -31,7 +43,7 @@ EvidencePanel SnapshotPanel(const StringGrid& grid, std::string run, std::string
     }
     for (int col = kFirstResultColumn; col <= kLastResultColumn; ++col) {
       const std::string& grade = grid.Text(col, row);
-      if (!grade.empty()) cell.reactions.push_back({grid.Text(col, kColumnHeadingRow), grade});
+      if (!grade.empty()) cell.reactions.push_back({headings[col - kFirstResultColumn], grade});
     }
     if (grid.Text(kCellNumberColumn, row).empty() && cell.donor.empty() && !typed &&
         cell.reactions.empty()) {

@@ -55,7 +55,9 @@ struct EvidencePanel {
 // does not name reads as untyped, and a column whose heading names no
 // antigen of the catalogue is never read as another one), the special
 // typing of column 31, the grades of columns 33 to 39 under their row-1
-// headings. A row without cell number, donor, typing and grade is a gap of
+// headings (a heading that is empty or an earlier result column's reads
+// "column N", N the grid column, so that no two grades of a row share a
+// heading). A row without cell number, donor, typing and grade is a gap of
 // the panel document and is left out.
 EvidencePanel SnapshotPanel(const StringGrid& grid, std::string run, std::string lot,
                             std::string type);

@@ -15,7 +15,8 @@ build=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libbenchma
        libsqlite3-dev libpq-dev
        fonts-wine fonts-liberation)
 test=(python3 python3-xlrd python3-xlwt libreoffice-calc-nogui xvfb xauth x11-apps x11-utils xdotool imagemagick
-      chromium clang libclang-rt-dev clang-format postgresql ccache dpkg-dev systemd)
+      chromium poppler-utils python3-html5lib clang libclang-rt-dev clang-format postgresql ccache
+      dpkg-dev systemd)
 
 wanted=("${build[@]}")
 [ "${1:-build}" = test ] && wanted+=("${test[@]}")

@@ -1,5 +1,8 @@
 #include "platform/files/output_names.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/files/paths.h"
 
 namespace dorvesta {
@@ -20,20 +23,36 @@ Result<std::string> CandidateListPath(std::string_view Consolidated, std::string
   return SamplePath(Consolidated, OID, ".txt");
 }
 
+Result<std::string> ReportFilePath(std::string_view ReportDest, std::string_view OID,
+                                   std::string_view extension) {
+  constexpr std::string_view kIndex = "index";
+  if (OID.size() == kIndex.size() &&
+      std::equal(OID.begin(), OID.end(), kIndex.begin(),
+                 [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; })) {
+    return InvalidError("the sample identifier \"" + std::string(OID) +
+                        "\" names the index of the report folder");
+  }
+  return SamplePath(ReportDest, OID, extension);
+}
+
 Result<std::string> SampleJournalPath(std::string_view OID) {
   return SamplePath(kSampleJournalFolder, OID, ".txt");
 }
 
 Result<std::string> EvidenceFilePath(std::string_view ReportDest, std::string_view OID) {
-  return SamplePath(ReportDest, OID, ".cells.txt");
+  return ReportFilePath(ReportDest, OID, ".cells.txt");
 }
 
 Result<std::string> ReportPagePath(std::string_view ReportDest, std::string_view OID) {
-  return SamplePath(ReportDest, OID, ".html");
+  return ReportFilePath(ReportDest, OID, ".html");
 }
 
 Result<std::string> ReportJsonPath(std::string_view ReportDest, std::string_view OID) {
-  return SamplePath(ReportDest, OID, ".json");
+  return ReportFilePath(ReportDest, OID, ".json");
+}
+
+std::string ReportIndexPath(std::string_view ReportDest, std::string_view extension) {
+  return JoinPath(ReportDest, "index" + std::string(extension));
 }
 
 Result<std::string> UploadPath(std::string_view InfoToLis, std::string_view InfoToLisPrefix,

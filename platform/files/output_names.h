@@ -36,10 +36,17 @@ Result<std::string> CandidateListPath(std::string_view Consolidated, std::string
 Result<std::string> SampleJournalPath(std::string_view OID);
 
 // The identification report of a sample in `ReportDest`: the evidence file
-// `<OID>.cells.txt`, the page `<OID>.html` and the data `<OID>.json`.
+// `<OID>.cells.txt`, the page `<OID>.html` and the data `<OID>.json`, or
+// any of its files `<OID><extension>`. A sample identifier "index" (in any
+// case) is refused: its files would be the day's index.
 Result<std::string> EvidenceFilePath(std::string_view ReportDest, std::string_view OID);
 Result<std::string> ReportPagePath(std::string_view ReportDest, std::string_view OID);
 Result<std::string> ReportJsonPath(std::string_view ReportDest, std::string_view OID);
+Result<std::string> ReportFilePath(std::string_view ReportDest, std::string_view OID,
+                                   std::string_view extension);
+
+// The day's index of the reports in `ReportDest`: `index<extension>`.
+std::string ReportIndexPath(std::string_view ReportDest, std::string_view extension);
 
 // The n-th LIS upload file of a sample (n from 0):
 // `<InfoToLis>/<InfoToLisPrefix><OID>_<n>.UPL`. The prefix is the

@@ -19,9 +19,19 @@ def check(what, actual, expected):
         failures.append(f"{what}: {actual!r}, expected {expected!r}")
 
 
+def distinct_keys(pairs):
+    """An object of the report, refused when it repeats a key: a JSON reader
+    would keep only one of the two values."""
+    keys = [key for key, _ in pairs]
+    duplicates = sorted({key for key in keys if keys.count(key) > 1})
+    if duplicates:
+        raise ValueError(f"duplicate keys {duplicates}")
+    return dict(pairs)
+
+
 def load(folder, sample):
     with open(os.path.join(folder, sample + ".json"), encoding="utf-8") as f:
-        report = json.load(f)
+        report = json.load(f, object_pairs_hook=distinct_keys)
     check(f"{sample} format", report["format"], "identification-report/1")
     check(f"{sample} sample", report["sample"], sample)
     check(f"{sample} settings", report["settings"],

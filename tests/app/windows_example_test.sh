@@ -37,13 +37,19 @@ check "too few outputs" test "$(outputs "$work/linux" | grep -c -E '\.(JPG|xls|U
 
 # The moments of writing, as yyyymmddhhnnss, one a line; and the file
 # without them.
+# The report folder's index holds them too: each row's (its rows file,
+# its page's day and time) and the index's own ("Written ...").
 stamps() {
   sed -n -E 's/^H\|.*\|LIS2-A\|([0-9]{14}).*/\1/p; s/.*"generated": "([0-9]{14})".*/\1/p
-    s|.*Written</th><td>([0-9]{2})/([0-9]{2})/([0-9]{4}) ([0-9]{2}):([0-9]{2}):([0-9]{2}).*|\3\2\1\4\5\6|p' "$1"
+    s|.*Written</th><td>([0-9]{2})/([0-9]{2})/([0-9]{4}) ([0-9]{2}):([0-9]{2}):([0-9]{2}).*|\3\2\1\4\5\6|p
+    s|.*Written ([0-9]{2})/([0-9]{2})/([0-9]{4}) ([0-9]{2}):([0-9]{2}):([0-9]{2})\..*|\3\2\1\4\5\6|p
+    s/^([0-9]{14})\t.*/\1/p' "$1"
 }
 unstamped() {
-  sed -E 's/^(H\|.*\|LIS2-A\|)[0-9]{14}/\1TIME/; s/("generated": ")[0-9]{14}/\1TIME/
-    s|(Written</th><td>)[0-9/]{10} [0-9:]{8}|\1TIME|' "$1"
+  sed -E 's/^(H\|.*\|LIS2-A\|)[0-9]{14}/\1TIME/; s/"generated": "[0-9]{14}"/"generated": TIME/g
+    s|(Written</th><td>)[0-9/]{10} [0-9:]{8}|\1TIME|; s|Written [0-9/]{10} [0-9:]{8}\.|Written TIME.|
+    s|(<tr class="sample[a-z ]*"><td>)[0-9:]{5}</td>|\1TIME</td>|g
+    s|(<tr class="dayhead"><th colspan="7">)[0-9/]{10}</th>|\1DAY</th>|g; s/^[0-9]{14}\t/TIME\t/' "$1"
 }
 within() {  # within SYSTEM FILE: its stamps fall within the run of SYSTEM
   local stamp

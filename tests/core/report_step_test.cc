@@ -19,9 +19,9 @@ namespace {
 
 constexpr char kSample[] = "25B0012448";
 
-std::string Patient() {
-  return "patient: P7701987\nfamily: ROSSI\nfirst: GIULIA\nbirth: 19730215\nsample: " +
-         std::string(kSample) + "\n";
+std::string Patient(const std::string& sample = kSample) {
+  return "patient: P7701987\nfamily: ROSSI\nfirst: GIULIA\nbirth: 19730215\nsample: " + sample +
+         "\n";
 }
 std::string Screen(const std::string& antibodies) {
   return "test: 08 AbScr 3 cells\nclass: 0.8% Surgiscreen\nlot: 05512\nexpiry: 20251031\n"
@@ -112,9 +112,10 @@ TEST_F(ReportStep, ChangesNoOtherOutputAndIsOffWithoutItsFolder) {
   for (const auto& [path, bytes] : without) {
     EXPECT_TRUE(with.contains(path) && with.at(path) == bytes) << path;
   }
-  EXPECT_EQ(memory_->List("Reports", "*")->size(), 3u);
+  // The sample's three files, and the index's three.
+  EXPECT_EQ(memory_->List("Reports", "*")->size(), 6u);
   EXPECT_TRUE(Has(Report(".json"), "\"set\": [\"E\", \"K\"]"));
-  EXPECT_TRUE(Has(Report(".html"), "anti-E (not confirmed) + anti-K (3+3 met)"));
+  EXPECT_TRUE(Has(Report(".html"), "Proposed: anti-E + anti-K"));
   EXPECT_EQ(Report(".cells.txt").rfind("identification-report-cells/1\r\n", 0), 0u);
 }
 
@@ -130,6 +131,42 @@ TEST_F(ReportStep, AFailedReportIsShownOnceAndTheAnalysisGoesOn) {
   EXPECT_FALSE(memory_->List("Pictures/Resolution", "*.JPG")->empty());
   EXPECT_FALSE(memory_->List("LIS", "*.UPL")->empty());
   EXPECT_TRUE(memory_->List("Reports", "*")->empty());
+}
+
+TEST_F(ReportStep, TheIndexListsTheLastDaysSamplesAcrossRestarts) {
+  ASSERT_TRUE(memory_->CreateDirectory("Reports").ok());
+  Start("ReportDest=Reports\nReportIndexDays=2\n");
+  Analyse("RE1.tra", Patient("25B0000001") + Screen("E,K"));
+  clock_.Set({clock_.Now().seconds + 24 * 3600});
+  Analyse("RE2.tra", Patient("25B0000002") + Screen(""));
+  // Started again, it reads the rows back; two days later the first sample
+  // has left the index, and a sample analysed again has one row.
+  Start("ReportDest=Reports\nReportIndexDays=2\n");
+  clock_.Set({clock_.Now().seconds + 24 * 3600 + 60});
+  Analyse("RE3.tra", Patient("25B0000003") + Screen("K"));
+  EXPECT_TRUE(Has(*memory_->ReadFile("Reports/index.json"), "\"sample\": \"25B0000002\""));
+  Analyse("RE4.tra", Patient("25B0000002") + Screen("K"));
+  const std::string json = *memory_->ReadFile("Reports/index.json");
+  EXPECT_FALSE(Has(json, "25B0000001"));
+  EXPECT_TRUE(Has(json, "\"sample\": \"25B0000002\""));
+  EXPECT_LT(json.find("25B0000002"), json.find("25B0000003"));  // newest first
+  EXPECT_EQ(json.find("25B0000002"), json.rfind("25B0000002\""));
+  const std::string page = *memory_->ReadFile("Reports/index.html");
+  EXPECT_TRUE(Has(page, "href=\"25B0000003.html\""));
+  EXPECT_TRUE(Has(page, "href=\"../Pictures/Grid/25B0000003_%20SURGISCREEN_"));
+  EXPECT_TRUE(ui_.errors.empty()) << ui_.errors[0];
+}
+
+TEST_F(ReportStep, AnIndexThatCannotBeWrittenIsSaidOnceAndTheReportsStay) {
+  ASSERT_TRUE(memory_->CreateDirectory("Reports").ok());
+  Start("ReportDest=Reports\n");
+  fs_->FailWhen(FaultyFileSystem::Op::kWrite, "Reports/index");
+  Analyse("RE1.tra", Patient("25B0000001") + Screen("E,K"));
+  Analyse("RE2.tra", Patient("25B0000002") + Screen("E,K"));
+  ASSERT_EQ(ui_.errors.size(), 1u);
+  EXPECT_TRUE(Has(ui_.errors[0], "index of the identification reports")) << ui_.errors[0];
+  EXPECT_TRUE(memory_->FileExists("Reports/25B0000002.html"));
+  EXPECT_FALSE(memory_->FileExists("Reports/index.html"));
 }
 
 TEST_F(ReportStep, CarriesTheEarlierPanelsExactlyWhenTheCandidateListIsCarried) {

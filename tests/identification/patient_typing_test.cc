@@ -131,7 +131,7 @@ TEST(PatientReport, APositiveAutocontrolWarnsFirstAndChangesNoExclusion) {
   const Report report = ReportOf(cells, {"K"}, patient);
   const Report without = ReportOf(cells, {"K"}, {});
   ASSERT_FALSE(report.warnings.empty());
-  EXPECT_EQ(report.warnings.front().code, "autocontrol_positive");
+  EXPECT_EQ(report.warnings.front().code, WarningCode::kAutocontrolPositive);
   EXPECT_EQ(report.remaining, without.remaining);
   EXPECT_EQ(report.explanation.set, without.explanation.set);
   const std::string page = WriteReportPage({}, report);

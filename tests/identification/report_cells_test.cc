@@ -72,6 +72,17 @@ TEST(EvidenceFile, SkipsWhatItCannotRead) {
   }
 }
 
+TEST(EvidenceFile, KeepsBothGradesOfAHeadingRepeatedOnALine) {
+  const std::string typings(kAntigens, '\t');
+  const std::vector<EvidencePanel> read =
+      ReadEvidenceFile("identification-report-cells/1\nRE1.tra\tRC7310\tPANEL C\t3\tC-3\trr\t" +
+                       typings + "\tPnC=3+\tPnC=1+\tPnC=0\n");
+  ASSERT_EQ(read.size(), 1u);
+  ASSERT_EQ(read[0].cells.size(), 1u);
+  EXPECT_EQ(read[0].cells[0].reactions,
+            (std::vector<Reaction>{{"PnC", "3+"}, {"PnC (2)", "1+"}, {"PnC (3)", "0"}}));
+}
+
 TEST(EvidenceFile, CarriesTheEarlierRunsBeforeThisAnalysis) {
   const std::vector<EvidencePanel> earlier = TwoRuns();
   const std::vector<EvidencePanel> now = {Panel({Cell(5, "K+", "3+")}, "RC7310", "RE2.tra")};

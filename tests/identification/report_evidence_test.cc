@@ -58,6 +58,9 @@ TEST(ReportEvidence, SnapshotReadsTypingsByColumnNameAndSkipsGaps) {
   grid.SetText(AntigenColumn(26), kColumnHeadingRow, "Lu(a)");
   grid.SetText(ResultColumn(1), kColumnHeadingRow, "Scr");
   grid.SetText(ResultColumn(2), kColumnHeadingRow, "PnC");
+  // A second run of the same program, and a column without a heading: named
+  // by their grid columns, every grade keeps a heading of its own.
+  grid.SetText(ResultColumn(3), kColumnHeadingRow, "PnC");
   for (const int row : {2, 4}) {  // cell 2 is missing from the document
     grid.SetText(kCellNumberColumn, row, std::to_string(row - 1));
     grid.SetText(kRhColumn, row, "R1R1");
@@ -66,6 +69,8 @@ TEST(ReportEvidence, SnapshotReadsTypingsByColumnNameAndSkipsGaps) {
   }
   grid.SetText(kSpecialColumn, 4, "Fy(a-b-)");
   grid.SetText(ResultColumn(2), 2, "2+");
+  grid.SetText(ResultColumn(3), 2, "1+");
+  grid.SetText(ResultColumn(4), 2, "0");
   grid.SetText(ResultColumn(1), 4, "0");
   grid.SetText(ResultColumn(2), 4, "?");
   grid.SetText(kCellNumberColumn, 5, "Mode of Reactivity");  // the legend
@@ -79,7 +84,10 @@ TEST(ReportEvidence, SnapshotReadsTypingsByColumnNameAndSkipsGaps) {
   EXPECT_EQ(panel.cells[0].donor, "C-1");
   EXPECT_EQ(panel.cells[0].typing[0], "+");
   EXPECT_EQ(panel.cells[0].typing[26], "");
-  EXPECT_EQ(panel.cells[0].reactions, (std::vector<Reaction>{{"PnC", "2+"}}));
+  EXPECT_EQ(panel.cells[0].reactions,
+            (std::vector<Reaction>{{"PnC", "2+"},
+                                   {"column " + std::to_string(ResultColumn(3)), "1+"},
+                                   {"column " + std::to_string(ResultColumn(4)), "0"}}));
   EXPECT_EQ(panel.cells[1].cell, 3);
   EXPECT_EQ(panel.cells[1].special, "Fy(a-b-)");
   EXPECT_EQ(panel.cells[1].reactions, (std::vector<Reaction>{{"Scr", "0"}, {"PnC", "?"}}));

@@ -7,6 +7,7 @@
 #include "identification/report.h"
 #include "identification/report_html.h"
 #include "identification/report_json.h"
+#include "panel/panel_layout.h"
 #include "tests/identification/report_fixtures.h"
 
 namespace dorvesta::report {
@@ -16,8 +17,28 @@ bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+int Count(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The page's text as a reader sees it: the body without its tags.
+std::string TextOf(const std::string& page) {
+  std::string text;
+  bool in_tag = false;
+  for (const char ch : page.substr(page.find("<body>"))) {
+    if (ch == '<') in_tag = true;
+    if (!in_tag) text += ch;
+    if (ch == '>') in_tag = false;
+  }
+  return text;
+}
+
 ReportHeader Header() {
-  return {"20250318120000", "25B0012448", "P<1>",          "O'NEIL & <SONS>",
+  return {"20250318120000", "25B0012448", "P<1>",          "O'NEIL & <SONS> </style>",
           "\"Zoë\"",        "19730215",   "20250318102700"};
 }
 
@@ -41,14 +62,13 @@ TEST(ReportPage, IsOneSelfContainedPageWithEveryTextEscaped) {
   }
   EXPECT_TRUE(Has(page, "&lt;img src=x onerror=alert(1)&gt;"));
   EXPECT_TRUE(Has(page, "Wr(a+) &amp; &quot;HLA&quot;"));
-  EXPECT_TRUE(Has(page, "O&#39;NEIL &amp; &lt;SONS&gt; &quot;Zoë&quot;"));
+  EXPECT_TRUE(Has(page, "O&#39;NEIL &amp; &lt;SONS&gt; &lt;/style&gt; &quot;Zoë&quot;"));
+  // The same names in the printed pages' running head, a string of the style
+  // sheet: nothing in it may close the string or the style element.
+  EXPECT_TRUE(Has(page, "O\\27 NEIL \\26  \\3C SONS\\3E  \\3C /style\\3E  \\22 Zoë\\22 "));
+  EXPECT_EQ(page.find("</style>"), page.rfind("</style>"));
   EXPECT_TRUE(Has(page, ", born 15/02/1973"));
   EXPECT_TRUE(Has(page, "18/03/2025 10:27:00"));
-  // Colours of the panel grid.
-  EXPECT_TRUE(Has(page, ".red{background:#FF0000;color:#FFFFFF}"));
-  EXPECT_TRUE(Has(page, ".reactive{background:#E3E3E3}"));
-  EXPECT_TRUE(Has(page, ".shaded{background:#FCD7CA}"));
-  EXPECT_TRUE(Has(page, "<td class=\"red\">?</td>"));
 }
 
 TEST(ReportPage, EscapesTheFiveCharactersWhereverTheyStand) {
@@ -72,33 +92,129 @@ TEST(ReportPage, EscapesTheFiveCharactersWhereverTheyStand) {
   for (const Case& c : cases) EXPECT_EQ(EscapeHtml(c.text), c.html) << c.text;
 }
 
-TEST(ReportPage, ShowsProbabilityAndOtherLotsOnlyWithAReactiveCell) {
-  ReportInput negative;
-  negative.panels = {Panel({Cell(1, "K+ k+", "0"), Cell(2, "K0 k+", "0")})};
-  negative.conso_chain = Chain({"K"});
+Report PanReactive() {
+  ReportInput input;
+  input.panels = {
+      Panel({Cell(1, "E+ K0 k+", "2+"), Cell(2, "E0 K+ k+", "1+"), Cell(3, "E0 K0 k+", "2+")})};
+  input.conso_chain = Chain({"E", "K", "k"});
+  input.patient.autocontrol = AutoControl::kPositive;
+  return BuildReport(std::move(input));
+}
+
+Report Negative() {
+  ReportInput input;
+  input.panels = {Panel({Cell(1, "K+ k+", "0"), Cell(2, "K0 k+", "0")})};
+  input.conso_chain = Chain({"K"});
+  return BuildReport(std::move(input));
+}
+
+TEST(ReportPage, PutsTheDecisionFirstAndRanksNothingWhenEveryCellReacted) {
   struct Case {
     const char* name;
     Report report;
-    bool sections;
+    const char* outcome;  // the first thing the proposal says
+    bool ranked;          // probability, explanation and cells of other lots
   };
-  const Case cases[] = {{"negative screen", BuildReport(std::move(negative)), false},
-                        {"reactive", Reactive(), true}};
+  const Case cases[] = {
+      {"negative screen", Negative(), "No cell reacted", false},
+      {"reactive", Reactive(), "Proposed: anti-E", true},
+      {"pan-reactive", PanReactive(), "Pan-reactive: every tested cell reacted", false},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string page = WriteReportPage(Header(), c.report);
-    EXPECT_TRUE(Has(page, "<h2>Rule-out audit</h2>"));
-    EXPECT_TRUE(Has(page, "<h2>Explanation</h2>"));
-    EXPECT_EQ(Has(page, "<h2>Probability</h2>"), c.sections);
-    EXPECT_EQ(Has(page, "<h2>Cells of other lots to test next</h2>"), c.sections);
-    EXPECT_EQ(Has(page, "<p>No reactive cell.</p>"), !c.sections);
+    const std::size_t proposal = page.find("<h2>Proposal</h2>");
+    ASSERT_NE(proposal, std::string::npos);
+    EXPECT_LT(proposal, page.find("<h2>Cells tested</h2>"));
+    EXPECT_LT(page.find(c.outcome), page.find("<h3>Warnings</h3>"));
+    EXPECT_LT(page.find("<h3>Next step</h3>"), page.find("<h2>Remaining candidates</h2>"));
+    EXPECT_LT(page.find("<h2>Cells tested</h2>"), page.find("<h2>Excluded antibodies</h2>"));
+    for (const char* section : {"<h2>Probability</h2>", "<h2>Explanation</h2>",
+                                "<h2>Cells of other lots to test next</h2>"}) {
+      EXPECT_EQ(Has(page, section), c.ranked) << section;
+    }
+    EXPECT_TRUE(Has(page, "<th>Performed by</th>"));
+    EXPECT_TRUE(Has(page, "<th>Reviewed by</th>"));
   }
+  const std::string pan = WriteReportPage(Header(), PanReactive());
+  EXPECT_TRUE(Has(pan, "Autocontrol: POSITIVE."));
+  EXPECT_TRUE(Has(pan, "direct antiglobulin test (DAT)"));
+  EXPECT_TRUE(Has(pan, "Not ranked, as every cell reacted: anti-E, anti-K, anti-k."));
+  EXPECT_FALSE(Has(pan, " set\""));  // no antibody's columns outlined
+}
+
+TEST(ReportPage, ShowsEveryCodeInWords) {
+  // Every warning, the reasons a candidate remains and the levels.
+  Report report = Reactive();
+  for (int code = 0; code <= static_cast<int>(WarningCode::kPolicy); ++code) {
+    Warning warning;
+    warning.code = static_cast<WarningCode>(code);
+    warning.antigen = 2;
+    warning.cells = {"L1/1"};
+    report.warnings.push_back(warning);
+  }
+  const std::string page = WriteReportPage(Header(), report);
+  for (const Warning& warning : report.warnings) {
+    EXPECT_TRUE(Has(page, EscapeHtml(WarningText(warning)))) << WarningName(warning.code);
+  }
+  for (const Report& shown : {report, PanReactive(), Negative()}) {
+    const std::string text = TextOf(WriteReportPage(Header(), shown));
+    for (const char* code : {"_", "not_confirmed", "rule_of_three", "nonreactive", "heterozygous]",
+                             "p_le", "modified_2_3"}) {
+      EXPECT_FALSE(Has(text, code)) << code;
+    }
+  }
+}
+
+TEST(ReportPage, MarksThePatternOfTheGrid) {
+  // Cell 1 reacted; cells 2 and 3 exclude K (2 first), cell 3 also e.
+  ReportInput input;
+  input.panels = {Panel(
+      {Cell(1, "E+ e0 K0 k+", "2+"), Cell(2, "E0 e0 K+ k0", "0"), Cell(3, "E0 e+ K+ k0", "0")})};
+  input.conso_chain = Chain({"E", "k"});
+  const Report report = BuildReport(std::move(input));
+  const std::string page = WriteReportPage(Header(), report);
+  EXPECT_TRUE(Has(page, "<th class=\"set\">E</th>"));
+  EXPECT_TRUE(Has(page, "<th class=\"ex\">K</th>"));
+  EXPECT_TRUE(Has(page, "<td class=\"pos\">2+</td>"));
+  EXPECT_TRUE(Has(page, "<tr class=\"r\">"));
+  // The first excluding cell of each antibody is marked: of K cell 2 (not
+  // cell 3), of e cell 3.
+  EXPECT_EQ(Count(page, "class=\"first\""), 2);
+  const std::size_t row3 = page.find("<td class=\"ex\">3</td>");
+  EXPECT_EQ(Count(page.substr(row3), "class=\"first\""), 1);
+}
+
+TEST(ReportPage, KeepsBothGradesOfTwoColumnsWithOneHeading) {
+  // Two runs of one program: a 3+ then a 1+ under "PnC", both kept in the
+  // JSON and on the page.
+  using namespace panel;
+  StringGrid grid = MakePanelGrid();
+  grid.SetRowCount(4);  // groups, headings, cell 1, legend
+  grid.SetText(AntigenColumn(8), kColumnHeadingRow, "K");
+  grid.SetText(ResultColumn(1), kColumnHeadingRow, "PnC");
+  grid.SetText(ResultColumn(2), kColumnHeadingRow, "PnC");
+  grid.SetText(kCellNumberColumn, 2, "1");
+  grid.SetText(AntigenColumn(8), 2, "+");
+  grid.SetText(ResultColumn(1), 2, "3+");
+  grid.SetText(ResultColumn(2), 2, "1+");
+  ReportInput input;
+  input.panels = {SnapshotPanel(grid, "RE1.tra", "L1", "PANEL C")};
+  input.conso_chain = Chain({"K"});
+  const Report report = BuildReport(std::move(input));
+  const std::string second = "column " + std::to_string(ResultColumn(2));
+  const std::string json = WriteReportJson(Header(), report);
+  EXPECT_TRUE(Has(json, "\"reactions\": {\"PnC\": \"3+\", \"" + second + "\": \"1+\"}"));
+  const std::string page = WriteReportPage(Header(), report);
+  EXPECT_TRUE(Has(page, "<th>PnC</th><th>" + second + "</th>"));
+  EXPECT_TRUE(Has(page, "<td class=\"pos\">3+</td><td class=\"pos\">1+</td>"));
 }
 
 TEST(ReportJson, WritesTheFieldsOfTheFormat) {
   const std::string json = WriteReportJson(Header(), Reactive());
   for (const char* part : {
            "\n  \"format\": \"identification-report/1\",\n",
-           "\"patient\": {\"pid\": \"P<1>\", \"family_name\": \"O'NEIL & <SONS>\", "
+           "\"patient\": {\"pid\": \"P<1>\", \"family_name\": \"O'NEIL & <SONS> </style>\", "
            "\"first_name\": \"\\\"Zoë\\\"\", \"birth_date\": \"19730215\"}",
            "\"settings\": {\"cells_per_candidate\": 3, \"max_set\": 3, \"p_threshold\": \"1/20\", "
            "\"rule_out_policy\": \"system\", \"confirmation\": \"3+3\", \"program_kinds\": {}}",

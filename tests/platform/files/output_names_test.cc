@@ -33,6 +33,8 @@ TEST(OutputNames, JoinFolderAndNameOfEachOutput) {
       {Built(EvidenceFilePath("Reports", "25B0012448")), "Reports/25B0012448.cells.txt"},
       {Built(ReportPagePath("Reports/", "25B0012448")), "Reports/25B0012448.html"},
       {Built(ReportJsonPath("Reports", "25B0012448")), "Reports/25B0012448.json"},
+      {Built(ReportFilePath("Reports", "index1", ".html")), "Reports/index1.html"},
+      {ReportIndexPath("Reports/", ".json"), "Reports/index.json"},
       {Built(UploadPath("LIS", "", "25B1", 0)), "LIS/25B1_0.UPL"},
       {Built(UploadPath("LIS", "IM_", "25B1", 12)), "LIS/IM_25B1_12.UPL"},
       {Built(UploadPath("", "", "25B1", 3)), "25B1_3.UPL"},
@@ -92,6 +94,14 @@ TEST(OutputNames, RefuseOutsideValuesThatCannotNameAFile) {
     }
     // The longest value allowed still names a file.
     EXPECT_TRUE(kind.build(std::string(kMaxNamePartCharacters, 'A')).ok()) << kind.name;
+  }
+}
+
+TEST(OutputNames, NoSampleReportIsTheIndex) {
+  for (const char* sample : {"index", "INDEX", "Index"}) {
+    const Result<std::string> path = ReportPagePath("Reports", sample);
+    EXPECT_EQ(path.status().code(), StatusCode::kInvalid) << sample;
+    EXPECT_THAT(path.status().message(), HasSubstr("sample identifier")) << sample;
   }
 }
 
