@@ -224,15 +224,23 @@ IndexRow IndexRowOf(const ReportHeader& header, const Report& report,
 
 std::vector<IndexRow> UpdateIndex(std::vector<IndexRow> rows, std::vector<IndexRow> added,
                                   std::string_view now, int days) {
+  // Rows written within the same second are ordered by when they were
+  // written, newest first, so that the order never depends on where the
+  // seconds fell. The rows kept come in the index's order (newest first
+  // within their place), the added ones in the order they were written: the
+  // rows are put oldest first, each added one at the end, and turned round
+  // again before the stable sort.
+  std::reverse(rows.begin(), rows.end());
   for (IndexRow& row : added) {
     const auto kept = std::find_if(rows.begin(), rows.end(),
                                    [&](const IndexRow& old) { return old.sample == row.sample; });
-    if (kept == rows.end()) {
-      rows.push_back(std::move(row));
-    } else if (kept->generated <= row.generated) {
-      *kept = std::move(row);
+    if (kept != rows.end()) {
+      if (kept->generated > row.generated) continue;
+      rows.erase(kept);
     }
+    rows.push_back(std::move(row));
   }
+  std::reverse(rows.begin(), rows.end());
   const std::optional<std::int64_t> now_seconds = SecondsOf(now);
   if (now_seconds) {
     const std::int64_t oldest = *now_seconds - std::int64_t{days} * 24 * 3600;

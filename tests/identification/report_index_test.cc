@@ -48,6 +48,27 @@ TEST(ReportIndex, KeepsTheLastDaysNewestDayFirstWithWarningsFirstInEachDay) {
   EXPECT_EQ(kept, updated);
 }
 
+TEST(ReportIndex, RowsOfOneSecondAreNewestWrittenFirstWhereverTheSecondsFell) {
+  // One check writes a, b, c in that order: the index is the same whether
+  // the seconds fell between them or not, and stays so when read back and
+  // updated again.
+  const std::vector<std::string> newest_first = {"c", "b", "a"};
+  EXPECT_EQ(
+      Samples(UpdateIndex(
+          {}, {Row("a", "20250318100000"), Row("b", "20250318100001"), Row("c", "20250318100001")},
+          "20250318120000", 7)),
+      newest_first);
+  const std::vector<IndexRow> same_second = UpdateIndex(
+      {}, {Row("a", "20250318100000"), Row("b", "20250318100000"), Row("c", "20250318100000")},
+      "20250318120000", 7);
+  EXPECT_EQ(Samples(same_second), newest_first);
+  EXPECT_EQ(Samples(UpdateIndex(same_second, {Row("d", "20250318100000")}, "20250318120000", 7)),
+            (std::vector<std::string>{"d", "c", "b", "a"}));
+  // A sample written again moves to the front.
+  EXPECT_EQ(Samples(UpdateIndex(same_second, {Row("a", "20250318100000")}, "20250318120000", 7)),
+            (std::vector<std::string>{"a", "c", "b"}));
+}
+
 TEST(ReportIndex, ReadsBackTheRowsItWrote) {
   IndexRow row =
       Row("25B0012448", "20250318120000", {WarningCode::kRunsDisagree, WarningCode::kExpiredLot});
