@@ -27,6 +27,7 @@
 #include "core/operations_log.h"
 #include "core/output_journal.h"
 #include "core/output_pipeline.h"
+#include "core/panel_grid_cache.h"
 #include "core/panel_library.h"
 #include "core/result_view.h"
 #include "core/sample_journal.h"
@@ -39,6 +40,7 @@
 #include "identification/report_writers.h"
 #include "identification/rule_out_policy.h"
 #include "panel/antigram_converter.h"
+#include "panel/panel_load_memo.h"
 #include "platform/base/calendar.h"
 #include "platform/files/file_system.h"
 #include "platform/files/output_names.h"
@@ -227,16 +229,16 @@ class Assistant {
   // sample. On kDone, the file in hand holds its samples as read.
   Verdict CheckBeforeAnalysis(const std::string& path, const FileInfo& listed, bool sort);
   // The document of each lot, loaded once for all the samples of a file;
-  // nullopt for a lot without one (its reactions are pictured as "No XML").
-  using PanelsForCheck = std::map<std::string, std::optional<StringGrid>>;
+  // null for a lot without one (its reactions are pictured as "No XML").
+  using PanelsForCheck = std::map<std::string, std::shared_ptr<const StringGrid>>;
   // Every reaction of `rows` of TempGrid `temp` falls on a donor row of its
   // lot's document; abandons naming the first that does not. Records the
   // lots that have no document in the file in hand.
   void CheckReactionsFitPanels(const StringGrid& temp, const std::vector<int>& rows,
                                PanelsForCheck& panels);
   // The panel grid of the document of a lot as the analysis will load it;
-  // nullopt when the lot has none. Abandons when the document cannot be read.
-  std::optional<StringGrid> LoadPanelForCheck(const std::string& prefix);
+  // null when the lot has none. Abandons when the document cannot be read.
+  std::shared_ptr<const StringGrid> LoadPanelForCheck(const std::string& prefix);
   void ForgetPreviousResultFile();
   // The listing of the panel folder, made once per scan of the result
   // folders (the antigram data intake, which adds documents, comes before).
@@ -416,7 +418,11 @@ class Assistant {
   // in its report.
   std::set<std::pair<std::string, std::string>> expired_lots_;
   std::optional<bool> report_carry_;
+  // What the report takes from the antigen table, read at its first report.
+  std::optional<report::ReferenceTable> report_reference_;
   PanelLibraryCache panel_library_;
+  PanelGridCache panel_grids_;                             // of the checks before an analysis
+  PanelLoadMemo panel_loads_;                              // into the panel grid of the view
   std::shared_ptr<const report::Library> report_library_;  // of this scan
   std::unique_ptr<registry::Register> register_;           // none when not set or unusable
   // With RegisterServer: the local file of the identifications to send.

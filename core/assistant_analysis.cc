@@ -51,6 +51,7 @@ bool Contains(const std::string& text, const char* part) {
 void Assistant::LoadAntigenTable() {
   state_.table_antigènes =
       Require(dorvesta::LoadAntigenTable(fs_, std::string(kAntigenTableFile), state_.AgPassword));
+  report_reference_.reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -183,16 +184,17 @@ void Assistant::CheckReactionsFitPanels(const StringGrid& temp, const std::vecto
   }
 }
 
-std::optional<StringGrid> Assistant::LoadPanelForCheck(const std::string& prefix) {
+std::shared_ptr<const StringGrid> Assistant::LoadPanelForCheck(const std::string& prefix) {
   const std::optional<std::string> path =
       FindPanelDocument(PanelFolderNames(), state_.GridSource, prefix);
-  if (!path) return std::nullopt;
+  if (!path) return nullptr;
+  std::string bytes = Require(fs_.ReadFile(*path));
+  if (std::shared_ptr<const StringGrid> kept = panel_grids_.Find(*path, bytes)) return kept;
   StringGrid grid(panel::kColumnCount, panel::kRowsBeforeLoad);
   PanelLoad load;
-  Require(LoadPanelGrid(DecodeFileText(Require(fs_.ReadFile(*path))), state_.Grille_colonnes, grid,
-                        load)
+  Require(LoadPanelGrid(DecodeFileText(bytes), state_.Grille_colonnes, grid, load)
               .Prefixed("panel document \"" + *path + "\""));
-  return grid;
+  return panel_grids_.Keep(*path, std::move(bytes), std::move(grid));
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,8 @@ namespace dorvesta {
 
 void Assistant::LoadCodeTable() {
   state_.Grille_colonnes = Require(dorvesta::LoadCodeTable(fs_, "Code programme.xls"));
+  // The kept panel grids take their headings from the code table.
+  panel_grids_.Clear();
 }
 
 void Assistant::LoadRuleOutPolicy() {
@@ -107,8 +109,8 @@ void Assistant::Import_XML_BtClick() {
 void Assistant::Extract_XML_BtClick() {
   view_.No_XML.visible = false;
   PanelLoad load;
-  const Status status =
-      LoadPanelGrid(state_.Memo2.ToText(), state_.Grille_colonnes, view_.AdvStringGrid1.grid, load);
+  const Status status = panel_loads_.Load(state_.Memo2.ToText(), state_.Grille_colonnes,
+                                          view_.AdvStringGrid1.grid, load);
   if (load.reagent) {
     view_.Expiry_Lb.text = load.reagent->Expiry_Lb;
     // A lot used after its expiry is used as it is, and said: in red on the

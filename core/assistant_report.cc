@@ -82,7 +82,9 @@ Result<report::Report> Assistant::BuildSampleReport(bool for_page,
   }
   input.panels = report::CarryOver(std::move(carried), state_.SR_Name, report_panels_);
   input.conso_chain = state_.conso_chain;
-  input.reference = report::ReadReference(state_.table_antigènes);
+  // The antigen table is read at start-up only: its reference texts once.
+  if (!report_reference_) report_reference_ = report::ReadReference(state_.table_antigènes);
+  input.reference = *report_reference_;
   input.analysis_date = state_.RDT;
   input.policy = rule_out_policy_;
   input.expired_lots.assign(expired_lots_.begin(), expired_lots_.end());

@@ -38,6 +38,7 @@ struct Cell {
   int merge_span = 1;
 
   bool IsPlain() const;  // no text, no attribute, no merge
+  friend bool operator==(const Cell&, const Cell&) = default;
 };
 
 // What a cell looks like once the grid's look fills in what the cell does
@@ -63,6 +64,7 @@ struct GridLook {
   Align alignment = Align::kLeft;
   Rgb fixed_background = kButtonFace;
   FontStyle fixed_font_style;
+  friend bool operator==(const GridLook&, const GridLook&) = default;
 };
 
 class StringGrid {
@@ -129,6 +131,9 @@ class StringGrid {
   // Sum of the widths, or of the heights.
   int TotalWidth() const;
   int TotalHeight() const;
+
+  // The same look, sizes and cells.
+  friend bool operator==(const StringGrid&, const StringGrid&) = default;
 
  private:
   GridLook look_;
