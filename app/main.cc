@@ -1,5 +1,6 @@
-// dorvesta [--config FILE] [--headless] [--once] | --help | --version
-// dorvesta [--config FILE] --history PATIENT-ID | --export-history FILE
+// dorvesta [--data FOLDER] [--config FILE] [--headless] [--once] | --help | --version
+// dorvesta [--data FOLDER] [--config FILE] --history PATIENT-ID | --export-history FILE
+// dorvesta --service --data FOLDER [--config FILE]           (Windows)
 //
 // Runs the assistant: start-up, then the timer cycle until a stop request
 // (SIGINT, SIGTERM or SIGHUP; the file in hand is finished first). --once
@@ -24,15 +25,18 @@
 #include "core/user_interface.h"
 #include "core/window_ui.h"
 #include "core/workspace_lock.h"
+#include "platform/files/paths.h"
 #include "platform/graphics/font.h"
 #include "platform/os/env.h"
 
 namespace {
 
 struct Options {
+  std::string data_folder;
   std::string config_path;
   bool headless = false;
   bool once = false;
+  bool service = false;
   bool help = false;
   bool version = false;
   std::string history;         // --history: the patient whose register entries are printed
@@ -40,16 +44,23 @@ struct Options {
 };
 
 constexpr char kUsage[] =
-    "usage: dorvesta [--config FILE] [--headless] [--once]\n"
-    "       dorvesta [--config FILE] --history PATIENT-ID | --export-history FILE\n"
+    "usage: dorvesta [--data FOLDER] [--config FILE] [--headless] [--once]\n"
+    "       dorvesta [--data FOLDER] [--config FILE] --history PATIENT-ID | --export-history FILE\n"
+    "       dorvesta --service --data FOLDER [--config FILE]\n"
     "       dorvesta --help | --version\n"
     "\n"
+    "  --data FOLDER  work in FOLDER: the settings config.ini, the reference tables,\n"
+    "                 the working folders and the log are there, and relative folders\n"
+    "                 of the settings are taken from there (without it: the folder the\n"
+    "                 program is started in, and config.ini beside the program)\n"
     "  --config FILE  read the settings from FILE (it must exist) instead of\n"
-    "                 config.ini beside the program (the defaults apply without it);\n"
-    "                 --config=FILE says the same\n"
+    "                 config.ini (the defaults apply without one)\n"
+    "                 (--data=FOLDER and --config=FILE say the same)\n"
     "  --headless     no window: errors go to standard error, notices to standard output\n"
     "  --once         start up, check the watched folders once, and exit: status 0 when\n"
     "                 nothing was reported, 1 otherwise\n"
+    "  --service      run headless as the Windows service \"Dorvesta\" (the service manager\n"
+    "                 starts it so): errors go to the log and the event log\n"
     "  --history PATIENT-ID\n"
     "                 print the antibody register's entries of the patient and exit\n"
     "  --export-history FILE\n"
@@ -59,24 +70,28 @@ constexpr char kUsage[] =
     "\n"
     "Without --once the folders are checked every 15 seconds until the program is\n"
     "stopped: Ctrl+C, SIGTERM, SIGHUP, or on Windows the closing of its console.\n"
-    "Every event is written to log/log.txt in the working folder.\n";
+    "Every event is written to log/log.txt in the data folder.\n";
 
 // The options, or the text of what is wrong with them.
 dorvesta::Result<Options> ParseOptions(const std::vector<std::string>& args) {
   Options options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--config") {
+    if (arg == "--config" || arg == "--data") {
       // The value is the next argument, unless that is an option itself:
       // "--config --headless" must not read settings from "--headless".
+      const std::string what = arg == "--data" ? "folder" : "file";
       if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
-        return dorvesta::InvalidError("the option --config needs a file name");
+        return dorvesta::InvalidError("the option " + arg + " needs a " + what + " name");
       }
-      options.config_path = args[++i];
-    } else if (arg.starts_with("--config=")) {
-      options.config_path = arg.substr(std::string_view("--config=").size());
-      if (options.config_path.empty()) {
-        return dorvesta::InvalidError("the option --config needs a file name");
+      (arg == "--data" ? options.data_folder : options.config_path) = args[++i];
+    } else if (arg.starts_with("--config=") || arg.starts_with("--data=")) {
+      const bool data = arg.starts_with("--data=");
+      std::string& value = data ? options.data_folder : options.config_path;
+      value = arg.substr(arg.find('=') + 1);
+      if (value.empty()) {
+        return dorvesta::InvalidError(std::string("the option ") + (data ? "--data" : "--config") +
+                                      " needs a " + (data ? "folder" : "file") + " name");
       }
     } else if (arg == "--history" || arg == "--export-history") {
       if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
@@ -87,6 +102,8 @@ dorvesta::Result<Options> ParseOptions(const std::vector<std::string>& args) {
       options.headless = true;
     } else if (arg == "--once") {
       options.once = true;
+    } else if (arg == "--service") {
+      options.service = true;
     } else if (arg == "--help" || arg == "-h") {
       options.help = true;
     } else if (arg == "--version") {
@@ -94,6 +111,13 @@ dorvesta::Result<Options> ParseOptions(const std::vector<std::string>& args) {
     } else {
       return dorvesta::InvalidError("unknown option \"" + arg + "\"");
     }
+  }
+  // A service starts in the system's folder: its data must be named.
+  if (options.service && options.data_folder.empty()) {
+    return dorvesta::InvalidError("the option --service needs --data FOLDER");
+  }
+  if (options.service && options.once) {
+    return dorvesta::InvalidError("the options --service and --once do not go together");
   }
   if (!options.history.empty() && !options.export_history.empty()) {
     return dorvesta::InvalidError("--history and --export-history are given together");
@@ -236,6 +260,7 @@ int RunHeadless(dorvesta::Env& system, dorvesta::Assistant& assistant,
   while (!dorvesta::StopWasRequested()) {
     if (!checks.RunDue()) checks.Wait(200);
   }
+  assistant.NoteStopped();
   return 0;
 }
 
@@ -340,10 +365,65 @@ dorvesta::Assistant::Environment SystemEnvironment(dorvesta::Env& system, const 
   const std::string executable = system.ExecutablePath();
   env.executable_path = executable.empty() ? argv0 : executable;
   env.config_path = options.config_path;
+  if (!options.data_folder.empty()) env.data_folder = system.WorkingFolder();
   env.output_threads = OutputThreads(system);
   static SystemProcesses processes(system);
   env.processes = &processes;
   return env;
+}
+
+// Makes the data folder named on the command line the working folder; the
+// files named relative to the folder the program was started in (settings,
+// the register's export) stay those files.
+dorvesta::Status EnterDataFolder(dorvesta::Env& system, Options& options) {
+  if (options.data_folder.empty()) return dorvesta::Status::Ok();
+  const std::string started_in = system.WorkingFolder();
+  for (std::string* path : {&options.config_path, &options.export_history}) {
+    if (!path->empty() && !dorvesta::IsAbsolutePath(*path)) {
+      *path = dorvesta::JoinPath(started_in, *path);
+    }
+  }
+  return system.ChangeWorkingFolder(options.data_folder);
+}
+
+// The service's reports: the log has every one; errors go to the system's
+// log of events too, where IT looks first.
+class ServiceUserInterface final : public dorvesta::HeadlessUserInterface {
+ public:
+  explicit ServiceUserInterface(dorvesta::Env& system) : system_(system) {}
+  void ShowError(const std::string& text) override {
+    HeadlessUserInterface::ShowError(text);
+    system_.ReportSystemEvent(kServiceName, text);
+  }
+
+  static constexpr char kServiceName[] = "Dorvesta";
+
+ private:
+  dorvesta::Env& system_;
+};
+
+// The service: headless, until the service manager stops it (the file in
+// hand is finished first). A failed start-up stops it with status 1, which
+// the manager answers with a restart.
+int RunService(dorvesta::Env& system, Options options, const char* argv0) {
+  ServiceUserInterface ui(system);
+  const dorvesta::Result<int> status = system.RunAsService(ServiceUserInterface::kServiceName, [&] {
+    // Entered once the service manager knows the service, so that a data
+    // folder that cannot be entered is reported as the service's failure.
+    if (const dorvesta::Status entered = EnterDataFolder(system, options); !entered.ok()) {
+      ui.ShowError(entered.message());
+      return 1;
+    }
+    dorvesta::Assistant::Environment env = SystemEnvironment(system, options, argv0);
+    env.ui = &ui;
+    dorvesta::Assistant assistant(env);
+    return RunHeadless(system, assistant, ui, /*once=*/false);
+  });
+  if (!status.ok()) {
+    std::fprintf(stderr, "dorvesta: error: --service: %s\n", status.status().message().c_str());
+    return 2;
+  }
+  return *status;
 }
 
 }  // namespace
@@ -357,7 +437,7 @@ int main(int argc, char** argv) {
                  parsed.status().message().c_str());
     return 2;
   }
-  const Options& options = *parsed;
+  Options options = *parsed;
   if (options.help) {
     std::fputs(kUsage, stdout);
     return 0;
@@ -366,10 +446,17 @@ int main(int argc, char** argv) {
     std::printf("Dorvesta %s\n", dorvesta::GetAppVersionStr().c_str());
     return 0;
   }
+  if (!options.service) {
+    if (const dorvesta::Status entered = EnterDataFolder(system, options); !entered.ok()) {
+      std::fprintf(stderr, "dorvesta: error: %s\n", entered.message().c_str());
+      return 1;
+    }
+  }
   system.CatchStopRequests(dorvesta::RequestStop);
   system.KeepLargeBuffersForReuse();
   dorvesta::SetFontLocator([&system] { return system.LocateFonts(); });
 
+  if (options.service) return RunService(system, options, argv[0]);
   dorvesta::Assistant::Environment env = SystemEnvironment(system, options, argv[0]);
   if (!options.history.empty() || !options.export_history.empty()) {
     return RunRegisterCommand(env, options);

@@ -205,7 +205,12 @@ bool Assistant::RunStartupStep(const std::function<void()>& step) {
 
 void Assistant::FormCreate() {
   const std::function<void()> steps[] = {
-      [&] { CreateFolderIfMissing(fs_, JoinPath(ExecutableFolder(), kHistoricalGridFolder)); },
+      [&] {
+        // An installed program's folder is not the laboratory's to write in.
+        if (env_.data_folder.empty()) {
+          CreateFolderIfMissing(fs_, JoinPath(ExecutableFolder(), kHistoricalGridFolder));
+        }
+      },
       [&] {
         for (const std::string_view folder : kWorkingFolders) CreateFolderIfMissing(fs_, folder);
       },
@@ -266,12 +271,14 @@ void Assistant::StartLog() {
   log_.AllowRollover();
   if (!env_.fs->FileExists(kLogFile)) IgnoreFailure(env_.fs->WriteFile(kLogFile, ""));
   Note("start-up of Dorvesta " + GetAppVersionStr());
+  if (!env_.data_folder.empty()) Note("data folder " + Quoted(env_.data_folder));
   for (const std::string& note : std::exchange(lock_notes_, {})) Note(note);
 }
 
 void Assistant::ReadSettings() {
   const bool named = !env_.config_path.empty();
-  const std::string path = SettingsPath(env_.config_path, ExecutableFolder());
+  const std::string path =
+      SettingsPath(env_.config_path, env_.data_folder.empty() ? ExecutableFolder() : "");
   const SettingsText settings = Require(ChooseSettings(fs_.ReadFile(path), path, named));
   Note(settings.note);
   Require(CheckSettingsFile(settings.ini));
@@ -539,6 +546,7 @@ Assistant::Verdict Assistant::TakeAntigramData(const std::string& path, const Di
 void Assistant::Button1Click() {
   // The panel folder is listed anew for this scan.
   panel_folder_names_.reset();
+  output_index_.reset();
   report_library_.reset();
   const bool multi = !state_.instrCount.empty();
   for (const FolderScan& scan : ScanPlan(state_, state_.Memo10)) {

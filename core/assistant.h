@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/analysis_readiness.h"
 #include "analysis/placement.h"
 #include "analysis/result_document.h"
 #include "analysis/result_images.h"
@@ -43,6 +44,7 @@
 #include "panel/panel_load_memo.h"
 #include "platform/base/calendar.h"
 #include "platform/files/file_system.h"
+#include "platform/files/output_names.h"
 #include "registry/register.h"
 
 namespace dorvesta {
@@ -55,6 +57,10 @@ class Assistant {
     UserInterface* ui = nullptr;
     std::string executable_path;  // the program's own file
     std::string config_path;      // empty: config.ini beside the executable
+    // The data folder named on the command line, which is the working
+    // directory: config.ini is taken there (not beside the executable), and
+    // nothing is created beside the executable. Empty: none was named.
+    std::string data_folder;
     WorkArea work_area;
     // Threads that encode and write pictures beside the analysis; 0: the
     // analysis does it itself. The file system must then be safe to use from
@@ -84,6 +90,8 @@ class Assistant {
   std::vector<std::pair<std::string, std::string>> WatchedFolders() const;
   // Writes an event of the program around the assistant into the log.
   void LogEvent(const std::string& event) { Note(event); }
+  // Logs that the program stops on request, once the file in hand is done.
+  void NoteStopped() { Note("stopped on request"); }
   // The result-file scan of every watched folder.
   void Button1Click();
   // Antigram data converter: Memo5 to a panel document.
@@ -259,6 +267,13 @@ class Assistant {
   // The listing of the panel folder, made once per scan of the result
   // folders (the antigram data intake, which adds documents, comes before).
   const std::vector<std::string>& PanelFolderNames();
+  // The names of the output folders, listed once per scan of the result
+  // folders, and the samples taken up since.
+  SampleOutputIndex& OutputIndex();
+  // Why the samples of a file cannot be analysed: one's identifier differs
+  // only in letter case from another sample's (of the file, of this check,
+  // or of an existing output). nullopt when none does.
+  std::optional<std::string> CaseOnlyTwin(const std::vector<ReadySample>& samples);
   FolderCheck CheckFolders();
   // The work of a tick, or of a check between ticks (`tick` false).
   void RunCheck(bool tick);
@@ -453,6 +468,7 @@ class Assistant {
   std::vector<std::string> report_index_row_files_;
   std::string panel_document_path_;  // the document Import_XML_BtClick found
   std::optional<std::vector<std::string>> panel_folder_names_;
+  std::optional<SampleOutputIndex> output_index_;
   // The sample of the result file in hand being analysed.
   ResultSample sample_in_hand_;
   bool timer_enabled_ = false;

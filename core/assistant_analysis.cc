@@ -94,11 +94,63 @@ Assistant::Verdict Assistant::CheckBeforeAnalysis(const std::string& path, const
   PanelsForCheck panels;
   for (ReadySample& ready : readiness.samples) {
     CheckReactionsFitPanels(ready.temp, ready.rows, panels);
+  }
+  if (const std::optional<std::string> twin = CaseOnlyTwin(readiness.samples)) {
+    return Verdict::Refuse(*twin);
+  }
+  for (ReadySample& ready : readiness.samples) {
+    OutputIndex().AddSample(ready.OID);
     in_hand_.samples.push_back(std::move(ready.sample));
     in_hand_.sample_ids.push_back(std::move(ready.OID));
   }
   in_hand_.digest = ContentDigest(*bytes);
   return Verdict::Done();
+}
+
+std::optional<std::string> Assistant::CaseOnlyTwin(const std::vector<ReadySample>& samples) {
+  // The samples of this file among themselves, then against the outputs and
+  // the samples taken up in this check.
+  SampleOutputIndex in_file;
+  for (std::size_t n = 0; n < samples.size(); ++n) {
+    const std::string& OID = samples[n].OID;
+    std::optional<SampleOutputIndex::Twin> twin = in_file.FindTwin(OID);
+    const char* of_sample = "another sample of this file";
+    if (!twin) {
+      twin = OutputIndex().FindTwin(OID);
+      of_sample = "a sample analysed in this check";
+    }
+    in_file.AddSample(OID);
+    if (!twin) continue;
+    const std::string sample = samples.size() > 1 ? "sample " + std::to_string(n + 1) + " of " +
+                                                        std::to_string(samples.size()) + ": "
+                                                  : "";
+    return sample + "its sample identifier \"" + OID + "\" differs only in letter case from \"" +
+           twin->OID + "\" of " +
+           (twin->path.empty() ? std::string(of_sample)
+                               : "the existing output \"" + twin->path + "\"") +
+           ": where file names ignore case (Windows, network shares) the outputs of both "
+           "samples would be the same files";
+  }
+  return std::nullopt;
+}
+
+SampleOutputIndex& Assistant::OutputIndex() {
+  if (output_index_) return *output_index_;
+  SampleOutputIndex index;
+  const auto add = [&](const std::string& folder, const std::vector<std::string>& heads) {
+    // An empty folder setting is the working directory.
+    index.AddFolder(folder, Require(fs_.ListFileNames(folder.empty() ? "." : folder, "*")), heads);
+  };
+  if (!state_.Consolidated.empty()) add(state_.Consolidated, {""});
+  // The two types that keep a workbook (KeepsHistoricalWorkbook).
+  add(std::string(kHistoricalGridFolder), {"SURGISCREEN_", "PANEL C_"});
+  add(std::string(kSampleJournalFolder), {""});
+  add(state_.GridDest, {""});
+  if (state_.ResolvDest != state_.GridDest) add(state_.ResolvDest, {""});
+  if (!state_.ResizedImageDest.empty()) add(state_.ResizedImageDest, {""});
+  if (!state_.InfoToLis.empty()) add(state_.InfoToLis, {state_.InfoToLisPrefix});
+  if (!state_.ReportDest.empty()) add(state_.ReportDest, {""});
+  return output_index_.emplace(std::move(index));
 }
 
 std::string Assistant::AwaitedLots() const {

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ ! -f build/CMakeCache.txt ]; then
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --preset default >/dev/null
 fi
 # A failed build fails the script (pipefail); grep finding no line does not.
 cmake --build build -j"$(nproc)" -- --no-print-directory |

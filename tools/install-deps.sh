@@ -4,8 +4,10 @@
 #   tools/install-deps.sh test    that, and what the tests' outside tools need, and
 #                                 clang with its sanitizer and libFuzzer runtimes for
 #                                 the sanitized tests and the fuzz targets of .ci/run, and
-#                                 clang-format for the formatting check, and the
-#                                 PostgreSQL server the register's tests start
+#                                 clang-format for the formatting check, the
+#                                 PostgreSQL server the register's tests start, and ccache,
+#                                 dpkg-dev and systemd (systemd-analyze) for .ci/run and the
+#                                 Debian package
 set -euo pipefail
 
 build=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -13,7 +15,8 @@ build=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev libbenchma
        libsqlite3-dev libpq-dev
        fonts-wine fonts-liberation)
 test=(python3 python3-xlrd python3-xlwt libreoffice-calc-nogui xvfb xauth x11-apps x11-utils xdotool imagemagick
-      chromium poppler-utils python3-html5lib clang libclang-rt-dev clang-format postgresql)
+      chromium poppler-utils python3-html5lib clang libclang-rt-dev clang-format postgresql ccache
+      dpkg-dev systemd)
 
 wanted=("${build[@]}")
 [ "${1:-build}" = test ] && wanted+=("${test[@]}")

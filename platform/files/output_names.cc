@@ -102,4 +102,33 @@ Result<std::string> PanelDocumentPath(std::string_view folder, std::string_view 
   return JoinPath(folder, std::string(kit) + ".xml");
 }
 
+void SampleOutputIndex::AddFolder(std::string_view folder, const std::vector<std::string>& names,
+                                  const std::vector<std::string>& heads) {
+  for (const std::string& name : names) {
+    const std::string folded = FoldNameCase(name);
+    for (const std::string& head : heads) {
+      if (!folded.starts_with(FoldNameCase(head))) continue;
+      entries_.emplace(folded.substr(head.size()),
+                       std::pair(name.substr(head.size()), JoinPath(folder, name)));
+    }
+  }
+}
+
+void SampleOutputIndex::AddSample(std::string_view OID) {
+  entries_.emplace(FoldNameCase(OID), std::pair(std::string(OID), std::string()));
+}
+
+std::optional<SampleOutputIndex::Twin> SampleOutputIndex::FindTwin(std::string_view OID) const {
+  const std::string folded = FoldNameCase(OID);
+  for (auto it = entries_.lower_bound(folded);
+       it != entries_.end() && it->first.starts_with(folded); ++it) {
+    const std::string& rest = it->second.first;
+    const bool whole =
+        rest.size() == OID.size() || rest[OID.size()] == '.' || rest[OID.size()] == '_';
+    const std::string_view spelled = std::string_view(rest).substr(0, OID.size());
+    if (whole && spelled != OID) return Twin{std::string(spelled), it->second.second};
+  }
+  return std::nullopt;
+}
+
 }  // namespace dorvesta

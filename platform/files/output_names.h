@@ -7,8 +7,11 @@
 #ifndef DORVESTA_PLATFORM_FILES_OUTPUT_NAMES_H_
 #define DORVESTA_PLATFORM_FILES_OUTPUT_NAMES_H_
 
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/status.h"
 
@@ -78,6 +81,36 @@ Result<std::string> HistoricalWorkbookPath(std::string_view Typec, std::string_v
 
 // The panel document of a kit: `<folder>/<kit>.xml`.
 Result<std::string> PanelDocumentPath(std::string_view folder, std::string_view kit);
+
+// Where names ignore case (Windows, network shares) the outputs of samples
+// whose identifiers differ only in case ("24A0031590", "24a0031590") are
+// one file: one sample's picture, workbook or candidate list would replace or
+// feed the other's. The index holds the names of the output folders and the
+// samples whose outputs are on their way, and finds the twin of a sample
+// identifier: the same ignoring case, spelled otherwise. The rule is the
+// same whatever the file system.
+class SampleOutputIndex {
+ public:
+  struct Twin {
+    std::string OID;   // the twin's spelling of the identifier
+    std::string path;  // the output that holds it; empty for a sample on its way
+  };
+
+  // Adds the names listed in the output folder `folder`. In each name the
+  // sample identifier follows one of `heads` (compared ignoring case; the
+  // empty head: it begins the name) and is followed by "." or "_".
+  void AddFolder(std::string_view folder, const std::vector<std::string>& names,
+                 const std::vector<std::string>& heads = {""});
+  // A sample taken up whose outputs may not exist yet.
+  void AddSample(std::string_view OID);
+  // The twin of `OID`, if any.
+  std::optional<Twin> FindTwin(std::string_view OID) const;
+
+ private:
+  // By the folded name after its head: the text that follows the head, and
+  // the path of the output.
+  std::multimap<std::string, std::pair<std::string, std::string>> entries_;
+};
 
 }  // namespace dorvesta
 

@@ -12,6 +12,14 @@ namespace dorvesta {
 
 inline bool IsSeparator(char ch) { return ch == '/' || ch == '\\'; }
 
+// Whether `path` names its place without the working folder: it begins with
+// a separator ("/var", "\\server\share") or a drive ("C:").
+inline bool IsAbsolutePath(std::string_view path) {
+  return (!path.empty() && IsSeparator(path[0])) ||
+         (path.size() >= 2 && path[1] == ':' &&
+          ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')));
+}
+
 // The path with every "\" turned into "/", the form the operating system
 // takes here.
 std::string NormalizeSeparators(std::string_view path);

@@ -7,6 +7,7 @@
 #ifndef DORVESTA_PLATFORM_OS_ENV_H_
 #define DORVESTA_PLATFORM_OS_ENV_H_
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,10 @@ class Env {
   virtual const Clock& LocalClock() = 0;
   // The program's own file, as a full path.
   virtual std::string ExecutablePath() = 0;
+  // The working folder, as a full path, and changing it (the data folder
+  // named on the command line: every relative path is then taken there).
+  virtual std::string WorkingFolder() = 0;
+  virtual Status ChangeWorkingFolder(const std::string& folder) = 0;
   // The command line's arguments after the program's name, as UTF-8.
   // `argc` and `argv` are main's; on Windows they are in the ANSI code page,
   // which cannot hold every name, and the wide command line is read instead.
@@ -72,6 +77,16 @@ class Env {
   };
   virtual Result<std::unique_ptr<FolderWatch>> WatchFolders(
       const std::vector<WatchedFolder>& folders) = 0;
+  // Runs `run` as the service `name` of the system's service manager
+  // (Windows): the manager learns that the service runs, its stop and
+  // shutdown requests come as stop requests (CatchStopRequests), and run's
+  // status becomes the service's exit code (not 0: a failure, which the
+  // manager may answer with a restart). Fails with kInvalid where there are
+  // no such services or when the manager did not start the program.
+  virtual Result<int> RunAsService(const std::string& name, const std::function<int()>& run) = 0;
+  // Writes an error to the system's log of events as the source `name`
+  // (Windows' event log); nothing where there is none.
+  virtual void ReportSystemEvent(const std::string& name, const std::string& text) = 0;
 
   // The files of the regular and bold Tahoma-metric faces (the program's
   // own, else the system's), or the stand-in faces the system has.

@@ -20,18 +20,23 @@ set -euo pipefail
 case_name=$1 dorvesta=$2 source_dir=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+. "$source_dir/tests/app/checks.sh"
 fail() { echo "FAIL: $*"; cat "$work"/*.txt 2>/dev/null || true; exit 1; }
 run() {  # run FOLDER: the program once in a copy of the workspace
+  local status=0
   (cd "$1" && "$dorvesta" --config config.ini --headless --once >"$work/out.txt" 2>"$work/err.txt") ||
-    fail "the program failed in $1"
+    status=$?
+  check "the program failed in $1 (status $status)" test "$status" -eq 0
   # Warnings (a file waiting for its lot's antigram) are not errors.
-  ! grep -v '^dorvesta: warning: ' "$work/err.txt" >/dev/null || fail "errors reported"
+  check "errors reported" not grep -v '^dorvesta: warning: ' "$work/err.txt"
 }
-check() { python3 "$source_dir/tests/app/report_examples.py" "$1" "$2/Reports" || fail "stage $1"; }
+examples() {  # examples STAGE FOLDER: the worked examples of that stage
+  check "stage $1" python3 "$source_dir/tests/app/report_examples.py" "$1" "$2/Reports"
+}
 later=RE20250317101233_0003.tra  # the panel of the sample screened in 0002
 
 cp -a "$source_dir/examples/workspace" "$work/first"
-grep -q '^ReportDest=Reports' "$work/first/config.ini" || fail "the example does not write reports"
+check "the example does not write reports" grep -q '^ReportDest=Reports' "$work/first/config.ini"
 mkdir "$work/aside"
 mv "$work/first/Results/$later" "$work/aside/"
 cp -p "$source_dir/tests/fixtures/RE20250318143005_0007.tra" "$work/first/Results/"
@@ -60,41 +65,45 @@ keep() {  # keep FILE NAME [trim]: a picture for doc/, with KEEP_PICTURES set
 
 case $case_name in
 example)
-  check first "$work/first"
+  examples first "$work/first"
   cp -a "$work/first" "$work/lost"
   rm "$work/lost/Reports/25B0012417.cells.txt"
   for copy in first lost; do
     cp -p "$work/aside/$later" "$work/$copy/Results/"
     run "$work/$copy"
   done
-  check panel "$work/first"
-  check lost "$work/lost"
+  examples panel "$work/first"
+  examples lost "$work/lost"
   ;;
 browser)
-  "$python" "$source_dir/tests/app/report_page_check.py" "$work/first/Reports" ||
-    fail "the pages as an HTML parser reads them"
+  check "the pages as an HTML parser reads them" \
+    "$python" "$source_dir/tests/app/report_page_check.py" "$work/first/Reports"
   for sample in 25B0012448 25B0012470; do
     page="$work/first/Reports/$sample.html"
-    chrome "$page" --dump-dom >"$work/dom.html" || fail "chromium could not load $sample"
+    status=0
+    chrome "$page" --dump-dom >"$work/dom.html" || status=$?
+    check "chromium could not load $sample (status $status)" test "$status" -eq 0
     for part in '<h2>Proposal</h2>' '<h2>Patient</h2>' '<h2>Cells tested</h2>' \
                 '<h2>Excluded antibodies</h2>' 'every conclusion below is to be reviewed' \
                 'Performed by'; do
-      grep -qF -- "$part" "$work/dom.html" || fail "the page of $sample shows no \"$part\""
+      check "the page of $sample shows no \"$part\"" grep -qF -- "$part" "$work/dom.html"
     done
-    chrome "$page" --window-size=1400,3000 --screenshot="$work/$sample.png" >/dev/null ||
-      fail "no screenshot of $sample"
-    [ "$(identify -format "%w %h" "$work/$sample.png")" = "1400 3000" ] || fail "screenshot size"
+    status=0
+    chrome "$page" --window-size=1400,3000 --screenshot="$work/$sample.png" >/dev/null || status=$?
+    check "no screenshot of $sample (status $status)" test "$status" -eq 0
+    check "screenshot size" test "$(identify -format "%w %h" "$work/$sample.png")" = "1400 3000"
     # Not a blank picture: the red headings and the yellow reactions are there.
     colours=$(convert "$work/$sample.png" -format '%k' info:)
-    [ "$colours" -gt 50 ] || fail "the screenshot of $sample holds $colours colours"
+    check "the screenshot of $sample holds $colours colours" test "$colours" -gt 50
   done
   for part in 'Proposed: anti-E + anti-K' '1/165' '64.6 % Caucasian'; do
-    grep -qF -- "$part" "$work/first/Reports/25B0012448.html" || fail "no \"$part\""
+    check "no \"$part\"" grep -qF -- "$part" "$work/first/Reports/25B0012448.html"
   done
-  grep -qF 'Pan-reactive: every tested cell reacted' "$work/first/Reports/25B0012470.html" ||
-    fail "the pan-reactive page does not say so"
-  "$python" "$source_dir/tests/app/report_width_check.py" "$work/first/Reports/25B0012448.html" \
-    "$(mktemp -d -p "$work")" || fail "a long special typing widens the page"
+  check "the pan-reactive page does not say so" \
+    grep -qF 'Pan-reactive: every tested cell reacted' "$work/first/Reports/25B0012470.html"
+  check "a long special typing widens the page" \
+    "$python" "$source_dir/tests/app/report_width_check.py" "$work/first/Reports/25B0012448.html" \
+    "$(mktemp -d -p "$work")"
   keep "$work/25B0012448.png" identification-report-anti-e-anti-k.png trim
   keep "$work/25B0012470.png" identification-report-pan-reactive.png trim
   ;;
@@ -102,12 +111,14 @@ print)
   mkdir "$work/pdf"
   for page in "$work"/first/Reports/25B*.html; do
     sample=$(basename "$page" .html)
+    status=0
     chrome "$page" --no-pdf-header-footer --print-to-pdf="$work/pdf/$sample.pdf" >/dev/null ||
-      fail "chromium could not print $sample"
+      status=$?
+    check "chromium could not print $sample (status $status)" test "$status" -eq 0
   done
-  "$python" "$source_dir/tests/app/report_print_check.py" "$work/first/Reports" "$work/pdf" \
-    25B0012401=3 25B0012417=5 25B0012433=4 25B0012448=4 25B0012470=4 ||
-    fail "the printed reports"
+  check "the printed reports" \
+    "$python" "$source_dir/tests/app/report_print_check.py" "$work/first/Reports" "$work/pdf" \
+    25B0012401=3 25B0012417=5 25B0012433=4 25B0012448=4 25B0012470=4
   if [ -n "${KEEP_PICTURES:-}" ]; then
     pdftoppm -r 72 -f 1 -l 2 -png "$work/pdf/25B0012448.pdf" "$work/printed"
     keep "$work/printed-1.png" identification-report-printed-page-1.png
@@ -116,16 +127,18 @@ print)
   ;;
 index)
   index="$work/first/Reports/index.html"
-  [ -f "$index" ] || fail "no index.html in the report folder"
-  "$python" "$source_dir/tests/app/index_search_check.py" "$work/first/Reports" \
-    "$(mktemp -d -p "$work")" || fail "the index in a browser"
+  check "no index.html in the report folder" test -f "$index"
+  check "the index in a browser" \
+    "$python" "$source_dir/tests/app/index_search_check.py" "$work/first/Reports" \
+    "$(mktemp -d -p "$work")"
   if [ -n "${KEEP_PICTURES:-}" ]; then
-    chrome "$index" --window-size=1400,520 --screenshot="$work/index.png" >/dev/null ||
-      fail "no screenshot of the index"
+    status=0
+    chrome "$index" --window-size=1400,520 --screenshot="$work/index.png" >/dev/null || status=$?
+    check "no screenshot of the index (status $status)" test "$status" -eq 0
     keep "$work/index.png" identification-report-index.png trim
   fi
   ;;
 *)
   echo "unknown case $case_name"; exit 2 ;;
 esac
-echo "1 passed, 0 failed"
+passed

@@ -16,17 +16,21 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+. "$source_dir/tests/app/checks.sh"
 mkdir -p Results Pictures GridSource
 cp "$source_dir/examples/workspace/"{ag.aes,sequence.txt,"Code programme.xls"} .
 cp "$source_dir/examples/workspace/GridSource/"*.xml GridSource/
 
+integers() { local n; for n in "$@"; do [[ $n =~ ^-?[0-9]+$ ]] || return 1; done; }
 start() {  # start [PROGRAM PREFIX...]
   DORVESTA_PRINT_WINDOW_ID=1 "$@" "$dorvesta" --config config.ini >out.txt 2>err.txt &
   pid=$!
-  for _ in $(seq 1 50); do grep -q '^window' out.txt && break; sleep 0.1; done
-  read -r _ _ _ position < <(grep '^window' out.txt)
+  check "the program printed no window line" wait_until 30 grep -q "^window" out.txt
+  # Windows' C runtime ends the line with CR LF.
+  read -r _ _ _ position < <(grep '^window' out.txt | tr -d '\r')
   x=${position%,*} y=${position#*,}
-  xdotool mousemove $((x + 600)) $((y + 300))
+  check "no position in \"$position\"" integers "$x" "$y"
+  check "the pointer cannot be moved" xdotool mousemove $((x + 600)) $((y + 300))
 }
 wait_until() {  # wait_until SECONDS COMMAND...: true once COMMAND succeeds
   local limit=$(( $1 * 10 )); shift
@@ -47,9 +51,9 @@ picture)
   cp -p "$source_dir/tests/fixtures/RE20250314094812_0001.tra" Results/
   touch -d '1 minute ago' Results/*.tra
   start taskset -c 0
-  wait_until 30 grep -q '25B0012345_0.UPL' err.txt || fail "no error about the upload"
+  check "no error about the upload" wait_until 30 grep -q '25B0012345_0.UPL' err.txt
   sleep 0.5
-  import -window root screen.png
+  check "no screenshot" import -window root screen.png
   panel=$(ls Pictures/*PANEL\ C*.JPG) || fail "no picture of the panel saved"
   screen=$(ls Pictures/*SURGISCREEN*.JPG) || fail "no picture of the screen saved"
   # Compare the header and the top of the panel grid (the error box sits in
@@ -63,32 +67,34 @@ picture)
   same=$(difference window-top.png panel-top.png)
   other=$(difference window-top.png screen-top.png)
   echo "mean absolute difference: $same with the picture of that moment, $other with the earlier one"
-  awk -v e="$same" 'BEGIN { exit !(e < 0.025) }' || fail "the window and the picture differ ($same)"
-  awk -v s="$same" -v o="$other" 'BEGIN { exit !(o > 2 * s) }' || fail "the comparison cannot tell pictures apart"
+  check "the window and the picture differ ($same)" \
+    awk -v e="$same" 'BEGIN { exit !(e ~ /^[0-9.e-]+$/ && e < 0.025) }'
+  check "the comparison cannot tell pictures apart ($other)" \
+    awk -v s="$same" -v o="$other" 'BEGIN { exit !(o ~ /^[0-9.e-]+$/ && o > 2 * s) }'
   kill -TERM "$pid"
   wait "$pid" || true
   ;;
 close)
   printf '[Main]\nSource=Results\n' >config.ini
   start
-  xdotool key alt+F4
+  check "the key alt+F4 cannot be sent" xdotool key alt+F4
   sleep 0.5
-  xdotool key n
+  check "the key n cannot be sent" xdotool key n
   # Ticks go on: a file without the prefix disappears at the next tick.
   touch Results/XYz.tra
-  wait_until 25 test ! -e Results/XYz.tra || fail "no tick after answering No"
-  kill -0 "$pid" || fail "the program ended after No"
+  check "no tick after answering No" wait_until 25 test ! -e Results/XYz.tra
+  check "the program ended after No" kill -0 "$pid"
   # The question waits while the next tick runs.
-  xdotool key alt+F4
+  check "the key alt+F4 cannot be sent" xdotool key alt+F4
   touch Results/XYw.tra
-  wait_until 25 test ! -e Results/XYw.tra || fail "no tick while the question waits"
-  xdotool key y
-  wait_until 10 bash -c "! kill -0 $pid 2>/dev/null" || fail "the program did not end after Yes"
+  check "no tick while the question waits" wait_until 25 test ! -e Results/XYw.tra
+  check "the key y cannot be sent" xdotool key y
+  check "the program did not end after Yes" wait_until 10 bash -c "! kill -0 $pid 2>/dev/null"
   status=0
   wait "$pid" || status=$?
-  [ "$status" -eq 0 ] || fail "exit status $status"
+  check "exit status $status" test "$status" -eq 0
   ;;
 *)
   echo "unknown case $case_name"; exit 2 ;;
 esac
-echo "1 passed, 0 failed"
+passed

@@ -14,7 +14,7 @@ set -euo pipefail
 linux=$1 windows=$2 source_dir=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$source_dir/tests/app/checks.sh"
 
 for system in linux windows; do
   cp -a "$source_dir/examples/workspace" "$work/$system"
@@ -22,16 +22,18 @@ done
 for system in linux windows; do
   program=${!system}
   date +%Y%m%d%H%M%S >"$work/$system.start"
+  status=0
   (cd "$work/$system" && "$program" --config config.ini --headless --once \
-    >"$work/$system.out" 2>"$work/$system.err") || { cat "$work/$system.err"; fail "the $system run failed"; }
+    >"$work/$system.out" 2>"$work/$system.err") || { status=$?; cat "$work/$system.err"; }
+  check "the $system run failed (status $status)" test "$status" -eq 0
   date +%Y%m%d%H%M%S >"$work/$system.end"
 done
 # Windows' C runtime writes text to standard output with CR LF.
-tr -d '\r' <"$work/windows.out" | diff "$work/linux.out" - || fail "standard output differs"
+check "standard output differs" diff "$work/linux.out" <(tr -d '\r' <"$work/windows.out")
 
 outputs() { (cd "$1" && find . -type f ! -path ./log/log.txt | LC_ALL=C sort); }
-diff <(outputs "$work/linux") <(outputs "$work/windows") || fail "the runs wrote different files"
-[ "$(outputs "$work/linux" | grep -c -E '\.(JPG|xls|UPL|html)$')" -gt 20 ] || fail "too few outputs"
+check "the runs wrote different files" diff <(outputs "$work/linux") <(outputs "$work/windows")
+check "too few outputs" test "$(outputs "$work/linux" | grep -c -E '\.(JPG|xls|UPL|html)$')" -gt 20
 
 # The moments of writing, as yyyymmddhhnnss, one a line; and the file
 # without them.
@@ -52,8 +54,8 @@ unstamped() {
 within() {  # within SYSTEM FILE: its stamps fall within the run of SYSTEM
   local stamp
   for stamp in $(stamps "$work/$1/$2"); do
-    [[ ! $stamp < $(cat "$work/$1.start") && ! $stamp > $(cat "$work/$1.end") ]] ||
-      fail "$2: written at $stamp, outside the $1 run"
+    check "$2: written at $stamp, before the $1 run" test ! "$stamp" \< "$(cat "$work/$1.start")"
+    check "$2: written at $stamp, after the $1 run" test ! "$stamp" \> "$(cat "$work/$1.end")"
   done
 }
 # Debian's Python has xlrd; another python3 may come first on the path.
@@ -70,7 +72,7 @@ while IFS= read -r file; do
   *.xls)
     describe "$a" "$work/a.txt"
     describe "$b" "$work/b.txt"
-    cmp -s "$work/a.txt" "$work/b.txt" || fail "$file: the workbooks differ"
+    check "$file: the workbooks differ" cmp -s "$work/a.txt" "$work/b.txt"
     ;;
   *.sqlite)
     # The register by what it holds, as each program exports it, without the
@@ -82,25 +84,25 @@ while IFS= read -r file; do
       cut -d, -f4 --complement "$work/$system/history.csv" >"$work/$system.csv"
       rm "$work/$system/history.csv"
     done
-    [ "$(wc -l <"$work/linux.csv")" -gt 3 ] || fail "$file: too few entries"
-    cmp -s "$work/linux.csv" "$work/windows.csv" || fail "$file: the registers differ"
+    check "$file: too few entries" test "$(wc -l <"$work/linux.csv")" -gt 3
+    check "$file: the registers differ" cmp -s "$work/linux.csv" "$work/windows.csv"
     ;;
   *.JPG | *.jpg)
     differing=$(compare -metric AE "$a" "$b" null: 2>&1) || true
-    [ "$differing" = 0 ] || fail "$file: $differing pixels differ"
+    check "$file: $differing pixels differ" test "$differing" = 0
     ;;
   *)
     if [ -n "$(stamps "$a")" ]; then
       within linux "$file"
       within windows "$file"
-      cmp -s <(unstamped "$a") <(unstamped "$b") || fail "$file differs"
+      check "$file differs" cmp -s <(unstamped "$a") <(unstamped "$b")
       stamped=$((stamped + 1))
     else
-      cmp "$a" "$b" || fail "$file differs"
+      check "$file differs" cmp "$a" "$b"
     fi
     ;;
   esac
   compared=$((compared + 1))
 done < <(outputs "$work/linux")
 echo "$compared files compared, $stamped of them with the moment they were written"
-echo "1 passed, 0 failed"
+passed

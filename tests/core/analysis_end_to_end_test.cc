@@ -776,5 +776,85 @@ TEST(AnalysisWithWorkers, WritesTheSameOutputsAsWithout) {
   }
 }
 
+// Two samples whose identifiers differ only in letter case would share every
+// output where names ignore case: the second is refused, on either kind of
+// file system, before anything is written for it.
+class CaseOnlyTwins : public AnalysisEndToEnd, public ::testing::WithParamInterface<NameCase> {
+ protected:
+  CaseOnlyTwins() {
+    memory_ = MemoryFileSystem(&clock_, GetParam());
+    PrepareWorkspace();
+  }
+
+  void ExpectRefused(const std::string& file, const std::string& twin_of) {
+    ASSERT_EQ(ui_.errors.size(), 1u);
+    EXPECT_THAT(ui_.errors[0], ::testing::StartsWith("Results/" + file + ": "));
+    EXPECT_THAT(ui_.errors[0], ::testing::HasSubstr("differs only in letter case from " + twin_of));
+    EXPECT_TRUE(Has("Results/" + file));
+  }
+};
+
+TEST_P(CaseOnlyTwins, SecondSampleOfOneCheckIsRefused) {
+  Start();
+  PutResultFile("RE1.tra", Patient("24A0031590") + Screen("antibodies: Fya"));
+  PutResultFile("RE2.tra", Patient("24a0031590") + Screen("antibodies: K"));
+  Tick();
+  ExpectRefused("RE2.tra", "\"24A0031590\" of a sample analysed in this check");
+  EXPECT_FALSE(Has("Results/RE1.tra"));
+  EXPECT_FALSE(fs_.Written("24A0031590").empty());
+  EXPECT_TRUE(fs_.Written("24a0031590").empty());
+  EXPECT_TRUE(Has("Consolidated/24A0031590.txt"));
+  EXPECT_THAT(*memory_.ReadFile("Consolidated/24A0031590.txt"), ::testing::HasSubstr(",Fya,"));
+}
+
+TEST_P(CaseOnlyTwins, OutputOfAnEarlierCheckRefusesItsTwinButNotItsOwnSample) {
+  Start();
+  PutResultFile("RE1.tra", Patient("24a0031590") + Screen("antibodies: Fya"));
+  Tick();
+  ASSERT_TRUE(ui_.errors.empty()) << ui_.errors[0];
+
+  PutResultFile("RE2.tra", Patient("24A0031590") + PanelC("antibodies: K"));
+  Tick();
+  // The first output listed of the other spelling is named.
+  ExpectRefused("RE2.tra", "\"24a0031590\" of the existing output ");
+  EXPECT_TRUE(fs_.Written("24A0031590").empty());
+  EXPECT_FALSE(Has(HistoricalWorkbookPath("PANEL C", "24a0031590").value()));
+  ui_.errors.clear();
+
+  // The same sample again, and one whose identifier only begins like it.
+  PutResultFile("RE3.tra", Patient("24a0031590") + PanelC("antibodies: Fya"));
+  PutResultFile("RE4.tra", Patient("24A003159") + Screen("antibodies: Fya"));
+  Tick();
+  EXPECT_EQ(ui_.errors.size(), 0u) << ui_.errors[0];
+  EXPECT_FALSE(Has("Results/RE3.tra"));
+  EXPECT_FALSE(Has("Results/RE4.tra"));
+  EXPECT_TRUE(Has("Results/RE2.tra"));
+}
+
+TEST_P(CaseOnlyTwins, TwinSamplesOfOneFileRefuseTheWholeFile) {
+  Start();
+  // The second patient's block of another file, put into the first.
+  std::string file = ExampleResultFile(Patient("24A0031590") + Screen("antibodies: Fya"));
+  const std::string other = ExampleResultFile(Patient("24a0031590") + Screen("antibodies: K"));
+  const std::size_t from = other.find(" <Patient "), to = other.find("</VisionExport>");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  file.insert(file.find("</VisionExport>"), other.substr(from, to - from));
+  ASSERT_TRUE(memory_.WriteFile("Results/RE1.tra", file).ok());
+  memory_.SetLastWrite("Results/RE1.tra", {clock_.Now().seconds - 60});
+  Tick();
+  ExpectRefused("RE1.tra", "\"24A0031590\" of another sample of this file");
+  EXPECT_THAT(ui_.errors[0], ::testing::HasSubstr(": sample 2 of 2: "));
+  EXPECT_TRUE(fs_.Written("24A0031590").empty());
+  EXPECT_TRUE(fs_.Written("24a0031590").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, CaseOnlyTwins,
+                         ::testing::Values(NameCase::kIgnored, NameCase::kExact),
+                         [](const auto& info) {
+                           return info.param == NameCase::kIgnored ? "NamesIgnoringCase"
+                                                                   : "NamesExact";
+                         });
+
 }  // namespace
 }  // namespace dorvesta

@@ -64,6 +64,31 @@ TEST(Startup, CreatesWorkingFoldersAndStartsTheLog) {
   EXPECT_THAT(log, ::testing::HasSubstr("folders in use: GridSource (setting GridSource)"));
 }
 
+// With a data folder (the working directory), the settings are its
+// config.ini, and nothing is written beside the executable.
+TEST(Startup, DataFolderHoldsTheSettingsAndNothingGoesBesideTheProgram) {
+  FixedClock clock(Noon());
+  MemoryFileSystem fs(&clock);
+  CopyReferenceFiles(fs);
+  ASSERT_TRUE(fs.WriteFile("bin/config.ini", "[Main]\nPrefix=BIN\n").ok());
+  ASSERT_TRUE(fs.WriteFile("config.ini", "[Main]\nPrefix=DATA\n").ok());
+  RecordingUserInterface ui;
+  Assistant::Environment env;
+  env.fs = &fs;
+  env.clock = &clock;
+  env.ui = &ui;
+  env.executable_path = "bin/dorvesta";
+  env.data_folder = "/var/lib/dorvesta";
+  Assistant assistant(env);
+  assistant.FormCreate();
+  ASSERT_TRUE(ui.errors.empty()) << ui.errors[0];
+  EXPECT_EQ(assistant.state().Prefix, "DATA");
+  EXPECT_FALSE(fs.DirectoryExists("bin/Historical_grid"));
+  EXPECT_TRUE(fs.DirectoryExists("Historical_grid"));
+  EXPECT_THAT(*fs.ReadFile("log/log.txt"),
+              ::testing::HasSubstr("  data folder \"/var/lib/dorvesta\"\r\n"));
+}
+
 TEST(Startup, ReadsKeysAsWrittenAndBuildsTheFolderList) {
   StartedAssistant run(
       "[Main]\nSource=in0\nConsolidated=\nVisible=YES\nPrefix=R;E#=\nAutores=BOTH\n"

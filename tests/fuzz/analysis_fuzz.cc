@@ -23,20 +23,31 @@
 namespace dorvesta {
 namespace {
 
+constexpr std::string_view kBugMarkers[] = {"internal error", "unexpected error"};
+
 // What the person in charge would see: a failed internal check or an
-// exception other than an abandoned chain is a bug of ours.
+// exception other than an abandoned chain is a bug of ours. Messages quote
+// parts of the file, so an input that holds a marker itself proves nothing.
 class FuzzUserInterface final : public UserInterface {
  public:
+  explicit FuzzUserInterface(std::string_view input) {
+    for (const std::string_view marker : kBugMarkers) {
+      if (input.find(marker) != std::string_view::npos) markers_in_input_ = true;
+    }
+  }
   void ShowError(const std::string& text) override {
-    if (text.find("internal error") != std::string::npos ||
-        text.find("unexpected error") != std::string::npos) {
-      std::abort();
+    if (markers_in_input_) return;
+    for (const std::string_view marker : kBugMarkers) {
+      if (text.find(marker) != std::string::npos) std::abort();
     }
   }
   void ShowInfo(const std::string&) override {}
   void Repaint() override {}
   void Pause(int) override {}
   bool StopRequested() const override { return false; }
+
+ private:
+  bool markers_in_input_ = false;
 };
 
 constexpr char kConfig[] =
@@ -80,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!fs.CreateDirectory(folder).ok()) std::abort();
   }
   if (!fs.WriteFile("bin/config.ini", kConfig).ok()) std::abort();
-  FuzzUserInterface ui;
+  FuzzUserInterface ui(bytes);
   Assistant::Environment env;
   env.fs = &fs;
   env.clock = &clock;

@@ -16,15 +16,15 @@
 #    build/windows/dorvesta; `ctest --test-dir build/windows/dorvesta` runs
 #    the tests under Wine. When the Linux build is there (build/dorvesta),
 #    the test Windows.example compares the outputs of both.
-# 5. Makes the package build/windows/dorvesta-VERSION-win64.zip
-#    (tools/windows/package.sh).
+# 5. Makes the package build/windows/dorvesta-VERSION-win64.zip and the
+#    installer build/windows/dorvesta-VERSION-x64.msi (tools/windows/package.sh);
+#    tools/windows/msi-test.sh tries the installer under Wine.
 #
 # --deps-only (or DORVESTA_WINDOWS_DEPS_ONLY=1) stops after step 3.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 out=$root/build/windows
-toolchain=$root/cmake/mingw-w64-x86_64.cmake
 jobs=$(nproc)
 
 deps_only=${DORVESTA_WINDOWS_DEPS_ONLY:-0}
@@ -42,10 +42,11 @@ now() { date +%s; }
 # --- 1. Tools ----------------------------------------------------------------
 
 # dpkg-dev unpacks the source packages and applies their patches.
-# zip and fonts-wine (the faces that ship with the program) make the package.
+# zip and fonts-wine (the faces that ship with the program) make the package,
+# wixl the installer; unzip serves the installer's test.
 # tcl runs the scripts with which SQLite's source tree makes its one-file form.
 tools=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 nasm cmake ninja-build dpkg-dev
-  zip fonts-wine tcl)
+  zip fonts-wine tcl wixl unzip)
 
 apt_get() {
   DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
@@ -206,12 +207,11 @@ fi
 # --- 4. The program ----------------------------------------------------------
 
 deps_list=$(IFS=';' && echo "${prefixes[*]}")
-cmake -S . -B "$out/dorvesta" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# The preset "windows" (CMakePresets.json) names the tree, the generator and
+# the toolchain; the libraries' folders are this run's.
+cmake --preset windows \
   -DDORVESTA_WINDOWS_DEPS="$deps_list" \
-  -DDORVESTA_LINUX_PROGRAM="$([ -x "$root/build/dorvesta" ] && echo "$root/build/dorvesta")" \
-  -DDORVESTA_BENCH=OFF >/dev/null
+  -DDORVESTA_LINUX_PROGRAM="$([ -x "$root/build/dorvesta" ] && echo "$root/build/dorvesta")" >/dev/null
 cmake --build "$out/dorvesta" -j"$jobs"
 
 # --- 5. The package ------------------------------------------------------------

@@ -183,6 +183,19 @@ class PosixEnv final : public Env {
     return length <= 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(length));
   }
 
+  std::string WorkingFolder() override {
+    std::string buffer(4096, '\0');
+    return ::getcwd(buffer.data(), buffer.size()) != nullptr ? std::string(buffer.c_str()) : "";
+  }
+
+  Status ChangeWorkingFolder(const std::string& folder) override {
+    if (::chdir(folder.c_str()) == 0) return Status::Ok();
+    const int error = errno;
+    const std::string message =
+        "cannot work in the folder \"" + folder + "\": " + std::strerror(error);
+    return error == ENOENT || error == ENOTDIR ? NotFoundError(message) : IoError(message);
+  }
+
   std::vector<std::string> Arguments(int argc, char** argv) override {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
   }
@@ -232,6 +245,15 @@ class PosixEnv final : public Env {
     }
     return std::unique_ptr<FolderWatch>(std::move(watch));
   }
+
+  Result<int> RunAsService(const std::string&, const std::function<int()>&) override {
+    return InvalidError(
+        "services are Windows' own; here the service manager (systemd) runs the program with "
+        "--headless");
+  }
+  // The service manager (systemd) keeps what the program writes to its
+  // standard error.
+  void ReportSystemEvent(const std::string&, const std::string&) override {}
 
   Result<FontFiles> LocateFonts() override {
     FontFiles files;

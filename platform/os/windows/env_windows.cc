@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <list>
 #include <optional>
 #include <string>
@@ -193,6 +194,56 @@ class DirectoryChangesWatch final : public FolderWatch {
 
   std::list<Folder> folders_;  // their OVERLAPPED must not move
 };
+// The service, while the service manager runs the program as one.
+struct Service {
+  std::wstring name;
+  const std::function<int()>* run = nullptr;
+  SERVICE_STATUS_HANDLE handle = nullptr;
+  SERVICE_STATUS status{};
+  int exit_code = 0;
+};
+Service service;
+
+// Tells the service manager the service's state; a service that stops with
+// a status other than 0 has failed.
+void SetServiceState(DWORD state, int exit_code = 0, DWORD wait_hint_ms = 0) {
+  SERVICE_STATUS& status = service.status;
+  status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+  status.dwCurrentState = state;
+  status.dwControlsAccepted =
+      state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
+  status.dwWin32ExitCode = exit_code == 0 ? NO_ERROR : ERROR_SERVICE_SPECIFIC_ERROR;
+  status.dwServiceSpecificExitCode = static_cast<DWORD>(exit_code);
+  status.dwWaitHint = wait_hint_ms;
+  const bool pending = state == SERVICE_START_PENDING || state == SERVICE_STOP_PENDING;
+  status.dwCheckPoint = pending ? status.dwCheckPoint + 1 : 0;
+  ::SetServiceStatus(service.handle, &status);
+}
+
+// Runs on a thread of the service manager's.
+DWORD WINAPI OnServiceControl(DWORD control, DWORD, void*, void*) {
+  switch (control) {
+    case SERVICE_CONTROL_STOP:
+    case SERVICE_CONTROL_SHUTDOWN:
+      // The file in hand is finished first: a large one on a slow share
+      // may take a while.
+      SetServiceState(SERVICE_STOP_PENDING, 0, 60000);
+      if (stop_callback != nullptr) stop_callback();
+      return NO_ERROR;
+    case SERVICE_CONTROL_INTERROGATE:
+      return NO_ERROR;
+    default:
+      return ERROR_CALL_NOT_IMPLEMENTED;
+  }
+}
+
+void WINAPI ServiceMain(DWORD, LPWSTR*) {
+  service.handle = ::RegisterServiceCtrlHandlerExW(service.name.c_str(), OnServiceControl, nullptr);
+  if (service.handle == nullptr) return;
+  SetServiceState(SERVICE_RUNNING);
+  service.exit_code = (*service.run)();
+  SetServiceState(SERVICE_STOPPED, service.exit_code);
+}
 
 class WindowsEnv final : public Env {
  public:
@@ -208,6 +259,24 @@ class WindowsEnv final : public Env {
       if (length < buffer.size()) return NarrowName(std::wstring_view(buffer.data(), length));
       buffer.resize(buffer.size() * 2);
     }
+  }
+
+  std::string WorkingFolder() override {
+    const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+    if (size == 0) return {};
+    std::wstring buffer(size, L'\0');
+    const DWORD length = ::GetCurrentDirectoryW(size, buffer.data());
+    return length == 0 || length >= size ? ""
+                                         : NarrowName(std::wstring_view(buffer.data(), length));
+  }
+
+  Status ChangeWorkingFolder(const std::string& folder) override {
+    if (::SetCurrentDirectoryW(WidePath(folder).c_str())) return Status::Ok();
+    const DWORD error = ::GetLastError();
+    const std::string message =
+        "cannot work in the folder \"" + folder + "\" (error " + std::to_string(error) + ")";
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? NotFoundError(message)
+                                                                          : IoError(message);
   }
 
   std::vector<std::string> Arguments(int, char**) override {
@@ -249,90 +318,110 @@ class WindowsEnv final : public Env {
       DV_RETURN_IF_ERROR(watch->Add(folder.folder, folder.pattern));
     }
     return std::unique_ptr<FolderWatch>(std::move(watch));
-  }
+    Result<int> RunAsService(const std::string& name, const std::function<int()>& run) override {
+      service.name = WideText(name);
+      service.run = &run;
+      SERVICE_TABLE_ENTRYW table[] = {{service.name.data(), ServiceMain}, {nullptr, nullptr}};
+      // Returns once the service has stopped.
+      if (::StartServiceCtrlDispatcherW(table)) return service.exit_code;
+      const DWORD error = ::GetLastError();
+      return InvalidError(error == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT
+                              ? "the service manager did not start the program"
+                              : "the service manager refused the service (error " +
+                                    std::to_string(error) + ")");
+    }
 
-  Result<FontFiles> LocateFonts() override {
-    const std::string own = JoinPath(DirName(ExecutablePath()), kOwnFontFolder);
-    const std::string system = SystemFontFolder();
-    FontFiles files;
-    for (const std::string& folder : {own, system}) {
-      for (const auto& [regular, bold] : kFaces) {
-        if (folder.empty() || !files_.FileExists(JoinPath(folder, regular))) continue;
-        files.regular_path = JoinPath(folder, regular);
-        if (files_.FileExists(JoinPath(folder, bold))) files.bold_path = JoinPath(folder, bold);
-        break;
+    void ReportSystemEvent(const std::string& name, const std::string& text) override {
+      const HANDLE source = ::RegisterEventSourceW(nullptr, WideText(name).c_str());
+      if (source == nullptr) return;
+      const std::wstring wide = WideText(text);
+      const wchar_t* strings[] = {wide.c_str()};
+      ::ReportEventW(source, EVENTLOG_ERROR_TYPE, 0, 1, nullptr, 1, 0, strings, nullptr);
+      ::DeregisterEventSource(source);
+    }
+
+    Result<FontFiles> LocateFonts() override {
+      const std::string own = JoinPath(DirName(ExecutablePath()), kOwnFontFolder);
+      const std::string system = SystemFontFolder();
+      FontFiles files;
+      for (const std::string& folder : {own, system}) {
+        for (const auto& [regular, bold] : kFaces) {
+          if (folder.empty() || !files_.FileExists(JoinPath(folder, regular))) continue;
+          files.regular_path = JoinPath(folder, regular);
+          if (files_.FileExists(JoinPath(folder, bold))) files.bold_path = JoinPath(folder, bold);
+          break;
+        }
+        if (!files.regular_path.empty()) break;
       }
-      if (!files.regular_path.empty()) break;
+      if (files.regular_path.empty()) {
+        return NotFoundError(
+            "no font for the view: the fonts folder beside the program is missing, and the "
+            "system has neither Tahoma nor Arial");
+      }
+      DV_ASSIGN_OR_RETURN(files.regular_bytes, files_.ReadFile(files.regular_path));
+      if (!files.bold_path.empty()) {
+        DV_ASSIGN_OR_RETURN(files.bold_bytes, files_.ReadFile(files.bold_path));
+      }
+      return files;
     }
-    if (files.regular_path.empty()) {
-      return NotFoundError(
-          "no font for the view: the fonts folder beside the program is missing, and the "
-          "system has neither Tahoma nor Arial");
+
+    // A Windows session always has its desktop; a program started without one
+    // (a service) fails to open its window and says so.
+    bool DisplayAvailable() override { return true; }
+
+    Result<std::unique_ptr<Window>> OpenWindow(const std::string& caption, int left, int top,
+                                               int width, int height, bool shown) override {
+      return OpenSdlWindow(caption, left, top, width, height, shown);
     }
-    DV_ASSIGN_OR_RETURN(files.regular_bytes, files_.ReadFile(files.regular_path));
-    if (!files.bold_path.empty()) {
-      DV_ASSIGN_OR_RETURN(files.bold_bytes, files_.ReadFile(files.bold_path));
+
+    std::optional<ScreenArea> PrimaryWorkArea() override {
+      RECT area;
+      if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return SdlPrimaryWorkArea();
+      return ScreenArea{area.left, area.top, area.right - area.left, area.bottom - area.top};
     }
-    return files;
-  }
 
-  // A Windows session always has its desktop; a program started without one
-  // (a service) fails to open its window and says so.
-  bool DisplayAvailable() override { return true; }
-
-  Result<std::unique_ptr<Window>> OpenWindow(const std::string& caption, int left, int top,
-                                             int width, int height, bool shown) override {
-    return OpenSdlWindow(caption, left, top, width, height, shown);
-  }
-
-  std::optional<ScreenArea> PrimaryWorkArea() override {
-    RECT area;
-    if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return SdlPrimaryWorkArea();
-    return ScreenArea{area.left, area.top, area.right - area.left, area.bottom - area.top};
-  }
-
-  std::string HostName() override {
-    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
-    DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
-    if (!::GetComputerNameW(name, &length)) return "unknown";
-    return NarrowName(std::wstring_view(name, length));
-  }
-
-  std::int64_t ProcessId() override { return ::GetCurrentProcessId(); }
-
-  bool ProcessRunning(std::int64_t pid, std::int64_t started_utc) override {
-    if (pid <= 0) return false;
-    const HANDLE process =
-        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-    // Denied: it runs, under another user.
-    if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
-    DWORD code = 0;
-    bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-    // A process of that number started later is another one (a few seconds
-    // of slack: the two clocks are read at different moments).
-    FILETIME created, exited, kernel, user;
-    if (running && ::GetProcessTimes(process, &created, &exited, &kernel, &user)) {
-      running = UnixMillisecondsOf(created) / 1000 <= started_utc + 5;
+    std::string HostName() override {
+      wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
+      DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+      if (!::GetComputerNameW(name, &length)) return "unknown";
+      return NarrowName(std::wstring_view(name, length));
     }
-    ::CloseHandle(process);
-    return running;
-  }
 
-  int Processors() override {
-    DWORD_PTR process = 0, system = 0;
-    if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) || process == 0) {
-      return 1;
+    std::int64_t ProcessId() override { return ::GetCurrentProcessId(); }
+
+    bool ProcessRunning(std::int64_t pid, std::int64_t started_utc) override {
+      if (pid <= 0) return false;
+      const HANDLE process =
+          ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+      // Denied: it runs, under another user.
+      if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
+      DWORD code = 0;
+      bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+      // A process of that number started later is another one (a few seconds
+      // of slack: the two clocks are read at different moments).
+      FILETIME created, exited, kernel, user;
+      if (running && ::GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+        running = UnixMillisecondsOf(created) / 1000 <= started_utc + 5;
+      }
+      ::CloseHandle(process);
+      return running;
     }
-    return std::popcount(static_cast<std::uint64_t>(process));
-  }
 
-  // Windows' heap keeps freed blocks for reuse by itself.
-  void KeepLargeBuffersForReuse() override {}
+    int Processors() override {
+      DWORD_PTR process = 0, system = 0;
+      if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) || process == 0) {
+        return 1;
+      }
+      return std::popcount(static_cast<std::uint64_t>(process));
+    }
 
- private:
-  RealFileSystem files_;
-  SystemClock clock_;
-};
+    // Windows' heap keeps freed blocks for reuse by itself.
+    void KeepLargeBuffersForReuse() override {}
+
+   private:
+    RealFileSystem files_;
+    SystemClock clock_;
+  };
 
 }  // namespace
 

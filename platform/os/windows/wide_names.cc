@@ -8,16 +8,20 @@
 
 namespace dorvesta {
 
+std::wstring WideText(std::string_view text) {
+  const int size = static_cast<int>(text.size());
+  const int count = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(count), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), count);
+  return wide;
+}
+
 std::wstring WidePath(std::string_view path) {
   if (path.empty()) return L".";
   std::string utf8 =
       FirstInvalidUtf8(path) == std::string_view::npos ? std::string(path) : Cp1252ToUtf8(path);
   std::replace(utf8.begin(), utf8.end(), '/', '\\');
-  const int size = static_cast<int>(utf8.size());
-  const int count = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(count), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), count);
-  return wide;
+  return WideText(utf8);
 }
 
 std::string NarrowName(std::wstring_view name) {

@@ -14,6 +14,9 @@ namespace dorvesta {
 // that both spellings of "Résultats" name the same folder.
 std::wstring WidePath(std::string_view path);
 
+// A text (UTF-8) for the wide-character calls, as it is.
+std::wstring WideText(std::string_view text);
+
 // UTF-16 from the system (a listed name, the program's path) as UTF-8.
 std::string NarrowName(std::wstring_view name);
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/files/paths.h"
 
@@ -112,6 +114,51 @@ TEST(OutputNames, PictureNameIsCheckedWhole) {
     EXPECT_EQ(path.status().code(), StatusCode::kInvalid) << bad;
     EXPECT_THAT(path.status().message(), HasSubstr("picture file name")) << bad;
   }
+}
+
+// Where a sample identifier stands in each output's name, and what makes
+// another sample's output its twin: the same identifier but for letter case,
+// ended by "." or "_".
+TEST(SampleOutputIndex, FindsTheOtherSpellingOfASampleInEveryKindOfOutputName) {
+  struct Case {
+    std::vector<std::string> names;
+    std::vector<std::string> heads;
+    std::string OID;
+    std::string twin;  // its path; empty: none
+  };
+  const Case cases[] = {
+      {{"24a0031590.txt"}, {""}, "24A0031590", "out/24a0031590.txt"},
+      {{"24A0031590.txt"}, {""}, "24A0031590", ""},                      // the same sample
+      {{"24a00315901.txt", "24a003159_x.JPG"}, {""}, "24A0031590", ""},  // other samples
+      {{"24a003159.txt"}, {""}, "24A00315", ""},
+      {{"24a0031590_ PANEL C_20250318091800.JPG"},
+       {""},
+       "24A0031590",
+       "out/24a0031590_ PANEL C_20250318091800.JPG"},
+      {{"PANEL C_24a0031590.xls", "SURGISCREEN_24B1.xls"},
+       {"SURGISCREEN_", "PANEL C_"},
+       "24A0031590",
+       "out/PANEL C_24a0031590.xls"},
+      {{"LIS24a0031590_0.UPL"}, {"lis"}, "24A0031590", "out/LIS24a0031590_0.UPL"},
+      {{"24a0031590_0.UPL"}, {"LIS"}, "24A0031590", ""},  // without the upload prefix
+      {{"éa1.html"}, {""}, "ÉA1", "out/éa1.html"},        // Windows folds these letters too
+  };
+  for (const Case& c : cases) {
+    SampleOutputIndex index;
+    index.AddFolder("out", c.names, c.heads);
+    const std::optional<SampleOutputIndex::Twin> twin = index.FindTwin(c.OID);
+    EXPECT_EQ(twin ? twin->path : "", c.twin) << c.OID << " among " << c.names[0];
+  }
+}
+
+TEST(SampleOutputIndex, ASampleOnItsWayHasNoOutputYetButATwinAlready) {
+  SampleOutputIndex index;
+  index.AddSample("24A0031590");
+  const std::optional<SampleOutputIndex::Twin> twin = index.FindTwin("24a0031590");
+  ASSERT_TRUE(twin.has_value());
+  EXPECT_EQ(twin->OID, "24A0031590");
+  EXPECT_EQ(twin->path, "");
+  EXPECT_FALSE(index.FindTwin("24A0031590").has_value());
 }
 
 }  // namespace
