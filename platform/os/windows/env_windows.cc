@@ -318,110 +318,112 @@ class WindowsEnv final : public Env {
       DV_RETURN_IF_ERROR(watch->Add(folder.folder, folder.pattern));
     }
     return std::unique_ptr<FolderWatch>(std::move(watch));
-    Result<int> RunAsService(const std::string& name, const std::function<int()>& run) override {
-      service.name = WideText(name);
-      service.run = &run;
-      SERVICE_TABLE_ENTRYW table[] = {{service.name.data(), ServiceMain}, {nullptr, nullptr}};
-      // Returns once the service has stopped.
-      if (::StartServiceCtrlDispatcherW(table)) return service.exit_code;
-      const DWORD error = ::GetLastError();
-      return InvalidError(error == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT
-                              ? "the service manager did not start the program"
-                              : "the service manager refused the service (error " +
-                                    std::to_string(error) + ")");
-    }
+  }
 
-    void ReportSystemEvent(const std::string& name, const std::string& text) override {
-      const HANDLE source = ::RegisterEventSourceW(nullptr, WideText(name).c_str());
-      if (source == nullptr) return;
-      const std::wstring wide = WideText(text);
-      const wchar_t* strings[] = {wide.c_str()};
-      ::ReportEventW(source, EVENTLOG_ERROR_TYPE, 0, 1, nullptr, 1, 0, strings, nullptr);
-      ::DeregisterEventSource(source);
-    }
+  Result<int> RunAsService(const std::string& name, const std::function<int()>& run) override {
+    service.name = WideText(name);
+    service.run = &run;
+    SERVICE_TABLE_ENTRYW table[] = {{service.name.data(), ServiceMain}, {nullptr, nullptr}};
+    // Returns once the service has stopped.
+    if (::StartServiceCtrlDispatcherW(table)) return service.exit_code;
+    const DWORD error = ::GetLastError();
+    return InvalidError(error == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT
+                            ? "the service manager did not start the program"
+                            : "the service manager refused the service (error " +
+                                  std::to_string(error) + ")");
+  }
 
-    Result<FontFiles> LocateFonts() override {
-      const std::string own = JoinPath(DirName(ExecutablePath()), kOwnFontFolder);
-      const std::string system = SystemFontFolder();
-      FontFiles files;
-      for (const std::string& folder : {own, system}) {
-        for (const auto& [regular, bold] : kFaces) {
-          if (folder.empty() || !files_.FileExists(JoinPath(folder, regular))) continue;
-          files.regular_path = JoinPath(folder, regular);
-          if (files_.FileExists(JoinPath(folder, bold))) files.bold_path = JoinPath(folder, bold);
-          break;
-        }
-        if (!files.regular_path.empty()) break;
+  void ReportSystemEvent(const std::string& name, const std::string& text) override {
+    const HANDLE source = ::RegisterEventSourceW(nullptr, WideText(name).c_str());
+    if (source == nullptr) return;
+    const std::wstring wide = WideText(text);
+    const wchar_t* strings[] = {wide.c_str()};
+    ::ReportEventW(source, EVENTLOG_ERROR_TYPE, 0, 1, nullptr, 1, 0, strings, nullptr);
+    ::DeregisterEventSource(source);
+  }
+
+  Result<FontFiles> LocateFonts() override {
+    const std::string own = JoinPath(DirName(ExecutablePath()), kOwnFontFolder);
+    const std::string system = SystemFontFolder();
+    FontFiles files;
+    for (const std::string& folder : {own, system}) {
+      for (const auto& [regular, bold] : kFaces) {
+        if (folder.empty() || !files_.FileExists(JoinPath(folder, regular))) continue;
+        files.regular_path = JoinPath(folder, regular);
+        if (files_.FileExists(JoinPath(folder, bold))) files.bold_path = JoinPath(folder, bold);
+        break;
       }
-      if (files.regular_path.empty()) {
-        return NotFoundError(
-            "no font for the view: the fonts folder beside the program is missing, and the "
-            "system has neither Tahoma nor Arial");
-      }
-      DV_ASSIGN_OR_RETURN(files.regular_bytes, files_.ReadFile(files.regular_path));
-      if (!files.bold_path.empty()) {
-        DV_ASSIGN_OR_RETURN(files.bold_bytes, files_.ReadFile(files.bold_path));
-      }
-      return files;
+      if (!files.regular_path.empty()) break;
     }
-
-    // A Windows session always has its desktop; a program started without one
-    // (a service) fails to open its window and says so.
-    bool DisplayAvailable() override { return true; }
-
-    Result<std::unique_ptr<Window>> OpenWindow(const std::string& caption, int left, int top,
-                                               int width, int height, bool shown) override {
-      return OpenSdlWindow(caption, left, top, width, height, shown);
+    if (files.regular_path.empty()) {
+      return NotFoundError(
+          "no font for the view: the fonts folder beside the program is missing, and the "
+          "system has neither Tahoma nor Arial");
     }
-
-    std::optional<ScreenArea> PrimaryWorkArea() override {
-      RECT area;
-      if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return SdlPrimaryWorkArea();
-      return ScreenArea{area.left, area.top, area.right - area.left, area.bottom - area.top};
+    DV_ASSIGN_OR_RETURN(files.regular_bytes, files_.ReadFile(files.regular_path));
+    if (!files.bold_path.empty()) {
+      DV_ASSIGN_OR_RETURN(files.bold_bytes, files_.ReadFile(files.bold_path));
     }
+    return files;
+  }
 
-    std::string HostName() override {
-      wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
-      DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
-      if (!::GetComputerNameW(name, &length)) return "unknown";
-      return NarrowName(std::wstring_view(name, length));
+  // A Windows session always has its desktop; a program started without one
+  // (a service) fails to open its window and says so.
+  bool DisplayAvailable() override { return true; }
+
+  Result<std::unique_ptr<Window>> OpenWindow(const std::string& caption, int left, int top,
+                                             int width, int height, bool shown) override {
+    return OpenSdlWindow(caption, left, top, width, height, shown);
+  }
+
+  std::optional<ScreenArea> PrimaryWorkArea() override {
+    RECT area;
+    if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return SdlPrimaryWorkArea();
+    return ScreenArea{area.left, area.top, area.right - area.left, area.bottom - area.top};
+  }
+
+  std::string HostName() override {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD length = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!::GetComputerNameW(name, &length)) return "unknown";
+    return NarrowName(std::wstring_view(name, length));
+  }
+
+  std::int64_t ProcessId() override { return ::GetCurrentProcessId(); }
+
+  bool ProcessRunning(std::int64_t pid, std::int64_t started_utc) override {
+    if (pid <= 0) return false;
+    const HANDLE process =
+        ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    // Denied: it runs, under another user.
+    if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    // A process of that number started later is another one (a few seconds
+    // of slack: the two clocks are read at different moments).
+    FILETIME created, exited, kernel, user;
+    if (running && ::GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+      running = UnixMillisecondsOf(created) / 1000 <= started_utc + 5;
     }
+    ::CloseHandle(process);
+    return running;
+  }
 
-    std::int64_t ProcessId() override { return ::GetCurrentProcessId(); }
-
-    bool ProcessRunning(std::int64_t pid, std::int64_t started_utc) override {
-      if (pid <= 0) return false;
-      const HANDLE process =
-          ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
-      // Denied: it runs, under another user.
-      if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
-      DWORD code = 0;
-      bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-      // A process of that number started later is another one (a few seconds
-      // of slack: the two clocks are read at different moments).
-      FILETIME created, exited, kernel, user;
-      if (running && ::GetProcessTimes(process, &created, &exited, &kernel, &user)) {
-        running = UnixMillisecondsOf(created) / 1000 <= started_utc + 5;
-      }
-      ::CloseHandle(process);
-      return running;
+  int Processors() override {
+    DWORD_PTR process = 0, system = 0;
+    if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) || process == 0) {
+      return 1;
     }
+    return std::popcount(static_cast<std::uint64_t>(process));
+  }
 
-    int Processors() override {
-      DWORD_PTR process = 0, system = 0;
-      if (!::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) || process == 0) {
-        return 1;
-      }
-      return std::popcount(static_cast<std::uint64_t>(process));
-    }
+  // Windows' heap keeps freed blocks for reuse by itself.
+  void KeepLargeBuffersForReuse() override {}
 
-    // Windows' heap keeps freed blocks for reuse by itself.
-    void KeepLargeBuffersForReuse() override {}
-
-   private:
-    RealFileSystem files_;
-    SystemClock clock_;
-  };
+ private:
+  RealFileSystem files_;
+  SystemClock clock_;
+};
 
 }  // namespace
 
