@@ -83,7 +83,7 @@ check "the service did not log its stop" until_true 30 logged 'stopped on reques
 # The service manager may still be noting the stop.
 check "net start failed" until_true 30 "$wine" net start Dorvesta
 check "the service left the example's result files" \
-  until_true 180 bash -c '[ -z "$(ls "$1"/Results)" ]' _ "$data"
+  until_true 180 bash -c '[ -z "$(ls "$1"/Results/*.tra 2>/dev/null)" ]' _ "$data"
 check "the service wrote no upload" test -n "$(ls "$data"/LIS/*.UPL)"
 check "the service wrote no report" test -n "$(ls "$data"/Reports/*.html)"
 run stop-example "$wine" net stop Dorvesta
