@@ -28,8 +28,13 @@ class FolderWatch {
   // Waits up to `timeout_ms` (0: does not wait) for a change in a watched
   // folder: a file created, written, closed by its writer, or renamed into
   // it. True when one came; every change that came meanwhile is taken with
-  // it.
-  virtual bool WaitForChange(int timeout_ms) = 0;
+  // it. Changes of names no pattern matches do not end the wait.
+  bool WaitForChange(int timeout_ms);
+
+ private:
+  // Waits up to `timeout_ms` for the system's next notifications and takes
+  // them all; true when one names a file of a watched pattern.
+  virtual bool WaitOnce(int timeout_ms) = 0;
 };
 
 class Env {

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -129,20 +128,8 @@ class InotifyWatch final : public FolderWatch {
   // One folder under two settings is one watch with two patterns.
   void Add(int watch, std::string pattern) { patterns_[watch].push_back(std::move(pattern)); }
 
-  bool WaitForChange(int timeout_ms) override {
-    // Changes of other names end a wait too: it goes on until its end.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            end - std::chrono::steady_clock::now())
-                            .count();
-      if (WaitOnce(static_cast<int>(left < 0 ? 0 : left))) return true;
-      if (left <= 0) return false;
-    }
-  }
-
  private:
-  bool WaitOnce(int timeout_ms) {
+  bool WaitOnce(int timeout_ms) override {
     pollfd ready{fd_, POLLIN, 0};
     if (::poll(&ready, 1, timeout_ms) <= 0) return false;
     bool changed = false;

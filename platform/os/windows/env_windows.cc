@@ -11,7 +11,6 @@
 #include <io.h>
 
 #include <bit>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -132,20 +131,8 @@ class DirectoryChangesWatch final : public FolderWatch {
     return Status::Ok();
   }
 
-  bool WaitForChange(int timeout_ms) override {
-    // Changes of other names end a wait too: it goes on until its end.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            end - std::chrono::steady_clock::now())
-                            .count();
-      if (WaitOnce(static_cast<int>(left < 0 ? 0 : left))) return true;
-      if (left <= 0) return false;
-    }
-  }
-
  private:
-  bool WaitOnce(int timeout_ms) {
+  bool WaitOnce(int timeout_ms) override {
     std::vector<HANDLE> events;
     for (const Folder& folder : folders_) events.push_back(folder.overlapped.hEvent);
     if (events.empty()) return false;

@@ -102,6 +102,21 @@ Status WriteAll(Handle& file, std::string_view path, std::string_view bytes) {
   return Status::Ok();
 }
 
+// Reads `file` from where it stands to its end.
+Result<std::string> ReadToEnd(Handle& file, std::string_view path) {
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+      return LastErrorStatus("cannot read", path);
+    }
+    if (got == 0) break;
+    bytes.append(buffer, got);
+  }
+  return bytes;
+}
+
 // Calls `on_entry(find_data)` for each entry of `dir` but "." and "..". A
 // folder that does not exist has none.
 template <typename OnEntry>
@@ -150,17 +165,7 @@ Result<std::string> RealFileSystem::ReadFile(std::string_view path) {
   if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
     return IoError("cannot read \"" + std::string(path) + "\": it is not a regular file");
   }
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    DWORD got = 0;
-    if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
-      return LastErrorStatus("cannot read", path);
-    }
-    if (got == 0) break;
-    bytes.append(buffer, got);
-  }
-  return bytes;
+  return ReadToEnd(file, path);
 }
 
 Status RealFileSystem::WriteFile(std::string_view path, std::string_view bytes) {
@@ -253,17 +258,7 @@ Result<std::string> RealFileSystem::ReadHeldFile(std::string_view path) {
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) return LastErrorStatus("cannot open", path);
-  std::string bytes;
-  char buffer[4096];
-  for (;;) {
-    DWORD got = 0;
-    if (!::ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
-      return LastErrorStatus("cannot read", path);
-    }
-    if (got == 0) break;
-    bytes.append(buffer, got);
-  }
-  return bytes;
+  return ReadToEnd(file, path);
 }
 
 Status RealFileSystem::SyncFile(std::string_view path) {
