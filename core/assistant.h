@@ -156,13 +156,13 @@ class Assistant {
     // only while it still is.
     FileInfo read_as;
     // Its samples, in file order, and their identifiers.
-    std::vector<ResultSample> samples;
-    std::vector<std::string> sample_ids;
+    std::vector<ResultSample> samples{};
+    std::vector<std::string> sample_ids{};
     // The digest of its bytes as read, and the journal of each of its
     // samples as it was when the file was taken. The output jobs of the
     // file record in the journals what they upload, then the analysis.
-    std::string digest;
-    std::map<std::string, std::shared_ptr<SampleJournal>> journals;
+    std::string digest{};
+    std::map<std::string, std::shared_ptr<SampleJournal>> journals{};
     // The candidate lists it starts from and writes, by path: the list as it
     // was before this file first wrote it (nullopt: there was none), and
     // the list as its analysis goes on.
@@ -170,10 +170,10 @@ class Assistant {
       std::optional<std::string> before;
       std::optional<std::string> now;
     };
-    std::map<std::string, CandidateList> candidate_lists;
+    std::map<std::string, CandidateList> candidate_lists{};
     // The lots of its reactions that have no panel document yet: the file
     // then waits in AwaitingPanel/ rather than being deleted.
-    std::vector<std::string> lots_without_document;
+    std::vector<std::string> lots_without_document{};
   };
   // Which configured folders are missing, as the last check found them.
   struct FolderCheck {

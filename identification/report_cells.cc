@@ -16,16 +16,6 @@ std::string Field(std::string_view value) {
   return field;
 }
 
-std::vector<std::string_view> Split(std::string_view line, char separator) {
-  std::vector<std::string_view> fields;
-  TextCursor cursor(line);
-  while (const std::optional<std::string_view> field = cursor.TakeField(separator)) {
-    fields.push_back(*field);
-  }
-  fields.push_back(cursor.TakeRest());
-  return fields;
-}
-
 std::vector<std::string_view> Lines(std::string_view text) {
   std::vector<std::string_view> lines;
   TextCursor cursor(text);
@@ -64,7 +54,7 @@ std::vector<EvidencePanel> ReadEvidenceFile(std::string_view text) {
   const std::vector<std::string_view> lines = Lines(text);
   if (lines.empty() || lines.front() != kEvidenceFileFormat) return panels;
   for (std::size_t n = 1; n < lines.size(); ++n) {
-    const std::vector<std::string_view> fields = Split(lines[n], '\t');
+    const std::vector<std::string_view> fields = SplitFields(lines[n], '\t');
     if (fields.size() < kFixedFields) continue;
     const Result<int> number = StrToInt(fields[3]);
     if (!number.ok()) continue;
@@ -99,7 +89,7 @@ bool IsWholeEvidenceFile(std::string_view text) {
   const std::vector<std::string_view> lines = Lines(text);
   if (lines.empty() || lines.front() != kEvidenceFileFormat) return false;
   for (std::size_t n = 1; n < lines.size(); ++n) {
-    const std::vector<std::string_view> fields = Split(lines[n], '\t');
+    const std::vector<std::string_view> fields = SplitFields(lines[n], '\t');
     if (fields.size() < kFixedFields || !StrToInt(fields[3]).ok()) return false;
   }
   return true;

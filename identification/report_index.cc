@@ -39,16 +39,6 @@ std::optional<WarningCode> WarningNamed(std::string_view name) {
   return std::nullopt;
 }
 
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> fields;
-  TextCursor cursor(text);
-  while (const std::optional<std::string_view> field = cursor.TakeField(separator)) {
-    fields.push_back(*field);
-  }
-  fields.push_back(cursor.TakeRest());
-  return fields;
-}
-
 std::string Field(std::string_view value) {
   std::string field(value);
   for (char& ch : field) {
@@ -289,7 +279,7 @@ std::vector<IndexRow> ReadIndexRows(std::string_view text) {
   const std::optional<std::string_view> format = lines.NextLine();
   if (!format || *format != kIndexRowsFormat) return rows;
   while (const std::optional<std::string_view> line = lines.NextLine()) {
-    const std::vector<std::string_view> fields = Split(*line, '\t');
+    const std::vector<std::string_view> fields = SplitFields(*line, '\t');
     if (fields.size() < kRowFields) continue;
     const std::optional<Outcome> outcome = OutcomeNamed(fields[7]);
     if (!outcome) continue;
@@ -304,14 +294,14 @@ std::vector<IndexRow> ReadIndexRows(std::string_view text) {
                  {},
                  {},
                  {}};
-    for (const std::string_view member : Split(fields[8], ' ')) {
+    for (const std::string_view member : SplitFields(fields[8], ' ')) {
       const std::size_t equals = member.find('=');
       if (equals == std::string_view::npos) continue;
       const std::optional<int> antigen = AntigenIndex(member.substr(0, equals));
       const std::optional<Level> level = LevelNamed(member.substr(equals + 1));
       if (antigen && level) row.members.emplace_back(*antigen, *level);
     }
-    for (const std::string_view name : Split(fields[9], ' ')) {
+    for (const std::string_view name : SplitFields(fields[9], ' ')) {
       if (const std::optional<WarningCode> code = WarningNamed(name)) row.warnings.push_back(*code);
     }
     for (std::size_t i = kRowFields; i < fields.size(); ++i) {

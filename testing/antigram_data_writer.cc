@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/text/codepage.h"
+#include "platform/text/text_cursor.h"
 #include "platform/text/text_list.h"
 
 namespace dorvesta {
@@ -37,19 +38,8 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  for (std::size_t at = text.find(separator); at != std::string_view::npos;
-       at = text.find(separator)) {
-    parts.push_back(text.substr(0, at));
-    text.remove_prefix(at + 1);
-  }
-  parts.push_back(text);
-  return parts;
-}
-
 Result<AntigramCellDescription> ParseCell(std::string_view value) {
-  const std::vector<std::string_view> columns = Split(value, '|');
+  const std::vector<std::string_view> columns = SplitFields(value, '|');
   if (columns.size() != kCellColumns) {
     return InvalidError("a cell needs 5 columns separated by \"|\", not " +
                         std::to_string(columns.size()));
@@ -59,7 +49,7 @@ Result<AntigramCellDescription> ParseCell(std::string_view value) {
   cell.rh = Trim(columns[1]);
   cell.donor = Trim(columns[2]);
   std::vector<std::string_view> values;
-  for (const std::string_view token : Split(Trim(columns[3]), ' ')) {
+  for (const std::string_view token : SplitFields(Trim(columns[3]), ' ')) {
     if (!token.empty()) values.push_back(token);
   }
   if (values.size() != cell.antigens.size()) {

@@ -102,4 +102,14 @@ std::string_view TextCursor::TakeLineText() {
 
 bool TextCursor::SkipLineEnd() { return Expect("\r\n") || Expect("\r") || Expect("\n"); }
 
+std::vector<std::string_view> SplitFields(std::string_view text, char separator) {
+  std::vector<std::string_view> fields;
+  TextCursor cursor(text);
+  while (const std::optional<std::string_view> field = cursor.TakeField(separator)) {
+    fields.push_back(*field);
+  }
+  fields.push_back(cursor.TakeRest());
+  return fields;
+}
+
 }  // namespace dorvesta

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/status.h"
 
@@ -129,6 +130,10 @@ class TextCursor {
   std::string_view text_;
   std::size_t offset_ = 0;
 };
+
+// The fields of `text` between each `separator`: one more than there are
+// separators (an empty text is one empty field).
+std::vector<std::string_view> SplitFields(std::string_view text, char separator);
 
 }  // namespace dorvesta
 

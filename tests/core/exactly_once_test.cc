@@ -416,7 +416,9 @@ TEST(DamagedFilesOfOurOwn, AreSetAsideAndTheSampleGoesOnAsWithoutThem) {
     const auto run = [&](Workspace& w, bool damaged) {
       w.Start();
       for (const auto& [path, bytes] : c.beside) ASSERT_TRUE(w.memory.WriteFile(path, bytes).ok());
-      if (damaged) ASSERT_TRUE(w.memory.WriteFile(c.path, c.damaged).ok());
+      if (damaged) {
+        ASSERT_TRUE(w.memory.WriteFile(c.path, c.damaged).ok());
+      }
       w.Put("RE1.tra", c.file);
       w.Tick();
     };

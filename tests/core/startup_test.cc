@@ -377,7 +377,9 @@ TEST(ProgramKinds, ComeFromTheCodeTableAndRefuseColumnsOfTwoKinds) {
     if (c.error.empty()) {
       ASSERT_TRUE(kinds.ok()) << kinds.status().message();
       EXPECT_EQ(kinds->size(), std::string(c.enzyme).empty() ? 0u : 1u);
-      if (!kinds->empty()) EXPECT_EQ(kinds->at("Enz"), report::ProgramKind::kEnzyme);
+      if (!kinds->empty()) {
+        EXPECT_EQ(kinds->at("Enz"), report::ProgramKind::kEnzyme);
+      }
     } else {
       ASSERT_FALSE(kinds.ok()) << c.enzyme;
       EXPECT_THAT(kinds.status().message(), ::testing::HasSubstr(c.error));
