@@ -383,6 +383,8 @@ class UnsyncedFileSystem final : public FileSystemWrapper {
   }
   Status SyncFile(std::string_view) override { return Status::Ok(); }
   Status SyncFolder(std::string_view) override { return Status::Ok(); }
+  Status SyncFiles(const std::vector<std::string>&) override { return Status::Ok(); }
+  Status SyncFolders(const std::vector<std::string>&) override { return Status::Ok(); }
 
  private:
   RealFileSystem real_;
@@ -726,7 +728,8 @@ int Run(const std::vector<int>& backlogs) {
         return AnalyseBacklog(folder, n, cores, report, sync);
       });
     };
-    std::vector<double> floors, ones, bares, ratios, bare_ratios, synced_walls, unsynced_walls;
+    std::vector<double> floors, ones, bares, ratios, bare_ratios, synced_walls, unsynced_walls,
+        unsynced_cpus;
     Figures one, two, one_before_two;
     int pictures = 0;
     bool ok = true;
@@ -744,6 +747,7 @@ int Run(const std::vector<int>& backlogs) {
       ok = ok && unsynced.ok;
       synced_walls.push_back(one.analysis_wall_ms / files);
       unsynced_walls.push_back(unsynced.analysis_wall_ms / files);
+      unsynced_cpus.push_back(unsynced.analysis_cpu_ms / files);
       ok = ok && floor.ok && one.ok && bare.ok && two.ok;
       pictures = floor.pictures;
       floors.push_back(floor.analysis_cpu_ms / kFloorFiles);
@@ -780,9 +784,11 @@ int Run(const std::vector<int>& backlogs) {
                 one_before_two.analysis_cpu_ms / files / two_ms_per_file);
     std::printf("  peak RSS            %8.1f MB one core, %.1f MB two cores\n", one.peak_rss_mb,
                 two.peak_rss_mb);
-    std::printf("  syncing to the disk %+8.2f ms per file (wall: %.2f ms synced, %.2f ms not)\n",
-                Median(synced_walls) - Median(unsynced_walls), Median(synced_walls),
-                Median(unsynced_walls));
+    std::printf(
+        "  syncing to the disk %+8.2f ms per file (wall: %.2f ms synced, %.2f ms not; CPU: "
+        "%.2f ms not)\n",
+        Median(synced_walls) - Median(unsynced_walls), Median(synced_walls),
+        Median(unsynced_walls), Median(unsynced_cpus));
     if (i > 0) {
       // In floors too, which takes out the machine's drift between the two.
       std::printf("  cost per file       %+8.1f %% against %d files (%+.1f %% in floors)\n",

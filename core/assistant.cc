@@ -31,11 +31,22 @@ Assistant::Assistant(Environment env)
       clock_(*env_.clock),
       ui_(*env_.ui),
       log_(*env_.fs, *env_.clock),
-      journal_(*env_.fs, [this](std::string_view path) { Note("wrote " + std::string(path)); }),
+      stage_(*env_.fs, kSampleJournalFolder),
+      journal_(stage_, [this](std::string_view path) { Note("wrote " + std::string(path)); }),
       fs_(journal_),
       pipeline_(env_.output_threads),
       analysis_thread_(std::this_thread::get_id()) {
   CHECK(env_.fs != nullptr && env_.clock != nullptr && env_.ui != nullptr);
+}
+
+Assistant::~Assistant() {
+  pipeline_.Drain();
+  if (const Status released = ReleaseAnalysedFiles(); !released.ok()) {
+    Report(released.message() + " (the files are kept and analysed again at the next start)");
+  }
+  if (const Status committed = stage_.Commit(); !committed.ok()) {
+    Report("the last outputs cannot be put on the disk: " + committed.message());
+  }
 }
 
 std::string Assistant::ExecutableFolder() const {
@@ -79,24 +90,27 @@ void Assistant::NoteWaiting(const std::string& path, const std::string& reason) 
 }
 
 void Assistant::RemoveInput(const std::string& path, const std::string& why) {
-  const Status removed = fs_.RemoveFile(path);
+  // Not an output: its deletion waits for none of the outputs held back
+  // (another file's, written meanwhile on the analysis thread).
+  const Status removed = env_.fs->RemoveFile(path);
   // Failed deletions are ignored; the log says what happened.
   Note((removed.ok() ? "deleted " : "could not delete ") + path + ": " + why);
 }
 
 Status Assistant::PutOutputsOnDisk(const std::string& path) {
-  // Every output is synced before its rename; what a power cut could still
-  // undo is the renames, until their folders are synced.
-  return journal_.SyncChangedFolders().Prefixed("the outputs of \"" + path +
-                                                "\" cannot be put on the disk");
+  return stage_.Commit().Prefixed("the outputs of \"" + path + "\" cannot be put on the disk");
 }
 
 Status Assistant::RemoveAnalysedInput(const std::string& path, const std::string& why) {
   DV_RETURN_IF_ERROR(PutOutputsOnDisk(path));
   RemoveInput(path, why);
+  SyncLog();
+  return Status::Ok();
+}
+
+void Assistant::SyncLog() {
   std::lock_guard<std::mutex> lock(log_mutex_);
   log_.Sync();
-  return Status::Ok();
 }
 
 Result<std::string> Assistant::MoveInput(const std::string& path, const FileInfo& read_as,
@@ -140,7 +154,7 @@ void Assistant::SetAside(const std::string& path, const std::string& why) {
 
 SampleJournal Assistant::LoadJournal(const std::string& sample) {
   const std::string path = Require(SampleJournalPath(sample));
-  Result<std::string> text = env_.fs->ReadFile(path);
+  Result<std::string> text = stage_.ReadFile(path);
   if (text.status().code() == StatusCode::kNotFound) return SampleJournal();
   Result<SampleJournal> journal =
       text.ok() ? ParseSampleJournal(*text) : Result<SampleJournal>(text.status());
@@ -150,12 +164,13 @@ SampleJournal Assistant::LoadJournal(const std::string& sample) {
 }
 
 Status Assistant::SaveJournal(const std::string& sample, const SampleJournal& journal) {
-  // Bookkeeping, not an output: not journaled in the log.
+  // Bookkeeping, not an output: not journaled in the log. It goes on the
+  // disk with the outputs it records, after them.
   DV_ASSIGN_OR_RETURN(const std::string path, SampleJournalPath(sample));
-  if (!env_.fs->DirectoryExists(kSampleJournalFolder)) {
-    DV_RETURN_IF_ERROR(env_.fs->CreateDirectory(kSampleJournalFolder));
+  if (!stage_.DirectoryExists(kSampleJournalFolder)) {
+    DV_RETURN_IF_ERROR(stage_.CreateDirectory(kSampleJournalFolder));
   }
-  return WriteFileAtomically(*env_.fs, path, FormatSampleJournal(journal));
+  return WriteFileAtomically(stage_, path, FormatSampleJournal(journal));
 }
 
 bool Assistant::AlreadyAnalysed() {
@@ -364,6 +379,10 @@ void Assistant::FinishOutputs() {
   output_group_ = 0;  // no file in hand: every failure is reported for its file
   IgnoreFailure(TakeOutputFailures());
   output_files_.clear();
+  // The files analysed last go at the end of the check.
+  if (const Status released = ReleaseAnalysedFiles(); !released.ok()) {
+    Report(released.message() + " (the files are kept and analysed again at the next check)");
+  }
 }
 
 void Assistant::Timer1Timer() {
@@ -398,6 +417,10 @@ void Assistant::RunCheck(bool tick) {
   Button1Click();
   FinishOutputs();
   WriteReportIndex();
+  // What no input waited for (the report index, say) goes on the disk too.
+  if (const Status committed = stage_.Commit(); !committed.ok()) {
+    ReportOnce("the outputs of this check cannot be put on the disk: " + committed.message());
+  }
   // What a tick listed decides the readiness of future-dated files at the
   // next; a check between ticks leaves that to the ticks.
   if (tick) ledger_.EndCheck();

@@ -45,6 +45,7 @@
 #include "platform/base/calendar.h"
 #include "platform/files/file_system.h"
 #include "platform/files/output_names.h"
+#include "platform/files/staged_file_system.h"
 #include "registry/register.h"
 
 namespace dorvesta {
@@ -72,6 +73,8 @@ class Assistant {
   };
 
   explicit Assistant(Environment env);
+  // Finishes the outputs written and puts them on the disk.
+  ~Assistant();
 
   // Start-up: runs once before the window is first shown. A failing step
   // shows its error and skips the rest; the timer then never starts.
@@ -217,13 +220,18 @@ class Assistant {
   void NoteWaiting(const std::string& path, const std::string& reason);
   // Deletes an input file and logs why.
   void RemoveInput(const std::string& path, const std::string& why);
-  // Deletes an input whose outputs are written, once they are on the disk:
-  // the folders they went into are synced first (one sync per folder for all
-  // the outputs of the file), the log after. When a folder cannot be synced
-  // the input stays, and the failure is returned.
+  // Deletes an input whose outputs are written, once they are on the disk
+  // (PutOutputsOnDisk()), and syncs the log after. When they cannot be put
+  // on the disk the input stays, and the failure is returned.
   Status RemoveAnalysedInput(const std::string& path, const std::string& why);
-  // Syncs the folders the outputs written so far went into (the first half
-  // of RemoveAnalysedInput).
+  // Puts the outputs of the files released so far on the disk in one round
+  // and deletes the files. Run by an output job, or with none running.
+  Status ReleaseAnalysedFiles();
+  // Puts the operations log's lines on the disk; a failure is said once.
+  void SyncLog();
+  // Puts every output written so far on the disk in one round: their bytes,
+  // their names and the folders they went into (the first half of
+  // RemoveAnalysedInput).
   Status PutOutputsOnDisk(const std::string& path);
   // Moves the input file `path`, in its version `read_as`, into `folder`
   // of the working folder under a free name, and logs it with `why`. It is
@@ -416,7 +424,9 @@ class Assistant {
   UserInterface& ui_;
   OperationsLog log_;
   // Every file system call of the handlers goes through the journal, which
-  // logs each output written.
+  // logs each output written, and then the stage, which holds the outputs
+  // back until PutOutputsOnDisk() puts them all on the disk at once.
+  StagedFileSystem stage_;
   OutputJournal journal_;
   FileSystem& fs_;
   // Pictures are encoded and written, uploads written and analysed result
@@ -478,6 +488,14 @@ class Assistant {
   InputLedger ledger_;
   // The result file in hand: reset by one assignment when a file is taken.
   FileInHand in_hand_;
+  // Analysed files whose outputs wait to be put on the disk together, in the
+  // order they were analysed; deleted then (ReleaseAnalysedFiles()).
+  struct Releasing {
+    std::string path;
+    FileInfo read_as;
+  };
+  std::vector<Releasing> releasing_;
+  static constexpr std::size_t kFilesReleasedTogether = 8;
   FolderCheck folders_;
   std::optional<WorkspaceLocks> locks_;
   std::optional<std::int64_t> next_ready_utc_;  // of the last check

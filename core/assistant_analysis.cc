@@ -302,27 +302,46 @@ void Assistant::RemoveAnalysedFile() {
 }
 
 Status Assistant::ReleaseInput(const FileInHand& file, const std::string& awaited) {
-  // A new version that replaced it meanwhile is analysed at the next check.
-  if (!StillAsRead(file.path, file.read_as)) {
-    Note("kept " + file.path + ": it changed since it was read; it is analysed again at the next " +
-         "check");
-    return Status::Ok();
-  }
-  // Its outputs are on the disk before it is known as analysed or moved: a
-  // power cut must not leave it gone or done without them.
-  DV_RETURN_IF_ERROR(PutOutputsOnDisk(file.path));
   // Its reactions of a lot without antigram are identified once it arrives.
   if (!awaited.empty()) {
+    DV_RETURN_IF_ERROR(PutOutputsOnDisk(file.path));
     return MoveInput(file.path, file.read_as, kAwaitingPanelFolder, awaited).status();
   }
-  // Recorded before the deletion: after an interruption between the two,
-  // the file is known as analysed.
+  // Known as analysed once its outputs are on the disk (the journal goes on
+  // the disk after them), and before it is deleted: after an interruption
+  // between the two, the file is known as analysed.
   for (const auto& [sample, journal] : file.journals) {
     journal->analysed.insert(file.digest);
     DV_RETURN_IF_ERROR(SaveJournal(sample, *journal));
   }
-  if (!file.journals.empty()) DV_RETURN_IF_ERROR(env_.fs->SyncFolder(kSampleJournalFolder));
-  return RemoveAnalysedInput(file.path, "analysed");
+  // Deleted with the files analysed after it, once the outputs of them all
+  // are on the disk: one round of syncs for several files.
+  releasing_.push_back({file.path, file.read_as});
+  if (releasing_.size() < kFilesReleasedTogether) return Status::Ok();
+  return ReleaseAnalysedFiles();
+}
+
+Status Assistant::ReleaseAnalysedFiles() {
+  if (releasing_.empty()) return Status::Ok();
+  const std::vector<Releasing> files = std::exchange(releasing_, {});
+  // Kept when their outputs cannot be put on the disk: analysed again at the
+  // next check, since their journals did not reach it either.
+  if (Status committed = stage_.Commit(); !committed.ok()) {
+    std::string names;
+    for (const Releasing& file : files) names += (names.empty() ? "\"" : ", \"") + file.path + "\"";
+    return committed.Prefixed("the outputs of " + names + " cannot be put on the disk");
+  }
+  for (const Releasing& file : files) {
+    // A new version that replaced it meanwhile is analysed at the next check.
+    if (!StillAsRead(file.path, file.read_as)) {
+      Note("kept " + file.path + ": it changed since it was read; it is analysed again at the " +
+           "next check");
+      continue;
+    }
+    RemoveInput(file.path, "analysed");
+  }
+  SyncLog();
+  return Status::Ok();
 }
 
 void Assistant::PlaceReaction(int r) {

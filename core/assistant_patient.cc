@@ -91,6 +91,7 @@ Status Assistant::ExportHistory(const std::string& path) {
   DV_ASSIGN_OR_RETURN(const std::unique_ptr<registry::Register> reg, OpenRegisterForCommand());
   DV_ASSIGN_OR_RETURN(const std::vector<registry::Identification> all, reg->All());
   DV_RETURN_IF_ERROR(WriteFileAtomically(fs_, path, registry::HistoryCsv(all)));
+  DV_RETURN_IF_ERROR(stage_.Commit());
   Note("antibody register: every entry written to " + path);
   return Status::Ok();
 }

@@ -29,12 +29,36 @@ void SortByName(std::vector<DirEntry>& entries) {
   entries = std::move(sorted);
 }
 
+Status FileSystem::SyncFiles(const std::vector<std::string>& paths) {
+  Status first;
+  for (const std::string& path : paths) {
+    Status status = SyncFile(path);
+    if (first.ok()) first = std::move(status);
+  }
+  return first;
+}
+
+Status FileSystem::SyncFolders(const std::vector<std::string>& paths) {
+  Status first;
+  for (const std::string& path : paths) {
+    Status status = SyncFolder(path);
+    if (first.ok()) first = std::move(status);
+  }
+  return first;
+}
+
+Status WriteNewFileOver(FileSystem& fs, std::string_view path, std::string_view bytes,
+                        FileSystem::Sync sync) {
+  Status status = fs.WriteNewFile(path, bytes, sync);
+  // Only when something holds the name is it removed, and the file created
+  // once more: a missing name, the usual case, costs no deletion.
+  if (!status.ok() && fs.RemoveFile(path).ok()) status = fs.WriteNewFile(path, bytes, sync);
+  return status;
+}
+
 Status WriteFileAtomically(FileSystem& fs, std::string_view path, std::string_view bytes) {
   const std::string temporary = std::string(path) + ".part";
-  // A temporary file left by a crash, or a link put in its place, goes
-  // first: the new one is created afresh and never written through a link.
-  IgnoreFailure(fs.RemoveFile(temporary));
-  Status status = fs.WriteNewFile(temporary, bytes, FileSystem::Sync::kSynced);
+  Status status = WriteNewFileOver(fs, temporary, bytes, FileSystem::Sync::kSynced);
   if (status.ok()) status = fs.Rename(temporary, path);
   if (!status.ok()) IgnoreFailure(fs.RemoveFile(temporary));
   return status;
@@ -54,25 +78,8 @@ MemoryFileSystem& MemoryFileSystem::operator=(MemoryFileSystem&& other) {
   return *this;
 }
 
-std::string MemoryFileSystem::Normalize(std::string_view path) {
-  const std::string normal = NormalizeSeparators(path);
-  std::string out = !normal.empty() && normal[0] == '/' ? "/" : "";
-  std::size_t pos = 0;
-  while (pos <= normal.size()) {
-    std::size_t next = normal.find('/', pos);
-    if (next == std::string::npos) next = normal.size();
-    const std::string_view part = std::string_view(normal).substr(pos, next - pos);
-    if (!part.empty() && part != ".") {
-      if (!out.empty() && out.back() != '/') out += '/';
-      out += part;
-    }
-    pos = next + 1;
-  }
-  return out;
-}
-
 std::string MemoryFileSystem::Key(std::string_view path) const {
-  std::string key = Normalize(path);
+  std::string key = NormalizePath(path);
   if (names_ == NameCase::kIgnored) key = FoldNameCase(key);
   return key;
 }
@@ -100,7 +107,7 @@ Status MemoryFileSystem::WriteFile(std::string_view path, std::string_view bytes
   const std::string key = Key(path);
   if (dirs_.count(key))
     return IoError("cannot create \"" + std::string(path) + "\": it is a folder");
-  const std::string spelled = Normalize(path);
+  const std::string spelled = NormalizePath(path);
   AddParents(spelled);
   File& file = files_[key];
   if (file.spelled.empty()) file.spelled = spelled;  // a replaced file keeps its name
@@ -169,7 +176,7 @@ Status MemoryFileSystem::AppendFile(std::string_view path, std::string_view byte
   std::lock_guard<std::mutex> lock(mutex_);
   const std::string key = Key(path);
   if (dirs_.count(key)) return IoError("cannot open \"" + std::string(path) + "\": it is a folder");
-  const std::string spelled = Normalize(path);
+  const std::string spelled = NormalizePath(path);
   AddParents(spelled);
   File& file = files_[key];
   if (file.spelled.empty()) file.spelled = spelled;
@@ -186,7 +193,7 @@ Status MemoryFileSystem::Rename(std::string_view from, std::string_view to) {
     return NotFoundError("cannot rename \"" + std::string(from) + "\": no such file");
   File file = std::move(it->second);
   files_.erase(it);
-  file.spelled = Normalize(to);  // a rename names the file anew
+  file.spelled = NormalizePath(to);  // a rename names the file anew
   AddParents(file.spelled);
   files_[Key(to)] = std::move(file);
   return Status::Ok();
@@ -204,7 +211,7 @@ Status MemoryFileSystem::CreateDirectory(std::string_view path) {
   const std::string key = Key(path);
   if (dirs_.count(key) || files_.count(key))
     return IoError("cannot create folder \"" + std::string(path) + "\": it exists");
-  const std::string spelled = Normalize(path);
+  const std::string spelled = NormalizePath(path);
   AddParents(spelled);
   dirs_[key] = spelled;
   return Status::Ok();
@@ -260,7 +267,7 @@ Result<std::vector<DirEntry>> MemoryFileSystem::List(std::string_view dir,
 
 void MemoryFileSystem::AddSpecialEntry(std::string_view path, LocalTime time) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const std::string spelled = Normalize(path);
+  const std::string spelled = NormalizePath(path);
   AddParents(spelled);
   files_[Key(path)] = {"", time, /*special=*/true, spelled, time.seconds * 1000, ++last_id_};
 }

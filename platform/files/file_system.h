@@ -67,9 +67,16 @@ class HeldFile {
   virtual Status Rewrite(std::string_view bytes) = 0;
 };
 
+// How a file system compares names: exactly (Linux), or ignoring the case
+// of letters as Windows does ("case.txt" and "Case.txt" are one file, which
+// keeps the spelling it was created with until a rename gives it another).
+enum class NameCase { kExact, kIgnored };
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+
+  virtual NameCase name_case() const { return NameCase::kExact; }
 
   // The whole content of a regular file, as bytes. Anything else (a folder,
   // a FIFO, a device) is refused without blocking. kBusy when another
@@ -103,6 +110,11 @@ class FileSystem {
   // Puts the folder's entries on the disk: the files created, renamed into
   // it or deleted from it survive a power cut once this returns.
   virtual Status SyncFolder(std::string_view path) = 0;
+  // SyncFile() of each file and SyncFolder() of each folder, in one round
+  // where the system can: one sync of a whole local disk costs about what
+  // one file's does. The first failure is returned; the others are tried.
+  virtual Status SyncFiles(const std::vector<std::string>& paths);
+  virtual Status SyncFolders(const std::vector<std::string>& paths);
   // Renames a file, replacing `to` if it exists.
   virtual Status Rename(std::string_view from, std::string_view to) = 0;
   virtual Status RemoveFile(std::string_view path) = 0;
@@ -123,7 +135,7 @@ class FileSystem {
 };
 
 // Writes `bytes` under a temporary name in the same folder ("<name>.part",
-// created anew: a file or a link left under that name is removed first, never
+// created anew: a file or a link left under that name is removed, never
 // written through), puts them on the disk, then renames the temporary file to
 // `path`: a reader of the folder sees the file whole or not at all. The
 // temporary file is removed when a step fails.
@@ -135,6 +147,12 @@ class FileSystem {
 // until then a power cut may bring back the former file. A caller that
 // deletes an input once its outputs exist syncs their folders first.
 Status WriteFileAtomically(FileSystem& fs, std::string_view path, std::string_view bytes);
+
+// WriteNewFile(), after removing what holds the name when anything does (a
+// temporary file left by a crash, a link put in its place): the file is
+// created afresh and never written through a link.
+Status WriteNewFileOver(FileSystem& fs, std::string_view path, std::string_view bytes,
+                        FileSystem::Sync sync);
 
 // Passes every call on to another file system; a wrapper that changes a few
 // operations overrides only those.
@@ -161,6 +179,13 @@ class FileSystemWrapper : public FileSystem {
   }
   Status SyncFile(std::string_view path) override { return base_.SyncFile(path); }
   Status SyncFolder(std::string_view path) override { return base_.SyncFolder(path); }
+  Status SyncFiles(const std::vector<std::string>& paths) override {
+    return base_.SyncFiles(paths);
+  }
+  Status SyncFolders(const std::vector<std::string>& paths) override {
+    return base_.SyncFolders(paths);
+  }
+  NameCase name_case() const override { return base_.name_case(); }
   Status Rename(std::string_view from, std::string_view to) override {
     return base_.Rename(from, to);
   }
@@ -183,11 +208,6 @@ class FileSystemWrapper : public FileSystem {
  private:
   FileSystem& base_;
 };
-
-// How a file system compares names: exactly (Linux), or ignoring the case
-// of letters as Windows does ("case.txt" and "Case.txt" are one file, which
-// keeps the spelling it was created with until a rename gives it another).
-enum class NameCase { kExact, kIgnored };
 
 // A file system in memory, for tests. Paths are normalised ("\" to "/",
 // "./" and duplicate separators dropped) and compared as `names` says.
@@ -223,6 +243,7 @@ class MemoryFileSystem final : public FileSystem {
   Result<std::vector<DirEntry>> List(std::string_view dir, std::string_view pattern) override;
   Result<std::vector<std::string>> ListFileNames(std::string_view dir,
                                                  std::string_view pattern) override;
+  NameCase name_case() const override { return names_; }
 
   // Sets both time stamps: a clock of the tests reads its local time as UTC.
   void SetLastWrite(std::string_view path, LocalTime time);
@@ -242,12 +263,6 @@ class MemoryFileSystem final : public FileSystem {
     std::uint64_t id = 0;
   };
 
- public:
-  // The normalised path, as written: "\" as "/", without "./" and doubled
-  // separators.
-  static std::string Normalize(std::string_view path);
-
- private:
   // What the maps are keyed by: the normalised path, folded when names
   // ignore case.
   std::string Key(std::string_view path) const;
@@ -289,6 +304,13 @@ class FaultyFileSystem final : public FileSystemWrapper {
   Status WriteNewFile(std::string_view path, std::string_view bytes, Sync sync) override;
   Status SyncFile(std::string_view path) override;
   Status SyncFolder(std::string_view path) override;
+  // One by one, so that each may fail.
+  Status SyncFiles(const std::vector<std::string>& paths) override {
+    return FileSystem::SyncFiles(paths);
+  }
+  Status SyncFolders(const std::vector<std::string>& paths) override {
+    return FileSystem::SyncFolders(paths);
+  }
   Status Rename(std::string_view from, std::string_view to) override;
   Status RemoveFile(std::string_view path) override;
   Status CreateDirectory(std::string_view path) override;

@@ -44,6 +44,23 @@ std::string NormalizeSeparators(std::string_view path) {
   return out;
 }
 
+std::string NormalizePath(std::string_view path) {
+  const std::string normal = NormalizeSeparators(path);
+  std::string out = !normal.empty() && normal[0] == '/' ? "/" : "";
+  std::size_t pos = 0;
+  while (pos <= normal.size()) {
+    std::size_t next = normal.find('/', pos);
+    if (next == std::string::npos) next = normal.size();
+    const std::string_view part = std::string_view(normal).substr(pos, next - pos);
+    if (!part.empty() && part != ".") {
+      if (!out.empty() && out.back() != '/') out += '/';
+      out += part;
+    }
+    pos = next + 1;
+  }
+  return out;
+}
+
 std::string JoinPath(std::string_view folder, std::string_view name, char separator) {
   std::string path(folder);
   if (!path.empty() && !IsSeparator(path.back())) path += separator;

@@ -24,6 +24,10 @@ inline bool IsAbsolutePath(std::string_view path) {
 // takes here.
 std::string NormalizeSeparators(std::string_view path);
 
+// The path with "\" as "/" and without "./" and doubled separators:
+// "a\./b//c" is "a/b/c".
+std::string NormalizePath(std::string_view path);
+
 // `name` inside `folder`: the two joined by `separator` ("/", which stands
 // for "\" too, unless a message must show the path in the laboratory's own
 // form); no separator is added after a folder that ends with one, and the

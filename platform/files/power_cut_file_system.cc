@@ -8,7 +8,7 @@
 namespace dorvesta {
 namespace {
 
-std::string Key(std::string_view path) { return MemoryFileSystem::Normalize(path); }
+std::string Key(std::string_view path) { return NormalizePath(path); }
 
 }  // namespace
 

@@ -50,6 +50,13 @@ class PowerCutFileSystem final : public FileSystemWrapper {
   Status WriteNewFile(std::string_view path, std::string_view bytes, Sync sync) override;
   Status SyncFile(std::string_view path) override;
   Status SyncFolder(std::string_view path) override;
+  // One by one, each as its own change.
+  Status SyncFiles(const std::vector<std::string>& paths) override {
+    return FileSystem::SyncFiles(paths);
+  }
+  Status SyncFolders(const std::vector<std::string>& paths) override {
+    return FileSystem::SyncFolders(paths);
+  }
   Status Rename(std::string_view from, std::string_view to) override;
   Status RemoveFile(std::string_view path) override;
   Status CreateDirectory(std::string_view path) override;

@@ -138,6 +138,16 @@ class RealFileSystem final : public FileSystem {
   Status SyncFile(std::string_view path) override;
   // On Windows every rename writes through: there is nothing left to sync.
   Status SyncFolder(std::string_view path) override;
+#ifndef _WIN32
+  // On Linux the paths on one local disk (ext4, XFS, Btrfs) are synced with
+  // one sync of the whole disk (syncfs), which also puts on it what other
+  // programs wrote there; the others (network shares) one by one. Windows
+  // flushes each file.
+  Status SyncFiles(const std::vector<std::string>& paths) override;
+  Status SyncFolders(const std::vector<std::string>& paths) override;
+#else
+  NameCase name_case() const override { return NameCase::kIgnored; }
+#endif
   // Replaces `to` when it exists, whole: a reader sees the old file or the
   // new one, never neither.
   Status Rename(std::string_view from, std::string_view to) override;

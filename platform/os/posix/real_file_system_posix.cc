@@ -1,6 +1,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <map>
 
 #include "platform/base/abandon.h"
 #include "platform/files/paths.h"
@@ -102,16 +107,82 @@ Status WriteWhole(std::string_view path, std::string_view bytes, int flags, cons
   return Status::Ok();
 }
 
-// Puts what was written to `path` (a file or a folder) on the disk.
-Status SyncPath(std::string_view path, int flags) {
-  const int fd = ::open(OsPath(path).c_str(), O_RDONLY | O_CLOEXEC | flags);
-  if (fd < 0) return ErrnoStatus("cannot open", path);
+// Puts what was written to the file or folder open as `fd` on the disk.
+Status SyncOpen(int fd, std::string_view path) {
   // A file system that cannot sync a folder (some network shares) says
   // EINVAL: its entries are as durable as it makes them.
   const bool failed = ::fsync(fd) != 0 && errno != EINVAL;
-  Status status = failed ? ErrnoStatus("cannot put on the disk", path) : Status::Ok();
+  return failed ? ErrnoStatus("cannot put on the disk", path) : Status::Ok();
+}
+
+Status SyncPath(std::string_view path, int flags) {
+  const int fd = ::open(OsPath(path).c_str(), O_RDONLY | O_CLOEXEC | flags);
+  if (fd < 0) return ErrnoStatus("cannot open", path);
+  Status status = SyncOpen(fd, path);
   ::close(fd);
   return status;
+}
+
+// Whether one syncfs() of the disk puts on it every file's bytes and every
+// folder's entries written before: local file systems that write back all
+// their state at a sync. A network share's syncfs() promises less than a
+// sync of each file.
+bool SyncedWholeAtOnce(int fd) {
+#ifdef __linux__
+  struct statfs disk {};
+  if (::fstatfs(fd, &disk) != 0) return false;
+  switch (static_cast<unsigned long>(disk.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+#else
+  (void)fd;
+  return false;
+#endif
+}
+
+// Syncs every path (files or folders, as `flags` says): once per disk that
+// SyncedWholeAtOnce(), one by one elsewhere.
+Status SyncInOneRound(const std::vector<std::string>& paths, int flags) {
+  struct Disk {
+    int fd;
+    std::string path;  // the first path on it, to name it in a message
+  };
+  std::map<dev_t, Disk> disks;
+  Status first;
+  const auto failed = [&first](Status status) {
+    if (first.ok()) first = std::move(status);
+  };
+  for (const std::string& path : paths) {
+    const int fd = ::open(OsPath(path).c_str(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0) {
+      failed(ErrnoStatus("cannot open", path));
+      continue;
+    }
+    struct stat info {};
+    const bool whole = ::fstat(fd, &info) == 0 && SyncedWholeAtOnce(fd);
+    // The first path of a disk keeps its descriptor until the disk is synced.
+    if (whole && disks.try_emplace(info.st_dev, Disk{fd, path}).second) continue;
+    if (!whole) failed(SyncOpen(fd, path));
+    ::close(fd);
+  }
+  for (const auto& [device, disk] : disks) {
+#ifdef __linux__
+    // Reports a write-back failure of the disk since the descriptor was
+    // opened, or not yet seen by anyone.
+    if (::syncfs(disk.fd) != 0) failed(ErrnoStatus("cannot put on the disk", disk.path));
+#else
+    failed(SyncOpen(disk.fd, disk.path));
+#endif
+    ::close(disk.fd);
+  }
+  return first;
 }
 
 }  // namespace
@@ -181,6 +252,14 @@ Result<std::string> RealFileSystem::ReadHeldFile(std::string_view path) { return
 Status RealFileSystem::SyncFile(std::string_view path) { return SyncPath(path, O_NOFOLLOW); }
 
 Status RealFileSystem::SyncFolder(std::string_view path) { return SyncPath(path, O_DIRECTORY); }
+
+Status RealFileSystem::SyncFiles(const std::vector<std::string>& paths) {
+  return SyncInOneRound(paths, O_NOFOLLOW);
+}
+
+Status RealFileSystem::SyncFolders(const std::vector<std::string>& paths) {
+  return SyncInOneRound(paths, O_DIRECTORY);
+}
 
 Status RealFileSystem::Rename(std::string_view from, std::string_view to) {
   if (std::rename(OsPath(from).c_str(), OsPath(to).c_str()) != 0) {
