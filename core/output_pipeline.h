@@ -52,7 +52,7 @@ class OutputPipeline {
   // `threads` workers (0: synchronous). At most `max_pending` jobs wait at
   // once; Submit() blocks beyond that, which bounds the memory the waiting
   // pictures hold.
-  explicit OutputPipeline(int threads, std::size_t max_pending = 8);
+  explicit OutputPipeline(int threads, std::size_t max_pending = 24);
   ~OutputPipeline();  // finishes every submitted job
   OutputPipeline(const OutputPipeline&) = delete;
   OutputPipeline& operator=(const OutputPipeline&) = delete;

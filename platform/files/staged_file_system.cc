@@ -28,7 +28,7 @@ const StagedFileSystem::Held* StagedFileSystem::Find(const std::string& key) con
 StagedFileSystem::Held* StagedFileSystem::FindTemporary(const std::string& key) {
   for (auto* files : {&held_, &committing_}) {
     for (auto& [name, held] : *files) {
-      if (Key(held.temporary) == key) return &held;
+      if (held.temporary_key == key) return &held;
     }
   }
   return nullptr;
@@ -72,7 +72,7 @@ Status StagedFileSystem::Commit() {
     if (held_.empty() && changed_folders_.empty()) return Status::Ok();
     for (const auto& [key, held] : held_) {
       Changed(held.path);
-      const bool books = !bookkeeping_key_.empty() && Key(DirName(held.path)) == bookkeeping_key_;
+      const bool books = !bookkeeping_key_.empty() && held.folder_key == bookkeeping_key_;
       (books ? bookkeeping : outputs).push_back(held);
     }
     for (const std::string& folder : changed_folders_) {
@@ -178,7 +178,7 @@ Status StagedFileSystem::WriteNewFile(std::string_view path, std::string_view by
   {
     std::lock_guard<std::mutex> lock(mutex_);
     committing = committing_.count(key) > 0;
-    for (const auto& [name, held] : committing_) committing |= Key(held.temporary) == key;
+    for (const auto& [name, held] : committing_) committing |= held.temporary_key == key;
   }
   if (committing || !IsTemporary(path)) DV_RETURN_IF_ERROR(CommitBeforeChange());
   std::lock_guard<std::mutex> lock(mutex_);
@@ -189,6 +189,7 @@ Status StagedFileSystem::WriteNewFile(std::string_view path, std::string_view by
     const std::string aside = earlier->path + "." + std::to_string(++renames_) + ".part";
     DV_RETURN_IF_ERROR(base().Rename(earlier->temporary, aside));
     earlier->temporary = aside;
+    earlier->temporary_key = Key(aside);
   }
   // Synced at the commit.
   return base().WriteNewFile(path, bytes, Sync::kCached);
@@ -225,7 +226,8 @@ Status StagedFileSystem::Rename(std::string_view from, std::string_view to) {
           if (base().DirectoryExists(to)) {
             return IoError("cannot rename to \"" + std::string(to) + "\": it is a folder");
           }
-          Held held{std::string(to), std::string(from), ++renames_};
+          Held held{std::string(to), std::string(from), ++renames_, from_key,
+                    Key(DirName(to))};
           if (const auto it = held_.find(to_key); it != held_.end()) {
             // The earlier version never reaches the disk.
             IgnoreFailure(base().RemoveFile(it->second.temporary));
@@ -287,40 +289,50 @@ Result<FileInfo> StagedFileSystem::Stat(std::string_view path) {
   return info;
 }
 
+std::vector<const StagedFileSystem::Held*> StagedFileSystem::HeldIn(
+    const std::string& dir_key) const {
+  std::vector<const Held*> in_dir;
+  for (const auto* files : {&committing_, &held_}) {
+    for (const auto& [key, held] : *files) {
+      if (held.folder_key == dir_key) in_dir.push_back(&held);
+    }
+  }
+  return in_dir;
+}
+
 Result<std::vector<DirEntry>> StagedFileSystem::List(std::string_view dir,
                                                      std::string_view pattern) {
   DV_ASSIGN_OR_RETURN(std::vector<DirEntry> entries, base().List(dir, pattern));
   std::lock_guard<std::mutex> lock(mutex_);
   if (held_.empty() && committing_.empty()) return entries;
-  const std::string dir_key = Key(dir);
+  const std::vector<const Held*> in_dir = HeldIn(Key(dir));
+  if (in_dir.empty()) return entries;
   std::map<std::string, std::size_t> by_key;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     by_key.emplace(Key(JoinPath(dir, entries[i].name)), i);
   }
   std::vector<bool> hidden(entries.size(), false);
-  for (const auto* files : {&committing_, &held_}) {
-    for (const auto& [key, held] : *files) {
-      if (Key(DirName(held.path)) != dir_key) continue;
-      // Its temporary file is no entry of its own.
-      if (const auto it = by_key.find(Key(held.temporary)); it != by_key.end()) {
-        hidden[it->second] = true;
-      }
-      if (!WildcardMatch(pattern, BaseName(held.path))) continue;
-      Result<FileInfo> info = base().Stat(held.temporary);
-      if (!info.ok()) continue;  // renamed meanwhile: listed as it is
-      DirEntry entry{.name = std::string(BaseName(held.path)),
-                     .last_write = info->last_write,
-                     .kind = info->kind,
-                     .size = info->size,
-                     .file_id = info->file_id,
-                     .last_write_utc_ms = info->last_write_utc_ms};
-      if (const auto it = by_key.find(key); it != by_key.end()) {
-        entries[it->second] = std::move(entry);
-      } else {
-        by_key.emplace(key, entries.size());
-        entries.push_back(std::move(entry));
-        hidden.push_back(false);
-      }
+  for (const Held* held : in_dir) {
+    // Its temporary file is no entry of its own.
+    if (const auto it = by_key.find(held->temporary_key); it != by_key.end()) {
+      hidden[it->second] = true;
+    }
+    if (!WildcardMatch(pattern, BaseName(held->path))) continue;
+    Result<FileInfo> info = base().Stat(held->temporary);
+    if (!info.ok()) continue;  // renamed meanwhile: listed as it is
+    DirEntry entry{.name = std::string(BaseName(held->path)),
+                   .last_write = info->last_write,
+                   .kind = info->kind,
+                   .size = info->size,
+                   .file_id = info->file_id,
+                   .last_write_utc_ms = info->last_write_utc_ms};
+    const std::string key = Key(held->path);
+    if (const auto it = by_key.find(key); it != by_key.end()) {
+      entries[it->second] = std::move(entry);
+    } else {
+      by_key.emplace(key, entries.size());
+      entries.push_back(std::move(entry));
+      hidden.push_back(false);
     }
   }
   std::vector<DirEntry> shown;
@@ -337,25 +349,19 @@ Result<std::vector<std::string>> StagedFileSystem::ListFileNames(std::string_vie
   DV_ASSIGN_OR_RETURN(std::vector<std::string> names, base().ListFileNames(dir, pattern));
   std::lock_guard<std::mutex> lock(mutex_);
   if (held_.empty() && committing_.empty()) return names;
-  const std::string dir_key = Key(dir);
+  const std::vector<const Held*> in_dir = HeldIn(Key(dir));
+  if (in_dir.empty()) return names;
   std::set<std::string> temporaries, listed;
-  for (const auto* files : {&committing_, &held_}) {
-    for (const auto& [key, held] : *files) {
-      if (Key(DirName(held.path)) == dir_key) temporaries.insert(Key(held.temporary));
-    }
-  }
+  for (const Held* held : in_dir) temporaries.insert(held->temporary_key);
   std::vector<std::string> shown;
   shown.reserve(names.size());
   for (std::string& name : names) {
     const std::string key = Key(JoinPath(dir, name));
     if (temporaries.count(key) == 0 && listed.insert(key).second) shown.push_back(std::move(name));
   }
-  for (const auto* files : {&committing_, &held_}) {
-    for (const auto& [key, held] : *files) {
-      if (Key(DirName(held.path)) != dir_key || !WildcardMatch(pattern, BaseName(held.path))) {
-        continue;
-      }
-      if (listed.insert(key).second) shown.emplace_back(BaseName(held.path));
+  for (const Held* held : in_dir) {
+    if (WildcardMatch(pattern, BaseName(held->path)) && listed.insert(Key(held->path)).second) {
+      shown.emplace_back(BaseName(held->path));
     }
   }
   return shown;

@@ -76,7 +76,13 @@ class StagedFileSystem final : public FileSystemWrapper {
     std::string path;       // the name, as the writer spelled it
     std::string temporary;  // on the disk
     std::uint64_t order = 0;  // of its rename among the others
+    // Key() of the temporary file and of the name's folder.
+    std::string temporary_key;
+    std::string folder_key;
   };
+  // The held-back renames into the folder of key `dir_key`, being committed
+  // first. REQUIRES: mutex_ held.
+  std::vector<const Held*> HeldIn(const std::string& dir_key) const;
   // What Commit() puts on the disk: one sync of every file's bytes, the
   // outputs' renames, a sync of their folders, then the bookkeeping's.
   Status CommitRounds(std::vector<Held> outputs, std::vector<std::string> output_folders,
