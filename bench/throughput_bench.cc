@@ -787,8 +787,8 @@ int Run(const std::vector<int>& backlogs) {
     std::printf(
         "  syncing to the disk %+8.2f ms per file (wall: %.2f ms synced, %.2f ms not; CPU: "
         "%.2f ms not)\n",
-        Median(synced_walls) - Median(unsynced_walls), Median(synced_walls),
-        Median(unsynced_walls), Median(unsynced_cpus));
+        Median(synced_walls) - Median(unsynced_walls), Median(synced_walls), Median(unsynced_walls),
+        Median(unsynced_cpus));
     if (i > 0) {
       // In floors too, which takes out the machine's drift between the two.
       std::printf("  cost per file       %+8.1f %% against %d files (%+.1f %% in floors)\n",
