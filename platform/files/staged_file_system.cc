@@ -226,8 +226,7 @@ Status StagedFileSystem::Rename(std::string_view from, std::string_view to) {
           if (base().DirectoryExists(to)) {
             return IoError("cannot rename to \"" + std::string(to) + "\": it is a folder");
           }
-          Held held{std::string(to), std::string(from), ++renames_, from_key,
-                    Key(DirName(to))};
+          Held held{std::string(to), std::string(from), ++renames_, from_key, Key(DirName(to))};
           if (const auto it = held_.find(to_key); it != held_.end()) {
             // The earlier version never reaches the disk.
             IgnoreFailure(base().RemoveFile(it->second.temporary));
@@ -351,13 +350,18 @@ Result<std::vector<std::string>> StagedFileSystem::ListFileNames(std::string_vie
   if (held_.empty() && committing_.empty()) return names;
   const std::vector<const Held*> in_dir = HeldIn(Key(dir));
   if (in_dir.empty()) return names;
-  std::set<std::string> temporaries, listed;
-  for (const Held* held : in_dir) temporaries.insert(held->temporary_key);
+  // A temporary file is no entry of its own, and a held name is listed as
+  // the rename spells it, not as the former file was spelled.
+  std::set<std::string> hidden, listed;
+  for (const Held* held : in_dir) {
+    hidden.insert(held->temporary_key);
+    hidden.insert(Key(held->path));
+  }
   std::vector<std::string> shown;
   shown.reserve(names.size());
   for (std::string& name : names) {
     const std::string key = Key(JoinPath(dir, name));
-    if (temporaries.count(key) == 0 && listed.insert(key).second) shown.push_back(std::move(name));
+    if (hidden.count(key) == 0 && listed.insert(key).second) shown.push_back(std::move(name));
   }
   for (const Held* held : in_dir) {
     if (WildcardMatch(pattern, BaseName(held->path)) && listed.insert(Key(held->path)).second) {
