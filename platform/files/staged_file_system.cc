@@ -222,7 +222,11 @@ Status StagedFileSystem::Rename(std::string_view from, std::string_view to) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (committing_.count(to_key) == 0 && FindTemporary(from_key) == nullptr) {
-          // The rename the disk would refuse is refused now, where it is made.
+          // The renames the disk would refuse are refused now, where they
+          // are made: a commit that fails drops every rename it holds.
+          if (!base().FileExists(from)) {
+            return NotFoundError("cannot rename \"" + std::string(from) + "\": no such file");
+          }
           if (base().DirectoryExists(to)) {
             return IoError("cannot rename to \"" + std::string(to) + "\": it is a folder");
           }
@@ -318,7 +322,9 @@ Result<std::vector<DirEntry>> StagedFileSystem::List(std::string_view dir,
     }
     if (!WildcardMatch(pattern, BaseName(held->path))) continue;
     Result<FileInfo> info = base().Stat(held->temporary);
-    if (!info.ok()) continue;  // renamed meanwhile: listed as it is
+    // Renamed meanwhile, after the folder was read: listed as it is now.
+    if (!info.ok()) info = base().Stat(held->path);
+    if (!info.ok()) continue;
     DirEntry entry{.name = std::string(BaseName(held->path)),
                    .last_write = info->last_write,
                    .kind = info->kind,

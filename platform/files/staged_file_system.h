@@ -7,13 +7,13 @@
 // Held back are the renames of the temporary files ("<name>.part") that
 // WriteNewFile() creates, as WriteFileAtomically() makes them. The bytes are
 // written at once, so that a write fails where it is made (a full disk, a
-// link in the way); a rename onto a folder fails at once too. Through this
-// file system a renamed file is there at once, whole, for reading,
-// existence, listings and Stat(); the disk, and every other reader, holds
-// the former file until Commit(). A power cut before Commit() leaves every
-// name with its former content, and temporary files ("<name>.part", or
-// "<name>.<n>.part" for a name written twice before a commit); after it,
-// every name has its new content.
+// link in the way); a rename onto a folder, or of a file that is not
+// there, fails at once too. Through this file system a renamed file is
+// there at once, whole, for reading, existence, listings and Stat(); the
+// disk, and every other reader, holds the former file until Commit(). A
+// power cut before Commit() leaves every name with its former content, and
+// temporary files ("<name>.part", or "<name>.<n>.part" for a name written
+// twice before a commit); after it, every name has its new content.
 //
 // The files of the bookkeeping folder given, which records what the other
 // outputs are, get their names on the disk after the others have theirs.

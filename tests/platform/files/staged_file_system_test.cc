@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/base/abandon.h"
@@ -350,17 +353,81 @@ TEST(StagedFileSystem, AFailedCommitKeepsTheInputLeavesNoTemporaryFileAndShowsTh
   }
 }
 
-TEST(StagedFileSystem, RefusesARenameOntoAFolderWhenItIsMade) {
+TEST(StagedFileSystem, RefusesARenameTheDiskWouldRefuseWhenItIsMadeAndCommitsTheOthers) {
+  struct Case {
+    const char* name;
+    std::function<Status(MemoryFileSystem&, FileSystem&)> rename;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"onto a folder",
+       [](MemoryFileSystem& memory, FileSystem& stage) {
+         EXPECT_TRUE(memory.CreateDirectory("Out/a.txt").ok());
+         return WriteFileAtomically(stage, "Out/a.txt", "x");
+       },
+       "it is a folder"},
+      {"of a file that is not there",
+       [](MemoryFileSystem&, FileSystem& stage) {
+         return stage.Rename("Out/gone.txt.part", "Out/a.txt");
+       },
+       "no such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem memory;
+    StagedFileSystem stage(memory);
+    ASSERT_TRUE(WriteFileAtomically(stage, "Out/b.txt", "b").ok());
+    const Status renamed = c.rename(memory, stage);
+    EXPECT_NE(renamed.message().find(c.error), std::string::npos) << renamed.message();
+    EXPECT_FALSE(stage.FileExists("Out/a.txt"));
+    ASSERT_TRUE(stage.Commit().ok());
+    EXPECT_EQ(memory.Files(), Strings{"Out/b.txt"});  // no temporary file left
+    EXPECT_FALSE(memory.FileExists("Out/a.txt"));
+  }
+}
+
+// Runs a hook once after a listing is read, and once before a commit syncs
+// its folders (after its renames).
+class HookedFileSystem final : public FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+
+  std::function<void()> after_list;
+  std::function<void()> before_folder_syncs;
+
+  Result<std::vector<DirEntry>> List(std::string_view dir, std::string_view pattern) override {
+    Result<std::vector<DirEntry>> entries = base().List(dir, pattern);
+    if (after_list) std::exchange(after_list, nullptr)();
+    return entries;
+  }
+  Status SyncFolders(const std::vector<std::string>& paths) override {
+    if (before_folder_syncs) std::exchange(before_folder_syncs, nullptr)();
+    return base().SyncFolders(paths);
+  }
+};
+
+TEST(StagedFileSystem, ListsAFileThatACommitOnAnotherThreadRenamesWhileTheFolderIsListed) {
   MemoryFileSystem memory;
-  ASSERT_TRUE(memory.CreateDirectory("Out/a.txt").ok());
-  StagedFileSystem stage(memory);
-  const Status written = WriteFileAtomically(stage, "Out/a.txt", "x");
-  EXPECT_NE(written.message().find("it is a folder"), std::string::npos) << written.message();
-  EXPECT_FALSE(stage.FileExists("Out/a.txt"));
-  EXPECT_EQ(memory.Files(), Strings{});  // its temporary file removed
-  ASSERT_TRUE(stage.Commit().ok());
-  EXPECT_TRUE(memory.DirectoryExists("Out/a.txt"));
-  EXPECT_EQ(memory.Files(), Strings{});
+  HookedFileSystem hooked(memory);
+  StagedFileSystem stage(hooked);
+  ASSERT_TRUE(WriteFileAtomically(stage, "Out/a.txt", "new a").ok());
+  // The folder is read before the commit's renames, and what is held is
+  // looked at after them, while the commit is still under way.
+  std::promise<void> renamed, listed;
+  std::thread committer;
+  hooked.before_folder_syncs = [&] {
+    renamed.set_value();
+    listed.get_future().wait();
+  };
+  hooked.after_list = [&] {
+    committer = std::thread([&] { EXPECT_TRUE(stage.Commit().ok()); });
+    renamed.get_future().wait();
+  };
+  const Strings during = Listing(stage, "Out", "*");
+  listed.set_value();
+  committer.join();
+  EXPECT_EQ(during, Listing(memory, "Out", "*"));
+  EXPECT_EQ(FileNames(memory, "Out", "*"), Strings{"a.txt"});
 }
 
 TEST(StagedFileSystem, FindsAHeldNameSpelledInAnotherCaseWhereNamesIgnoreCase) {
