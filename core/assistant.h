@@ -495,7 +495,8 @@ class Assistant {
     FileInfo read_as;
   };
   std::vector<Releasing> releasing_;
-  static constexpr std::size_t kFilesReleasedTogether = 8;
+  std::int64_t first_released_ms_ = 0;  // when the first of them was, UTC
+  static constexpr std::size_t kFilesReleasedTogether = 32;
   FolderCheck folders_;
   std::optional<WorkspaceLocks> locks_;
   std::optional<std::int64_t> next_ready_utc_;  // of the last check
