@@ -332,6 +332,7 @@ Status Assistant::ReleaseAnalysedFiles() {
   // Kept when their outputs cannot be put on the disk: analysed again at the
   // next check, since their journals did not reach it either.
   if (Status committed = stage_.Commit(); !committed.ok()) {
+    commit_failed_ = true;  // said for these files, not again for the check
     std::string names;
     for (const Releasing& file : files) names += (names.empty() ? "\"" : ", \"") + file.path + "\"";
     return committed.Prefixed("the outputs of " + names + " cannot be put on the disk");

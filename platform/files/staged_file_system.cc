@@ -226,8 +226,7 @@ Status StagedFileSystem::Rename(std::string_view from, std::string_view to) {
           if (base().DirectoryExists(to)) {
             return IoError("cannot rename to \"" + std::string(to) + "\": it is a folder");
           }
-          Held held{std::string(to), std::string(from), ++renames_, from_key,
-                    Key(DirName(to))};
+          Held held{std::string(to), std::string(from), ++renames_, from_key, Key(DirName(to))};
           if (const auto it = held_.find(to_key); it != held_.end()) {
             // The earlier version never reaches the disk.
             IgnoreFailure(base().RemoveFile(it->second.temporary));

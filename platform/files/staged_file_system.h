@@ -73,8 +73,8 @@ class StagedFileSystem final : public FileSystemWrapper {
  private:
   // A rename held back: the temporary file on the disk that gets the name.
   struct Held {
-    std::string path;       // the name, as the writer spelled it
-    std::string temporary;  // on the disk
+    std::string path;         // the name, as the writer spelled it
+    std::string temporary;    // on the disk
     std::uint64_t order = 0;  // of its rename among the others
     // Key() of the temporary file and of the name's folder.
     std::string temporary_key;

@@ -50,7 +50,8 @@ void PrepareWorkspace(MemoryFileSystem& memory) {
     ASSERT_TRUE(memory
                     .WriteFile(path, ExampleResultFile(
                                          "patient: P7705126\nfamily: MULLER\nfirst: SOPHIE\n"
-                                         "birth: 19910730\nsample: " + sample +
+                                         "birth: 19910730\nsample: " +
+                                         sample +
                                          "\nabo: O\nrh: NEG\nauto: NEG\n"
                                          "test: 08 AbScr 3 cells\nclass: 0.8% Surgiscreen\n"
                                          "lot: 05512\nexpiry: 20251031\ndate: 20250318090500\n"
