@@ -151,8 +151,9 @@ std::string Description(int n) {
   std::snprintf(sample, sizeof sample, "26B%07d", n + 1);
   std::snprintf(patient, sizeof patient, "P%07d", 7700000 + n);
   const int minute = n % 60, hour = 8 + (n / 60) % 10;
+  // Tested while the example's lots were in date: no expired-lot warning.
   char date[16];
-  std::snprintf(date, sizeof date, "202603%02d%02d%02d00", 1 + (n / 600) % 28, hour, minute);
+  std::snprintf(date, sizeof date, "202503%02d%02d%02d00", 1 + (n / 600) % 28, hour, minute);
   return std::string("exported: ") + date + "\npatient: " + patient +
          "\nfamily: MÜLLER\nfirst: SOPHIE\nbirth: 19910730\nsample: " + sample +
          "\nabo: O\nrh: NEG\nkell: NEG\nauto: NEG\n\n"

@@ -381,7 +381,7 @@ void Assistant::FinishOutputs() {
   output_files_.clear();
   // The files analysed last go at the end of the check.
   if (const Status released = ReleaseAnalysedFiles(); !released.ok()) {
-    Report(released.message() + " (the files are kept and analysed again at the next check)");
+    ReportOnce(released.message() + " (the files are kept and analysed again at the next check)");
   }
 }
 
@@ -418,9 +418,11 @@ void Assistant::RunCheck(bool tick) {
   FinishOutputs();
   WriteReportIndex();
   // What no input waited for (the report index, say) goes on the disk too.
-  if (const Status committed = stage_.Commit(); !committed.ok()) {
+  const Status committed = stage_.Commit();
+  if (!committed.ok() && !std::exchange(commit_failed_, false)) {
     ReportOnce("the outputs of this check cannot be put on the disk: " + committed.message());
   }
+  commit_failed_ = false;
   // What a tick listed decides the readiness of future-dated files at the
   // next; a check between ticks leaves that to the ticks.
   if (tick) ledger_.EndCheck();

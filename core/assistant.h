@@ -495,7 +495,11 @@ class Assistant {
     FileInfo read_as;
   };
   std::vector<Releasing> releasing_;
-  static constexpr std::size_t kFilesReleasedTogether = 8;
+  std::int64_t first_released_ms_ = 0;  // when the first of them was, UTC
+  // Putting the outputs of released files on the disk failed in this check:
+  // that was said, with the files.
+  bool commit_failed_ = false;
+  static constexpr std::size_t kFilesReleasedTogether = 32;
   FolderCheck folders_;
   std::optional<WorkspaceLocks> locks_;
   std::optional<std::int64_t> next_ready_utc_;  // of the last check

@@ -315,9 +315,14 @@ Status Assistant::ReleaseInput(const FileInHand& file, const std::string& awaite
     DV_RETURN_IF_ERROR(SaveJournal(sample, *journal));
   }
   // Deleted with the files analysed after it, once the outputs of them all
-  // are on the disk: one round of syncs for several files.
+  // are on the disk: one round of syncs for several files, and the first of
+  // them on the disk within a second.
+  const std::int64_t now_ms = clock_.UtcMilliseconds();
+  if (releasing_.empty()) first_released_ms_ = now_ms;
   releasing_.push_back({file.path, file.read_as});
-  if (releasing_.size() < kFilesReleasedTogether) return Status::Ok();
+  if (releasing_.size() < kFilesReleasedTogether && now_ms - first_released_ms_ < 1000) {
+    return Status::Ok();
+  }
   return ReleaseAnalysedFiles();
 }
 
@@ -327,6 +332,7 @@ Status Assistant::ReleaseAnalysedFiles() {
   // Kept when their outputs cannot be put on the disk: analysed again at the
   // next check, since their journals did not reach it either.
   if (Status committed = stage_.Commit(); !committed.ok()) {
+    commit_failed_ = true;  // said for these files, not again for the check
     std::string names;
     for (const Releasing& file : files) names += (names.empty() ? "\"" : ", \"") + file.path + "\"";
     return committed.Prefixed("the outputs of " + names + " cannot be put on the disk");

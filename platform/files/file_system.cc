@@ -29,22 +29,27 @@ void SortByName(std::vector<DirEntry>& entries) {
   entries = std::move(sorted);
 }
 
-Status FileSystem::SyncFiles(const std::vector<std::string>& paths) {
+namespace {
+
+// Each path synced by `sync`; the first failure, after trying them all.
+template <typename Sync>
+Status SyncEach(const std::vector<std::string>& paths, Sync sync) {
   Status first;
   for (const std::string& path : paths) {
-    Status status = SyncFile(path);
+    Status status = sync(path);
     if (first.ok()) first = std::move(status);
   }
   return first;
 }
 
+}  // namespace
+
+Status FileSystem::SyncFiles(const std::vector<std::string>& paths) {
+  return SyncEach(paths, [this](std::string_view path) { return SyncFile(path); });
+}
+
 Status FileSystem::SyncFolders(const std::vector<std::string>& paths) {
-  Status first;
-  for (const std::string& path : paths) {
-    Status status = SyncFolder(path);
-    if (first.ok()) first = std::move(status);
-  }
-  return first;
+  return SyncEach(paths, [this](std::string_view path) { return SyncFolder(path); });
 }
 
 Status WriteNewFileOver(FileSystem& fs, std::string_view path, std::string_view bytes,

@@ -146,6 +146,8 @@ class FileSystem {
 // folder is synced (SyncFolder(); on Windows the rename writes through):
 // until then a power cut may bring back the former file. A caller that
 // deletes an input once its outputs exist syncs their folders first.
+// Through a StagedFileSystem the sync and the rename wait for its Commit(),
+// which makes them for many files at once.
 Status WriteFileAtomically(FileSystem& fs, std::string_view path, std::string_view bytes);
 
 // WriteNewFile(), after removing what holds the name when anything does (a

@@ -450,6 +450,38 @@ TEST_F(AnalysisEndToEnd, FollowsASampleFromItsScreenToItsPanelInALaterFile) {
   EXPECT_EQ(assistant_->view().AdvStringGrid1.grid.RowCount(), 2);
 }
 
+// The files of one check go together: when their outputs cannot be put on
+// the disk, every one of them stays, said once, none of their uploads is
+// there, and the next check analyses them again as if for the first time.
+TEST_F(AnalysisEndToEnd, FilesWhoseOutputsCannotBeSyncedStayTogether) {
+  Start("YES");
+  PutResultFile("RE1.tra", Patient() + Screen("antibodies: K"));
+  PutResultFile("RE2.tra", Patient("25B0012434") + Screen("antibodies: K"));
+  faulty_.FailWhen(FaultyFileSystem::Op::kSync, "LIS");
+  Tick();
+  ASSERT_EQ(ui_.errors.size(), 1u);
+  for (const char* name : {"Results/RE1.tra", "Results/RE2.tra"}) {
+    EXPECT_TRUE(Has(name)) << name;
+    EXPECT_NE(ui_.errors[0].find(name), std::string::npos) << ui_.errors[0];
+  }
+  EXPECT_TRUE(Uploads().empty());
+  EXPECT_TRUE(Uploads("25B0012434").empty());
+  EXPECT_TRUE(memory_.List("LIS", "*")->empty());
+
+  faulty_.ClearFaults();
+  ui_.errors.clear();
+  Tick();
+  EXPECT_TRUE(ui_.errors.empty()) << ui_.errors[0];
+  EXPECT_FALSE(Has("Results/RE1.tra"));
+  EXPECT_FALSE(Has("Results/RE2.tra"));
+  for (const char* sample : {kSample, "25B0012434"}) {
+    const auto uploads = Uploads(sample);
+    ASSERT_EQ(uploads.size(), 1u) << sample;
+    EXPECT_EQ(uploads[0][3],
+              ResultRecord(" SURGISCREEN", Picture("SURGISCREEN", "20250318090500", sample)));
+  }
+}
+
 TEST_F(AnalysisEndToEnd, ResultFileStaysUntilTheFinalPictureIsWritten) {
   Start("YES");
   PutResultFile("RE1.tra", Patient() + Screen("antibodies: K") + PanelC("antibodies: K"));

@@ -19,7 +19,10 @@
 namespace dorvesta {
 namespace {
 
-constexpr char kResultFile[] = "Results/RE1.tra";
+// Two result files, of two samples, analysed in one check; each output
+// names its sample.
+constexpr const char* kResultFiles[] = {"Results/RE1.tra", "Results/RE2.tra"};
+constexpr const char* kSamples[] = {"25B0012433", "25B0012434"};
 
 LocalTime Noon() { return FromCivil({2026, 3, 14, 12, 0, 0}); }
 
@@ -41,20 +44,24 @@ void PrepareWorkspace(MemoryFileSystem& memory) {
                              "ResolvDest=Pictures/Resolution\nInfoToLis=LIS\nAutores=BOTH\n")
                   .ok());
   ASSERT_TRUE(memory.WriteFile("log/log.txt", "").ok());
-  ASSERT_TRUE(memory
-                  .WriteFile(kResultFile,
-                             ExampleResultFile(
-                                 "patient: P7705126\nfamily: MULLER\nfirst: SOPHIE\n"
-                                 "birth: 19910730\nsample: 25B0012433\nabo: O\nrh: NEG\n"
-                                 "auto: NEG\n"
-                                 "test: 08 AbScr 3 cells\nclass: 0.8% Surgiscreen\nlot: 05512\n"
-                                 "expiry: 20251031\ndate: 20250318090500\npanel: 8SS5512\n"
-                                 "antibodies: K\n"
-                                 "test: 21 AbID Panel C\nclass: Panel C\nlot: 07310\n"
-                                 "expiry: 20251130\ndate: 20250318091800\npanel: RC7310\n"
-                                 "antibodies: K\n"))
-                  .ok());
-  memory.SetLastWrite(kResultFile, {Noon().seconds - 60});
+  for (int i = 0; i < 2; ++i) {
+    const std::string path = kResultFiles[i];
+    const std::string sample = kSamples[i];
+    ASSERT_TRUE(memory
+                    .WriteFile(path, ExampleResultFile(
+                                         "patient: P7705126\nfamily: MULLER\nfirst: SOPHIE\n"
+                                         "birth: 19910730\nsample: " +
+                                         sample +
+                                         "\nabo: O\nrh: NEG\nauto: NEG\n"
+                                         "test: 08 AbScr 3 cells\nclass: 0.8% Surgiscreen\n"
+                                         "lot: 05512\nexpiry: 20251031\ndate: 20250318090500\n"
+                                         "panel: 8SS5512\nantibodies: K\n"
+                                         "test: 21 AbID Panel C\nclass: Panel C\nlot: 07310\n"
+                                         "expiry: 20251130\ndate: 20250318091800\npanel: RC7310\n"
+                                         "antibodies: K\n"))
+                    .ok());
+    memory.SetLastWrite(path, {Noon().seconds - 60});
+  }
 }
 
 // Start-up and one check, as `--headless --once` runs them.
@@ -88,12 +95,12 @@ TEST(PowerCut, LeavesTheResultFileOrAllItsOutputsWholeAndARestartWritesWhatAClea
   RecordingUserInterface clean_ui;
   RunOnce(counted, clock, clean_ui);
   ASSERT_TRUE(clean_ui.errors.empty()) << clean_ui.errors[0];
-  ASSERT_FALSE(clean.FileExists(kResultFile));
+  for (const char* path : kResultFiles) ASSERT_FALSE(clean.FileExists(path));
   std::map<std::string, std::string> outputs;
   for (const auto& [path, bytes] : Contents(clean)) {
     if (!inputs.count(path)) outputs[path] = bytes;
   }
-  ASSERT_GE(outputs.size(), 8u);  // pictures, uploads, workbooks, the candidate list
+  ASSERT_GE(outputs.size(), 16u);  // pictures, uploads, workbooks, candidate lists
   const int changes = counted.changes();
   const std::vector<std::string> changed = counted.changed_paths();
 
@@ -116,11 +123,13 @@ TEST(PowerCut, LeavesTheResultFileOrAllItsOutputsWholeAndARestartWritesWhatAClea
     ASSERT_EQ(fs.power_is_off(), cut <= changes);
     fs.RestoreAfterPowerCut(deletions_too ? PowerCutFileSystem::Unsynced::kDeletionsToo
                                           : PowerCutFileSystem::Unsynced::kAllLost);
-    if (!memory.FileExists(kResultFile)) {
+    for (int i = 0; i < 2; ++i) {
+      if (memory.FileExists(kResultFiles[i])) continue;
       for (const auto& [path, bytes] : outputs) {
+        if (path.find(kSamples[i]) == std::string::npos) continue;
         const Result<std::string> kept = memory.ReadFile(path);
-        ASSERT_TRUE(kept.ok()) << path << " is lost, and so is the result file";
-        EXPECT_EQ(*kept, bytes) << path << " is not whole, and the result file is gone";
+        ASSERT_TRUE(kept.ok()) << path << " is lost, and so is " << kResultFiles[i];
+        EXPECT_EQ(*kept, bytes) << path << " is not whole, and " << kResultFiles[i] << " is gone";
       }
     }
 
@@ -129,7 +138,7 @@ TEST(PowerCut, LeavesTheResultFileOrAllItsOutputsWholeAndARestartWritesWhatAClea
     RecordingUserInterface restarted_ui;
     RunOnce(fs, clock, restarted_ui);
     EXPECT_TRUE(restarted_ui.errors.empty()) << restarted_ui.errors[0];
-    EXPECT_FALSE(memory.FileExists(kResultFile));
+    for (const char* path : kResultFiles) EXPECT_FALSE(memory.FileExists(path));
     std::map<std::string, std::string> restarted;
     for (const auto& [path, bytes] : Contents(memory)) {
       if (!inputs.count(path)) restarted[path] = bytes;

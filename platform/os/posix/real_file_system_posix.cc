@@ -148,7 +148,8 @@ bool SyncedWholeAtOnce(int fd) {
 }
 
 // Syncs every path (files or folders, as `flags` says): once per disk that
-// SyncedWholeAtOnce(), one by one elsewhere.
+// SyncedWholeAtOnce(), one by one elsewhere. A path on a disk already seen
+// costs one stat().
 Status SyncInOneRound(const std::vector<std::string>& paths, int flags) {
   struct Disk {
     int fd;
@@ -160,16 +161,22 @@ Status SyncInOneRound(const std::vector<std::string>& paths, int flags) {
     if (first.ok()) first = std::move(status);
   };
   for (const std::string& path : paths) {
-    const int fd = ::open(OsPath(path).c_str(), O_RDONLY | O_CLOEXEC | flags);
+    const std::string os = OsPath(path);
+    struct stat info {};
+    const int found = (flags & O_NOFOLLOW) ? ::lstat(os.c_str(), &info) : ::stat(os.c_str(), &info);
+    if (found != 0) {
+      failed(ErrnoStatus("cannot open", path));
+      continue;
+    }
+    if (disks.count(info.st_dev) > 0) continue;  // that disk's sync covers it
+    const int fd = ::open(os.c_str(), O_RDONLY | O_CLOEXEC | flags);
     if (fd < 0) {
       failed(ErrnoStatus("cannot open", path));
       continue;
     }
-    struct stat info {};
-    const bool whole = ::fstat(fd, &info) == 0 && SyncedWholeAtOnce(fd);
-    // The first path of a disk keeps its descriptor until the disk is synced.
-    if (whole && disks.try_emplace(info.st_dev, Disk{fd, path}).second) continue;
-    if (!whole) failed(SyncOpen(fd, path));
+    // The first path of such a disk keeps its descriptor until the disk is synced.
+    if (SyncedWholeAtOnce(fd) && disks.try_emplace(info.st_dev, Disk{fd, path}).second) continue;
+    failed(SyncOpen(fd, path));
     ::close(fd);
   }
   for (const auto& [device, disk] : disks) {
