@@ -218,7 +218,7 @@ TEST(StagedFileSystem, APowerCutLeavesEachNameWholeAndTheBookkeepingAndTheInputI
   }
 }
 
-TEST(StagedFileSystem, ACommitsWhatIsHeldBeforeAChangeThatReachesTheDiskAtOnce) {
+TEST(StagedFileSystem, CommitsWhatIsHeldBeforeAChangeThatReachesTheDiskAtOnce) {
   struct Case {
     const char* name;
     std::function<Status(FileSystem&)> change;
