@@ -261,8 +261,8 @@ Status StagedFileSystem::RemoveFile(std::string_view path) {
     // A temporary file that nothing names yet goes at once.
     if (IsTemporary(path)) return base().RemoveFile(path);
     // Nothing to remove, nothing to commit: the usual case of a removal
-    // made in case a file is there.
-    if (held_.count(key) == 0 && !base().FileExists(path)) {
+    // made in case a file is there. A name being committed is there.
+    if (Find(key) == nullptr && !base().FileExists(path)) {
       return NotFoundError("cannot delete \"" + std::string(path) + "\": no such file");
     }
   }
