@@ -20,7 +20,7 @@ class OutputJournal final : public FileSystemWrapper {
 
   Status WriteFile(std::string_view path, std::string_view bytes) override {
     Status status = FileSystemWrapper::WriteFile(path, bytes);
-    if (status.ok() && !path.ends_with(".part")) on_written_(path);
+    if (status.ok() && !IsTemporaryPath(path)) on_written_(path);
     return status;
   }
   Status Rename(std::string_view from, std::string_view to) override {

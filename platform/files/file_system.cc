@@ -62,7 +62,7 @@ Status WriteNewFileOver(FileSystem& fs, std::string_view path, std::string_view 
 }
 
 Status WriteFileAtomically(FileSystem& fs, std::string_view path, std::string_view bytes) {
-  const std::string temporary = std::string(path) + ".part";
+  const std::string temporary = std::string(path) + std::string(kTemporarySuffix);
   Status status = WriteNewFileOver(fs, temporary, bytes, FileSystem::Sync::kSynced);
   if (status.ok()) status = fs.Rename(temporary, path);
   if (!status.ok()) IgnoreFailure(fs.RemoveFile(temporary));

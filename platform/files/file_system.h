@@ -134,6 +134,10 @@ class FileSystem {
                                                          std::string_view pattern) = 0;
 };
 
+// The suffix of the temporary name a whole-file write goes under first.
+inline constexpr std::string_view kTemporarySuffix = ".part";
+inline bool IsTemporaryPath(std::string_view path) { return path.ends_with(kTemporarySuffix); }
+
 // Writes `bytes` under a temporary name in the same folder ("<name>.part",
 // created anew: a file or a link left under that name is removed, never
 // written through), puts them on the disk, then renames the temporary file to

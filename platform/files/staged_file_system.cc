@@ -180,13 +180,14 @@ Status StagedFileSystem::WriteNewFile(std::string_view path, std::string_view by
     committing = committing_.count(key) > 0;
     for (const auto& [name, held] : committing_) committing |= held.temporary_key == key;
   }
-  if (committing || !IsTemporary(path)) DV_RETURN_IF_ERROR(CommitBeforeChange());
+  if (committing || !IsTemporaryPath(path)) DV_RETURN_IF_ERROR(CommitBeforeChange());
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!IsTemporary(path)) return Changed(path, base().WriteNewFile(path, bytes, sync));
+  if (!IsTemporaryPath(path)) return Changed(path, base().WriteNewFile(path, bytes, sync));
   // The name written again before the commit: its earlier version moves to
   // a name of its own until then.
   if (Held* earlier = FindTemporary(key)) {
-    const std::string aside = earlier->path + "." + std::to_string(++renames_) + ".part";
+    const std::string aside =
+        earlier->path + "." + std::to_string(++renames_) + std::string(kTemporarySuffix);
     DV_RETURN_IF_ERROR(base().Rename(earlier->temporary, aside));
     earlier->temporary = aside;
     earlier->temporary_key = Key(aside);
@@ -216,7 +217,7 @@ Status StagedFileSystem::SyncFolders(const std::vector<std::string>& paths) {
 }
 
 Status StagedFileSystem::Rename(std::string_view from, std::string_view to) {
-  if (IsTemporary(from) && !IsTemporary(to)) {
+  if (IsTemporaryPath(from) && !IsTemporaryPath(to)) {
     const std::string from_key = Key(from), to_key = Key(to);
     for (;;) {
       {
@@ -259,7 +260,7 @@ Status StagedFileSystem::RemoveFile(std::string_view path) {
       return NotFoundError("cannot delete \"" + std::string(path) + "\": no such file");
     }
     // A temporary file that nothing names yet goes at once.
-    if (IsTemporary(path)) return base().RemoveFile(path);
+    if (IsTemporaryPath(path)) return base().RemoveFile(path);
     // Nothing to remove, nothing to commit: the usual case of a removal
     // made in case a file is there. A name being committed is there.
     if (Find(key) == nullptr && !base().FileExists(path)) {

@@ -91,7 +91,6 @@ class StagedFileSystem final : public FileSystemWrapper {
   // What names are compared by: the normalised path, folded when the disk
   // ignores case.
   std::string Key(std::string_view path) const;
-  static bool IsTemporary(std::string_view path) { return path.ends_with(".part"); }
   // The held-back rename that names `key`, if any. REQUIRES: mutex_ held.
   const Held* Find(const std::string& key) const;
   // The held-back rename whose temporary file is `key`, if any.

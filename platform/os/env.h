@@ -114,6 +114,9 @@ class Env {
   // number started later is another one: numbers are given again, after a
   // restart of the machine above all.
   virtual bool ProcessRunning(std::int64_t pid, std::int64_t started_utc) = 0;
+  // How much later than `started_utc` a process may seem to have started and
+  // still be that one: the two clocks are read at different moments.
+  static constexpr std::int64_t kProcessStartSlackSeconds = 5;
 
   // The processors this process may run on.
   virtual int Processors() = 0;
@@ -134,7 +137,6 @@ class RealFileSystem final : public FileSystem {
   Status WriteNewFile(std::string_view path, std::string_view bytes, Sync sync) override;
   Result<std::unique_ptr<HeldFile>> CreateHeldFile(std::string_view path,
                                                    std::string_view bytes) override;
-  Result<std::string> ReadHeldFile(std::string_view path) override;
   Status SyncFile(std::string_view path) override;
   // On Windows every rename writes through: there is nothing left to sync.
   Status SyncFolder(std::string_view path) override;
@@ -147,6 +149,8 @@ class RealFileSystem final : public FileSystem {
   Status SyncFolders(const std::vector<std::string>& paths) override;
 #else
   NameCase name_case() const override { return NameCase::kIgnored; }
+  // Shares writing and deletion with the file's holder.
+  Result<std::string> ReadHeldFile(std::string_view path) override;
 #endif
   // Replaces `to` when it exists, whole: a reader sees the old file or the
   // new one, never neither.

@@ -66,14 +66,8 @@ void PrepareWorkspace(MemoryFileSystem& memory) {
 
 // Start-up and one check, as `--headless --once` runs them.
 void RunOnce(FileSystem& fs, const Clock& clock, RecordingUserInterface& ui) {
-  Assistant::Environment env;
-  env.fs = &fs;
-  env.clock = &clock;
-  env.ui = &ui;
-  env.executable_path = "bin/dorvesta";
-  Assistant assistant(env);
-  assistant.FormCreate();
-  if (assistant.startup_completed()) assistant.Timer1Timer();
+  const std::unique_ptr<Assistant> assistant = StartAssistant(fs, clock, ui, std::nullopt);
+  if (assistant->startup_completed()) assistant->Timer1Timer();
 }
 
 // Every file but the log, by path.

@@ -76,22 +76,14 @@ std::optional<std::string> FindWithFontconfig(bool bold) {
   return file;
 }
 
-// When a process of this machine started, in seconds since 1970 UTC: the
-// boot time of /proc/stat plus the start of /proc/PID/stat, in clock ticks.
-constexpr std::int64_t kStartSlackSeconds = 5;
-
 std::optional<std::string> ReadProcFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::string text;
-  char buffer[4096];
-  for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return text;
+  Result<std::string> text = RealFileSystem().ReadFile(path);
+  if (!text.ok()) return std::nullopt;
+  return *std::move(text);
 }
 
+// When a process of this machine started, in seconds since 1970 UTC: the
+// boot time of /proc/stat plus the start of /proc/PID/stat, in clock ticks.
 std::optional<std::int64_t> ProcessStartUtc(std::int64_t pid) {
   const std::optional<std::string> stat = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
   const std::optional<std::string> system = ReadProcFile("/proc/stat");
@@ -300,8 +292,7 @@ class PosixEnv final : public Env {
     // EPERM: it runs, under another user.
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
     const std::optional<std::int64_t> started = ProcessStartUtc(pid);
-    // A few seconds of slack: the two clocks are read at different moments.
-    return !started || *started <= started_utc + kStartSlackSeconds;
+    return !started || *started <= started_utc + kProcessStartSlackSeconds;
   }
 
   int Processors() override {

@@ -80,6 +80,18 @@ Result<std::string> RealFileSystem::ReadFile(std::string_view path) {
 
 namespace {
 
+// Writes every byte of `bytes` at the open file's position.
+Status WriteBytes(int fd, std::string_view path, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return ErrnoStatus("cannot write", path);
+    done += static_cast<std::size_t>(put);
+  }
+  return Status::Ok();
+}
+
 // Writes `bytes` to the file `path` opened with `flags` (created when
 // missing), whole or with the error; with `sync`, onto the disk.
 Status WriteWhole(std::string_view path, std::string_view bytes, int flags, const char* cannot_open,
@@ -87,16 +99,9 @@ Status WriteWhole(std::string_view path, std::string_view bytes, int flags, cons
   const std::string os = OsPath(path);
   const int fd = ::open(os.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
   if (fd < 0) return ErrnoStatus(cannot_open, path);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      Status status = ErrnoStatus("cannot write", path);
-      ::close(fd);
-      return status;
-    }
-    done += static_cast<std::size_t>(put);
+  if (Status written = WriteBytes(fd, path, bytes); !written.ok()) {
+    ::close(fd);
+    return written;
   }
   if (sync && ::fdatasync(fd) != 0) {
     Status status = ErrnoStatus("cannot put on the disk", path);
@@ -224,15 +229,10 @@ class PosixHeldFile final : public HeldFile {
     ::close(fd_);
   }
   Status Rewrite(std::string_view bytes) override {
-    if (::ftruncate(fd_, 0) != 0) return ErrnoStatus("cannot write", path_);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t put =
-          ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return ErrnoStatus("cannot write", path_);
-      done += static_cast<std::size_t>(put);
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
+      return ErrnoStatus("cannot write", path_);
     }
+    DV_RETURN_IF_ERROR(WriteBytes(fd_, path_, bytes));
     if (::fdatasync(fd_) != 0) return ErrnoStatus("cannot put on the disk", path_);
     return Status::Ok();
   }
@@ -253,8 +253,6 @@ Result<std::unique_ptr<HeldFile>> RealFileSystem::CreateHeldFile(std::string_vie
   DV_RETURN_IF_ERROR(held->Rewrite(bytes));
   return std::unique_ptr<HeldFile>(std::move(held));
 }
-
-Result<std::string> RealFileSystem::ReadHeldFile(std::string_view path) { return ReadFile(path); }
 
 Status RealFileSystem::SyncFile(std::string_view path) { return SyncPath(path, O_NOFOLLOW); }
 

@@ -386,11 +386,10 @@ class WindowsEnv final : public Env {
     if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;
     DWORD code = 0;
     bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-    // A process of that number started later is another one (a few seconds
-    // of slack: the two clocks are read at different moments).
+    // A process of that number started later is another one.
     FILETIME created, exited, kernel, user;
     if (running && ::GetProcessTimes(process, &created, &exited, &kernel, &user)) {
-      running = UnixMillisecondsOf(created) / 1000 <= started_utc + 5;
+      running = UnixMillisecondsOf(created) / 1000 <= started_utc + kProcessStartSlackSeconds;
     }
     ::CloseHandle(process);
     return running;

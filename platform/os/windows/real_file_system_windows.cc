@@ -88,7 +88,8 @@ class Handle {
   HANDLE handle_;
 };
 
-Status WriteAll(Handle& file, std::string_view path, std::string_view bytes) {
+// Writes every byte to the open file, leaving it open.
+Status WriteBytes(Handle& file, std::string_view path, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 30));
@@ -98,6 +99,11 @@ Status WriteAll(Handle& file, std::string_view path, std::string_view bytes) {
     }
     done += put;
   }
+  return Status::Ok();
+}
+
+Status WriteAll(Handle& file, std::string_view path, std::string_view bytes) {
+  DV_RETURN_IF_ERROR(WriteBytes(file, path, bytes));
   if (!file.Close()) return LastErrorStatus("cannot write", path);
   return Status::Ok();
 }
@@ -191,15 +197,7 @@ Status RealFileSystem::WriteNewFile(std::string_view path, std::string_view byte
                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                             nullptr));
   if (!file.valid()) return LastErrorStatus("cannot create", path);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 30));
-    DWORD put = 0;
-    if (!::WriteFile(file.get(), bytes.data() + done, chunk, &put, nullptr)) {
-      return LastErrorStatus("cannot write", path);
-    }
-    done += put;
-  }
+  DV_RETURN_IF_ERROR(WriteBytes(file, path, bytes));
   if (sync == Sync::kSynced && !::FlushFileBuffers(file.get())) {
     return LastErrorStatus("cannot put on the disk", path);
   }
@@ -221,15 +219,8 @@ class WindowsHeldFile final : public HeldFile {
         !::SetEndOfFile(file_.get())) {
       return LastErrorStatus("cannot write", path_);
     }
-    // Not WriteAll(): that closes the handle, which is held here.
-    for (std::size_t done = 0; done < bytes.size();) {
-      DWORD put = 0;
-      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 30));
-      if (!::WriteFile(file_.get(), bytes.data() + done, chunk, &put, nullptr)) {
-        return LastErrorStatus("cannot write", path_);
-      }
-      done += put;
-    }
+    // The handle stays open: it is what holds the file.
+    DV_RETURN_IF_ERROR(WriteBytes(file_, path_, bytes));
     if (!::FlushFileBuffers(file_.get())) return LastErrorStatus("cannot put on the disk", path_);
     return Status::Ok();
   }
