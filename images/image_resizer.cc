@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/abandon.h"
 #include "platform/base/numbers.h"
@@ -43,7 +44,6 @@ Status ResizeOne(FileSystem& fs, const std::string& source, const std::string& t
   }
   const Bitmap scaled = ScaleNearest(picture, static_cast<int>(width), static_cast<int>(height));
   DV_ASSIGN_OR_RETURN(const std::string jpeg, EncodeJpeg(scaled, kJpegQuality));
-  if (fs.FileExists(target)) IgnoreFailure(fs.RemoveFile(target));
   return WriteFileAtomically(fs, target, jpeg);
 }
 
@@ -59,22 +59,31 @@ Status ResizeImages(FileSystem& fs, std::string_view GridDest, std::string_view 
   DV_ASSIGN_OR_RETURN(const std::vector<DirEntry> entries,
                       fs.List(ResizeSourceFolder(GridDest), "*.jpg"));
   std::optional<double> factor;
+  std::vector<std::string> resized;  // the pictures whose copies are written
+  Status status;
   for (const DirEntry& entry : entries) {
     // A folder whose name ends in ".jpg" is no picture.
     if (!entry.is_regular()) continue;
     if (!factor) {
-      DV_ASSIGN_OR_RETURN(const long long percent, ParseFactor(ResizeFactor));
-      factor = static_cast<double>(percent) / 100.0;
+      const Result<long long> percent = ParseFactor(ResizeFactor);
+      if (!percent.ok()) {
+        status = percent.status();
+        break;
+      }
+      factor = static_cast<double>(*percent) / 100.0;
     }
     const std::string source = ResizeSourcePath(GridDest, entry.name);
-    DV_RETURN_IF_ERROR(
-        ResizeOne(fs, source, ResizedPicturePath(ResizedImageDest, entry.name), *factor)
-            .Prefixed("resizing the picture \"" + source + "\""));
-    // The copy's name is on the disk before the picture it replaces goes.
-    DV_RETURN_IF_ERROR(fs.SyncFolder(ResizedImageDest));
-    IgnoreFailure(fs.RemoveFile(source));
+    status = ResizeOne(fs, source, ResizedPicturePath(ResizedImageDest, entry.name), *factor)
+                 .Prefixed("resizing the picture \"" + source + "\"");
+    if (!status.ok()) break;
+    resized.push_back(source);
   }
-  return Status::Ok();
+  if (resized.empty()) return status;
+  // The copies' names are on the disk, in one sync, before the pictures they
+  // replace go.
+  DV_RETURN_IF_ERROR(fs.SyncFolder(ResizedImageDest));
+  for (const std::string& source : resized) IgnoreFailure(fs.RemoveFile(source));
+  return status;
 }
 
 }  // namespace dorvesta
