@@ -62,10 +62,7 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 }  // namespace
 
 const std::string* ResultElement::Attribute(std::string_view attribute_name) const {
-  for (const XmlAttribute& attribute : attributes) {
-    if (attribute.name == attribute_name) return &attribute.value;
-  }
-  return nullptr;
+  return FindAttribute(attributes, attribute_name);
 }
 
 ResultDocumentRead ReadResultDocument(std::string_view bytes) {

@@ -22,14 +22,7 @@ void Assistant::LoadCodeTable() {
 void Assistant::LoadRuleOutPolicy() {
   const auto read = [this](std::string_view path) -> Result<PolicyFile> {
     DV_ASSIGN_OR_RETURN(std::string bytes, fs_.ReadFile(path));
-    DV_ASSIGN_OR_RETURN(
-        const Sha1Digest digest,
-        Sha1(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
-    std::string hex;
-    for (const std::uint8_t byte : digest) {
-      hex += "0123456789abcdef"[byte >> 4];
-      hex += "0123456789abcdef"[byte & 15];
-    }
+    DV_ASSIGN_OR_RETURN(std::string hex, Sha1Hex(bytes));
     return PolicyFile{std::move(bytes), std::move(hex)};
   };
   report::RuleOutPolicy policy = Require(ChooseRuleOutPolicy(state_.RuleOutPolicy, read));

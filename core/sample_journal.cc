@@ -74,16 +74,6 @@ bool RecordUpload(SampleJournal& journal, const UploadOutcome& outcome) {
   return true;
 }
 
-std::string ContentDigest(std::string_view bytes) {
-  const Sha1Digest digest =
-      Require(Sha1(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (const std::uint8_t byte : digest) {
-    hex += kHex[byte >> 4];
-    hex += kHex[byte & 0xF];
-  }
-  return hex;
-}
+std::string ContentDigest(std::string_view bytes) { return Require(Sha1Hex(bytes)); }
 
 }  // namespace dorvesta

@@ -63,22 +63,7 @@ using PgResult = std::unique_ptr<PGresult, ResultDeleter>;
 
 class PostgresRegister final : public Register {
  public:
-  explicit PostgresRegister(std::string connection) : connection_(std::move(connection)) {
-    // The server as the settings name it, for every message.
-    char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(connection_.c_str(), &error);
-    std::string host, database;
-    for (PQconninfoOption* option = options; option && option->keyword; ++option) {
-      if (option->val == nullptr) continue;
-      if (std::string_view(option->keyword) == "host") host = option->val;
-      if (std::string_view(option->keyword) == "dbname") database = option->val;
-    }
-    PQconninfoFree(options);
-    PQfreemem(error);
-    where_ = "the antibody register on the server";
-    if (!host.empty()) where_ += " " + host;
-    if (!database.empty()) where_ += " (database " + database + ")";
-  }
+  explicit PostgresRegister(std::string connection) : connection_(std::move(connection)) {}
   ~PostgresRegister() override {
     if (conn_) PQfinish(conn_);
   }
@@ -264,7 +249,6 @@ class PostgresRegister final : public Register {
   }
 
   std::string connection_;
-  std::string where_;
   PGconn* conn_ = nullptr;
 };
 

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "platform/base/status.h"
 
@@ -50,6 +52,20 @@ class Aes256 {
 // The SHA-1 digest of `bytes`. Fails (kInternal) only when the system's
 // library fails.
 Result<Sha1Digest> Sha1(std::span<const std::uint8_t> bytes);
+
+// The SHA-1 digest of `bytes` in lower-case hexadecimal, 40 digits.
+inline Result<std::string> Sha1Hex(std::string_view bytes) {
+  DV_ASSIGN_OR_RETURN(
+      const Sha1Digest digest,
+      Sha1(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (const std::uint8_t byte : digest) {
+    hex += kHex[byte >> 4];
+    hex += kHex[byte & 0xF];
+  }
+  return hex;
+}
 
 // Fills `out` from the system's cryptographic random source. Fails
 // (kInternal) when the source gives nothing.

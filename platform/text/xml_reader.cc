@@ -293,11 +293,16 @@ struct Converter {
 
 }  // namespace
 
-const std::string* XmlElement::Attribute(std::string_view attribute_name) const {
+const std::string* FindAttribute(const std::vector<XmlAttribute>& attributes,
+                                 std::string_view name) {
   for (const XmlAttribute& attribute : attributes) {
-    if (attribute.name == attribute_name) return &attribute.value;
+    if (attribute.name == name) return &attribute.value;
   }
   return nullptr;
+}
+
+const std::string* XmlElement::Attribute(std::string_view attribute_name) const {
+  return FindAttribute(attributes, attribute_name);
 }
 
 XmlRead ReadXml(std::string_view text, const XmlReadOptions& options) {

@@ -21,6 +21,11 @@ struct XmlAttribute {
   std::string value;  // UTF-8, references decoded; tabs and line breaks kept as written
 };
 
+// The value of the attribute `name` among `attributes`; nullptr when none
+// has that name.
+const std::string* FindAttribute(const std::vector<XmlAttribute>& attributes,
+                                 std::string_view name);
+
 struct XmlElement {
   std::string name;
   std::vector<XmlAttribute> attributes;  // in document order, each name once
