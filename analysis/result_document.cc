@@ -1,6 +1,7 @@
 #include "analysis/result_document.h"
 
 #include "analysis/result_file_text.h"
+#include "platform/text/text_cursor.h"
 
 namespace dorvesta {
 namespace {
@@ -48,17 +49,6 @@ Status CollectSamples(const XmlElement& element, std::vector<const XmlElement*>&
   return Status::Ok();
 }
 
-// The lines of the decoded text, one "\n" between two: the parser names
-// places by the file's own lines.
-std::string JoinLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    if (n > 0) text += '\n';
-    text += lines[n];
-  }
-  return text;
-}
-
 }  // namespace
 
 const std::string* ResultElement::Attribute(std::string_view attribute_name) const {
@@ -69,7 +59,8 @@ ResultDocumentRead ReadResultDocument(std::string_view bytes) {
   const Result<ResultFileText> decoded = DecodeResultFile(bytes);
   if (!decoded.ok()) return Refused(decoded.status());
   // Exporters that build their XML by hand write "ROY & FILS" unescaped.
-  const XmlRead xml = ReadXml(JoinLines(decoded->lines.lines()), {.bare_ampersand_is_text = true});
+  const XmlRead xml =
+      ReadXml(JoinFields(decoded->lines.lines(), "\n"), {.bare_ampersand_is_text = true});
   switch (xml.kind) {
     case XmlRead::Kind::kEndsEarly:
       return {ResultDocumentRead::Kind::kIncomplete, {}, xml.problem};

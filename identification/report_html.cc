@@ -9,6 +9,7 @@
 #include "panel/panel_layout.h"
 #include "platform/base/calendar.h"
 #include "platform/base/color.h"
+#include "platform/text/text_cursor.h"
 
 namespace dorvesta::report {
 namespace {
@@ -136,19 +137,10 @@ const PatientAntigen* PatientOf(const Report& report, int antigen) {
   return nullptr;
 }
 
-std::string Join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string text;
-  for (const std::string& part : parts) {
-    if (!text.empty()) text += separator;
-    text += part;
-  }
-  return text;
-}
-
 std::string AntiList(const std::vector<int>& antigens, std::string_view separator = ", ") {
   std::vector<std::string> names;
   for (const int antigen : antigens) names.push_back(Anti(antigen));
-  return Join(names, separator);
+  return JoinFields(names, separator);
 }
 
 // The page is written in pieces of a few bytes: a cell of the cells table
@@ -343,7 +335,7 @@ std::string MemberText(const CandidateStatistics& s, const Confirmation& confirm
     if (s.needed_negative > 0) {
       needed.push_back(std::to_string(s.needed_negative) + " more non-reactive " + name + "\u2212");
     }
-    if (!needed.empty()) text += "; " + Join(needed, " and ") + " needed";
+    if (!needed.empty()) text += "; " + JoinFields(needed, " and ") + " needed";
   }
   return text;
 }
@@ -371,8 +363,8 @@ void HeaderSection(const ReportHeader& header, const Report& report, std::string
       {"Result date", ShownTime(header.result_date)},
       {"Autocontrol", AutocontrolText(report.patient.context)},
       {"Rule-out policy", PolicyTitle(report.policy)},
-      {"Lots", Join(lots, ", ")},
-      {"Result files", Join(runs, ", ")},
+      {"Lots", JoinFields(lots, ", ")},
+      {"Result files", JoinFields(runs, ", ")},
       {"Written", ShownTime(header.generated)},
   };
   html += "<table class=\"head\">";
@@ -410,8 +402,8 @@ std::string TypingText(const PatientTyping& typing) {
                         [](const auto& entry) { return entry.first == "this result file"; });
   std::vector<std::string> parts;
   for (const auto& [source, calls] : sources)
-    parts.push_back(Join(calls, " ") + " (" + source + ")");
-  return parts.empty() ? "not typed" : Join(parts, "; ");
+    parts.push_back(JoinFields(calls, " ") + " (" + source + ")");
+  return parts.empty() ? "not typed" : JoinFields(parts, "; ");
 }
 
 // The patient's antigens against the candidates, and the earlier antibodies.
@@ -489,7 +481,7 @@ void NextSteps(const Report& report, std::string& html) {
       for (const int antigen : report.decision.proposed) {
         antigens.emplace_back(AntigenName(antigen));
       }
-      steps.push_back("Type the patient's red cells for " + Join(antigens, ", ") +
+      steps.push_back("Type the patient's red cells for " + JoinFields(antigens, ", ") +
                       " (expected negative).");
     }
   }
@@ -546,7 +538,7 @@ void ProposalSection(const Report& report, std::string& html) {
         html += Tag(
             "p", std::to_string(e.alternatives_total) +
                      (e.alternatives_total == 1 ? " other set explains" : " other sets explain") +
-                     " as much: " + Join(sets, "; ") + ".");
+                     " as much: " + JoinFields(sets, "; ") + ".");
       }
       html += "</div>";
       break;
@@ -569,9 +561,9 @@ std::string SetAsideText(const std::vector<Excluder>& cells) {
   for (const Excluder& cell : cells) {
     texts.push_back(
         Label(cell.lot, cell.cell) +
-        (cell.untested ? " (untested)" : " (treated: " + Join(cell.columns, ", ") + ")"));
+        (cell.untested ? " (untested)" : " (treated: " + JoinFields(cell.columns, ", ") + ")"));
   }
-  return "set aside: " + Join(texts, ", ");
+  return "set aside: " + JoinFields(texts, ", ");
 }
 
 std::string RuleText(const AuditEntry& entry) {
@@ -627,7 +619,7 @@ void CandidatesSection(const Report& report, std::string& html) {
       for (const Excluder& excluder : entry.would_exclude) {
         would.push_back(Label(excluder.lot, excluder.cell));
       }
-      if (!would.empty()) why += ": " + Join(would, ", ");
+      if (!would.empty()) why += ": " + JoinFields(would, ", ");
       if (!entry.set_aside.empty()) why += "; " + SetAsideText(entry.set_aside);
       const std::string needs = NeedsText(entry);
       needed = needs.empty() ? RuleOutNeed(entry) : needs;
@@ -638,10 +630,12 @@ void CandidatesSection(const Report& report, std::string& html) {
     AddTag("td", member ? "yes" : "no", "", 1, html);
     AddTag("td", why, member && s != nullptr ? (Confirms(s->level) ? "good" : "bad") : "", 1, html);
     AddTag("td", needed, "", 1, html);
-    AddTag(
-        "td",
-        reference ? Join({reference->compatible.begin(), reference->compatible.end()}, " / ") : "",
-        "", 1, html);
+    AddTag("td",
+           reference ? JoinFields(std::vector<std::string>(reference->compatible.begin(),
+                                                           reference->compatible.end()),
+                                  " / ")
+                     : "",
+           "", 1, html);
     html += "</tr>";
   }
   html += "</table></section>";
@@ -746,7 +740,7 @@ void ProbabilitySection(const Report& report, std::string& html) {
            std::string(LevelText(s.level, report.policy.confirmation)) +
                (not_typed ? "; patient not typed for " + std::string(AntigenName(s.antigen)) : ""),
            Confirms(s.level) ? "good" : "bad", 1, html);
-    AddTag("td", Join(columns, "; "), "", 1, html);
+    AddTag("td", JoinFields(columns, "; "), "", 1, html);
     html += "</tr>";
   }
   html += "</table></section>";
@@ -759,20 +753,20 @@ void ExplanationSection(const Report& report, std::string& html) {
     html += "<tr>" + Tag("th", name) + Tag("td", value) + "</tr>";
   };
   row("Set", e.set.empty() ? "none" : AntiList(e.set, " + ") + (e.complete ? "" : " (incomplete)"));
-  row("Covered cells", e.covered.empty() ? "none" : Join(e.covered, ", "));
+  row("Covered cells", e.covered.empty() ? "none" : JoinFields(e.covered, ", "));
   std::vector<std::string> alternatives;
   for (const AntibodySet& set : e.alternatives) alternatives.push_back(AntiList(set, " + "));
   if (e.alternatives_total > static_cast<int>(e.alternatives.size()))
     alternatives.push_back("\u2026");
-  row("Sets that explain as much", alternatives.empty() ? "none" : Join(alternatives, "; "));
+  row("Sets that explain as much", alternatives.empty() ? "none" : JoinFields(alternatives, "; "));
   row("Non-reactive cells carrying the set",
-      e.contradictions.empty() ? "none" : Join(e.contradictions, ", "));
+      e.contradictions.empty() ? "none" : JoinFields(e.contradictions, ", "));
   std::vector<std::string> unexplained;
   for (const UnexplainedCell& cell : e.unexplained) {
     unexplained.push_back(cell.cell + " " + cell.donor +
                           (cell.special.empty() ? "" : " (special typing: " + cell.special + ")"));
   }
-  row("Reactive cells not explained", unexplained.empty() ? "none" : Join(unexplained, "; "));
+  row("Reactive cells not explained", unexplained.empty() ? "none" : JoinFields(unexplained, "; "));
   if (e.compatible_percent) {
     std::string text = "not combined: antibodies of one blood-group system";
     if (e.compatible_percent->combined) {
@@ -781,7 +775,7 @@ void ExplanationSection(const Report& report, std::string& html) {
         parts.push_back(Percent(e.compatible_percent->percent[population]) + " % " +
                         std::string(kPopulations[population]));
       }
-      text = Join(parts, ", ");
+      text = JoinFields(parts, ", ");
     }
     row("Donors negative for the set", text);
   }
@@ -853,7 +847,7 @@ void ExcludedSection(const Report& report, std::string& html) {
         first.push_back(Label(excluder.lot, excluder.cell) +
                         (excluder.untested ? " (no result)" : ""));
       }
-      by = Cells(entry->by.size()) + ": " + Join(first, ", ") +
+      by = Cells(entry->by.size()) + ": " + JoinFields(first, ", ") +
            (entry->by.size() > kExcludersShown ? ", \u2026" : "");
     }
     if (!entry->set_aside.empty()) by += "; " + SetAsideText(entry->set_aside);

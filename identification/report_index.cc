@@ -125,15 +125,6 @@ std::vector<std::string_view> Components(std::string_view path) {
   return parts;
 }
 
-std::string Joined(const std::vector<std::string_view>& parts) {
-  std::string path;
-  for (const std::string_view part : parts) {
-    if (!path.empty()) path += '/';
-    path += part;
-  }
-  return path;
-}
-
 void Badges(const std::vector<WarningCode>& warnings, std::string& html) {
   for (const WarningCode code : warnings) {
     html += "<span class=\"badge\">" + EscapeHtml(WarningBadge(code)) + "</span> ";
@@ -437,7 +428,7 @@ std::optional<std::string> LinkFrom(std::string_view report_folder, std::string_
     } else {
       url += "/";
     }
-    return url + UrlEncoded(Joined(Components(rest)));
+    return url + UrlEncoded(JoinFields(Components(rest), "/"));
   }
   if (IsAbsolute(report_folder)) return std::nullopt;
   std::string up;
@@ -445,7 +436,7 @@ std::optional<std::string> LinkFrom(std::string_view report_folder, std::string_
     if (part == "..") return std::nullopt;
     up += "../";
   }
-  return up + UrlEncoded(Joined(Components(path)));
+  return up + UrlEncoded(JoinFields(Components(path), "/"));
 }
 
 std::optional<int> ReadIndexDays(std::string_view text) {

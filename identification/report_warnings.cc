@@ -5,6 +5,7 @@
 #include "identification/report_evidence.h"
 #include "identification/report_patient.h"
 #include "platform/base/abandon.h"
+#include "platform/text/text_cursor.h"
 
 namespace dorvesta::report {
 namespace {
@@ -46,12 +47,6 @@ const Kind& KindOf(WarningCode code) {
   return kind;
 }
 
-std::string Join(const std::vector<std::string>& parts) {
-  std::string text;
-  for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
-  return text;
-}
-
 std::string Capitalized(std::string_view text) {
   std::string capitalized(text);
   if (!capitalized.empty() && capitalized[0] >= 'a' && capitalized[0] <= 'z') {
@@ -72,7 +67,7 @@ bool NamesOneCell(WarningCode code) { return KindOf(code).one_cell; }
 std::string_view DetailKey(WarningCode code) { return KindOf(code).detail_key; }
 
 std::string WarningText(const Warning& w) {
-  const std::string cells = Join(w.cells);
+  const std::string cells = JoinFields(w.cells, ", ");
   switch (w.code) {
     case WarningCode::kAutocontrolPositive:
       return Capitalized(kAutoControlWarning) + ".";

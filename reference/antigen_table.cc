@@ -27,15 +27,6 @@ std::string RowPlace(int row) {
   return "row " + std::to_string(row) + " (line " + std::to_string(row + 1) + ")";
 }
 
-std::string Joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string out;
-  for (const std::string& part : parts) {
-    if (!out.empty()) out += separator;
-    out += part;
-  }
-  return out;
-}
-
 // The code point at the start of `text`, and its length in bytes; length 0
 // for a byte that starts no well-formed UTF-8 sequence.
 struct CodePoint {
@@ -167,11 +158,11 @@ Status CheckAntigenRows(const StringGrid& table) {
       problems.push_back(where);
     }
   }
-  if (!missing.empty()) problems.insert(problems.begin(), "missing " + Joined(missing, ", "));
+  if (!missing.empty()) problems.insert(problems.begin(), "missing " + JoinFields(missing, ", "));
   if (problems.empty()) return Status::Ok();
   return CorruptError("the table must name each of the " +
                       std::to_string(panel::kAntigenNames.size()) +
-                      " antigens once in column 1 of rows 2 to 29: " + Joined(problems, "; "));
+                      " antigens once in column 1 of rows 2 to 29: " + JoinFields(problems, "; "));
 }
 
 Result<StringGrid> DecryptAntigenTable(const TextList& lines, std::string_view password) {
@@ -203,7 +194,7 @@ Result<StringGrid> DecryptAntigenTable(const TextList& lines, std::string_view p
   }
   if (!empty_lines.empty()) {
     const bool one = empty_lines.size() == 1;
-    return CorruptError((one ? "line " : "lines ") + Joined(empty_lines, ", ") +
+    return CorruptError((one ? "line " : "lines ") + JoinFields(empty_lines, ", ") +
                         (one ? " holds" : " hold") +
                         " no record (an empty line, or a record without fields)");
   }

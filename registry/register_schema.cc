@@ -1,13 +1,9 @@
 #include "registry/register_schema.h"
 
+#include "platform/text/text_cursor.h"
+
 namespace dorvesta::registry {
 namespace {
-
-std::string JoinLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
-  return text;
-}
 
 std::vector<std::string> Split(std::string_view text, char separator) {
   std::vector<std::string> parts;
@@ -44,7 +40,7 @@ EncodedIdentification Encode(const Identification& entry) {
   std::string remaining = ",";
   for (const std::string& antigen : entry.remaining) remaining += antigen + ",";
   return {{entry.patient_id, entry.sample, entry.result_date, entry.recorded,
-           JoinLines(entry.result_files), remaining, entry.policy}};
+           JoinFields(entry.result_files, "\n"), remaining, entry.policy}};
 }
 
 Identification Decode(const EncodedIdentification& encoded) {

@@ -1,4 +1,5 @@
 // The register's entries as the person in charge reads them, and as CSV.
+#include "platform/text/text_cursor.h"
 #include "registry/register.h"
 
 namespace dorvesta::registry {
@@ -14,20 +15,11 @@ std::string CsvField(std::string_view text) {
   return quoted + "\"";
 }
 
-std::string Join(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string text;
-  for (const std::string& part : parts) {
-    if (!text.empty()) text += separator;
-    text += part;
-  }
-  return text;
-}
-
 std::string Calls(const std::vector<AntigenCallEntry>& calls) {
   std::vector<std::string> parts;
   for (const AntigenCallEntry& call : calls)
     parts.push_back(call.antigen + (call.positive ? "+" : "-"));
-  return Join(parts, " ");
+  return JoinFields(parts, " ");
 }
 
 // "17/03/2025 10:09" from "20250317100900"; other text as written.
@@ -54,9 +46,9 @@ std::string HistoryCsv(const std::vector<Identification>& identifications) {
                                     entry.recorded,
                                     antibody.antigen.empty() ? "" : "anti-" + antibody.antigen,
                                     antibody.level,
-                                    Join(entry.remaining, " "),
+                                    JoinFields(entry.remaining, " "),
                                     Calls(entry.antigens),
-                                    Join(entry.result_files, " "),
+                                    JoinFields(entry.result_files, " "),
                                     entry.policy};
       std::string line;
       for (const std::string& field : fields) line += (line.empty() ? "" : ",") + CsvField(field);
@@ -79,12 +71,13 @@ std::string HistoryText(std::string_view patient_id,
                            (antibody.level.empty() ? "" : " (" + antibody.level + ")"));
     }
     text += "  " + Shown(entry.result_date) + "  sample " + entry.sample + "\n";
-    text += "    antibodies: " + (antibodies.empty() ? "none" : Join(antibodies, ", ")) + "\n";
+    text +=
+        "    antibodies: " + (antibodies.empty() ? "none" : JoinFields(antibodies, ", ")) + "\n";
     text += "    remaining candidates: " +
-            (entry.remaining.empty() ? "none" : Join(entry.remaining, " ")) + "\n";
+            (entry.remaining.empty() ? "none" : JoinFields(entry.remaining, " ")) + "\n";
     text +=
         "    antigen calls: " + (entry.antigens.empty() ? "none" : Calls(entry.antigens)) + "\n";
-    text += "    result files: " + Join(entry.result_files, " ") + "\n";
+    text += "    result files: " + JoinFields(entry.result_files, " ") + "\n";
   }
   return text;
 }

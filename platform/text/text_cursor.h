@@ -135,6 +135,18 @@ class TextCursor {
 // separators (an empty text is one empty field).
 std::vector<std::string_view> SplitFields(std::string_view text, char separator);
 
+// The parts with `separator` between each two: "a", "b" give "a, b" with
+// ", ". What SplitFields() splits, this joins back.
+template <typename Part>
+std::string JoinFields(const std::vector<Part>& parts, std::string_view separator) {
+  std::string text;
+  for (std::size_t n = 0; n < parts.size(); ++n) {
+    if (n > 0) text += separator;
+    text += parts[n];
+  }
+  return text;
+}
+
 }  // namespace dorvesta
 
 #endif  // DORVESTA_PLATFORM_TEXT_TEXT_CURSOR_H_
