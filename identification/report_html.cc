@@ -115,16 +115,6 @@ std::string CssString(std::string_view text) {
   return css + "\"";
 }
 
-std::string Anti(int antigen) { return "anti-" + std::string(AntigenName(antigen)); }
-
-std::string Capitalized(std::string_view text) {
-  std::string capitalized(text);
-  if (!capitalized.empty() && capitalized[0] >= 'a' && capitalized[0] <= 'z') {
-    capitalized[0] = static_cast<char>(capitalized[0] - 'a' + 'A');
-  }
-  return capitalized;
-}
-
 bool NotDetectedNow(const Report& report, int antigen) {
   const std::vector<int>& now = report.patient.not_detected_now;
   return std::find(now.begin(), now.end(), antigen) != now.end();
@@ -139,7 +129,7 @@ const PatientAntigen* PatientOf(const Report& report, int antigen) {
 
 std::string AntiList(const std::vector<int>& antigens, std::string_view separator = ", ") {
   std::vector<std::string> names;
-  for (const int antigen : antigens) names.push_back(Anti(antigen));
+  for (const int antigen : antigens) names.push_back(AntibodyName(antigen));
   return JoinFields(names, separator);
 }
 
@@ -322,9 +312,10 @@ std::string ProbabilityText(const std::optional<Fraction>& p) {
 // "anti-K: rule of three met — 5 reactive K+ and 9 non-reactive K− cells, p = 1/2002 ≈ ..."
 std::string MemberText(const CandidateStatistics& s, const Confirmation& confirmation) {
   const std::string name(AntigenName(s.antigen));
-  std::string text = Anti(s.antigen) + ": " + LevelText(s.level, confirmation) + " \u2014 " +
-                     std::to_string(s.a) + " reactive " + name + "+ and " + std::to_string(s.d) +
-                     " non-reactive " + name + "\u2212 " + (s.d == 1 ? "cell" : "cells");
+  std::string text = AntibodyName(s.antigen) + ": " + LevelText(s.level, confirmation) +
+                     " \u2014 " + std::to_string(s.a) + " reactive " + name + "+ and " +
+                     std::to_string(s.d) + " non-reactive " + name + "\u2212 " +
+                     (s.d == 1 ? "cell" : "cells");
   if (!s.others.empty()) text += " counted on cells negative for " + AntiList(s.others);
   text += ", p = " + ProbabilityText(s.p);
   if (!Confirms(s.level)) {
@@ -412,7 +403,7 @@ void PatientSection(const Report& report, std::string& html) {
   html += "<section id=\"patient\"><h2>Patient</h2><table>";
   html += "<tr>" + Tag("th", "Antigens") + Tag("td", TypingText(patient.context.typing)) + "</tr>";
   for (const CandidatePatient& candidate : patient.candidates) {
-    html += "<tr>" + Tag("th", Anti(candidate.antigen)) +
+    html += "<tr>" + Tag("th", AntibodyName(candidate.antigen)) +
             Tag("td", PatientSentence(candidate.antigen, candidate.patient),
                 candidate.patient.call == PatientCall::kPositive ? "bad" : "") +
             "</tr>";
@@ -420,7 +411,7 @@ void PatientSection(const Report& report, std::string& html) {
   std::vector<std::string> earlier;
   for (const EarlierFinding& finding : patient.earlier) {
     const EarlierAntibody& a = finding.antibody;
-    earlier.push_back(Anti(a.antigen) + ": sample " + a.sample + ", " +
+    earlier.push_back(AntibodyName(a.antigen) + ": sample " + a.sample + ", " +
                       ShownDate(a.date.substr(0, 8)) + (a.level.empty() ? "" : ", " + a.level) +
                       (finding.not_detected_now ? "; earlier antibody, not detected now" : "") +
                       (finding.confirmed ? "; antigen-negative blood stays required"
@@ -626,7 +617,7 @@ void CandidatesSection(const Report& report, std::string& html) {
     }
     const std::optional<AntigenReference>& reference = report.reference[antigen];
     html += "<tr>";
-    AddTag("td", Anti(antigen), HeadingClass(report.grid.marks[antigen]), 1, html);
+    AddTag("td", AntibodyName(antigen), HeadingClass(report.grid.marks[antigen]), 1, html);
     AddTag("td", member ? "yes" : "no", "", 1, html);
     AddTag("td", why, member && s != nullptr ? (Confirms(s->level) ? "good" : "bad") : "", 1, html);
     AddTag("td", needed, "", 1, html);
@@ -726,7 +717,7 @@ void ProbabilitySection(const Report& report, std::string& html) {
                         ", c " + std::to_string(table.c) + ", d " + std::to_string(table.d) + ")");
     }
     html += "<tr>";
-    AddTag("td", Anti(s.antigen), "", 1, html);
+    AddTag("td", AntibodyName(s.antigen), "", 1, html);
     AddTag("td", s.others.empty() ? "\u2013" : "cells negative for " + AntiList(s.others), "", 1,
            html);
     for (const int count : {s.a, s.b, s.c, s.d}) AddTag("td", std::to_string(count), "", 1, html);
@@ -800,7 +791,7 @@ void SuggestionsSection(const Report& report, std::string& html) {
         !suggestion.cells.empty()) {
       cells.push_back(std::to_string(suggestion.eligible) + " eligible in all");
     }
-    html += "<tr>" + Tag("td", Anti(suggestion.antigen)) +
+    html += "<tr>" + Tag("td", AntibodyName(suggestion.antigen)) +
             Tag("td", suggestion.confirm ? "confirm" : "rule out") +
             Tag("td", suggestion.avoid.empty() ? "\u2013" : AntiList(suggestion.avoid)) + "<td>";
     for (std::size_t i = 0; i < cells.size(); ++i) html += (i ? "<br>" : "") + EscapeHtml(cells[i]);
@@ -856,7 +847,7 @@ void ExcludedSection(const Report& report, std::string& html) {
                                     : entry->carried ? "excluded earlier"
                                                      : "excluded";
     html += "<tr>";
-    AddTag("td", Anti(entry->antigen), "", 1, html);
+    AddTag("td", AntibodyName(entry->antigen), "", 1, html);
     AddTag("td", status, "", 1, html);
     AddTag("td", RuleText(*entry), "", 1, html);
     AddTag("td", by, "", 1, html);

@@ -63,8 +63,6 @@ std::optional<std::int64_t> SecondsOf(std::string_view time) {
       .seconds;
 }
 
-std::string Anti(int antigen) { return "anti-" + std::string(AntigenName(antigen)); }
-
 // What the row proposes, in words.
 std::string ProposalText(const IndexRow& row) {
   switch (row.outcome) {
@@ -81,7 +79,7 @@ std::string ProposalText(const IndexRow& row) {
   std::string text;
   for (const auto& [antigen, level] : row.members) {
     if (!text.empty()) text += " + ";
-    text += Anti(antigen) + " (" + std::string(LevelText(level)) + ")";
+    text += AntibodyName(antigen) + " (" + std::string(LevelText(level)) + ")";
   }
   if (row.outcome == Outcome::kPartlyExplained) text += "; some reactions unexplained";
   return text;

@@ -47,16 +47,8 @@ const Kind& KindOf(WarningCode code) {
   return kind;
 }
 
-std::string Capitalized(std::string_view text) {
-  std::string capitalized(text);
-  if (!capitalized.empty() && capitalized[0] >= 'a' && capitalized[0] <= 'z') {
-    capitalized[0] = static_cast<char>(capitalized[0] - 'a' + 'A');
-  }
-  return capitalized;
-}
-
 std::string Anti(int antigen) {
-  return antigen < 0 ? std::string("an antibody") : "anti-" + std::string(AntigenName(antigen));
+  return antigen < 0 ? std::string("an antibody") : AntibodyName(antigen);
 }
 
 }  // namespace

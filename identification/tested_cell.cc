@@ -58,6 +58,8 @@ std::optional<int> AntigenIndex(std::string_view name) { return panel::FindAntig
 
 std::string_view AntigenName(int antigen) { return panel::kAntigenNames.at(antigen); }
 
+std::string AntibodyName(int antigen) { return "anti-" + std::string(AntigenName(antigen)); }
+
 std::optional<int> PartnerOf(int antigen) {
   const int partner = panel::kAntigens.at(antigen).partner;
   return partner < 0 ? std::nullopt : std::optional<int>(partner);

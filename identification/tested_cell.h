@@ -65,6 +65,8 @@ EvidencePanel SnapshotPanel(const StringGrid& grid, std::string run, std::string
 // Antigens by their index in panel::kAntigenNames.
 std::optional<int> AntigenIndex(std::string_view name);
 std::string_view AntigenName(int antigen);
+// The antibody against it: "anti-Fya".
+std::string AntibodyName(int antigen);
 // The antithetical partner of the catalogue (C/c, E/e, K/k, Kpa/Kpb,
 // Jsa/Jsb, Fya/Fyb, Jka/Jkb, Lea/Leb, S/s, M/N, Lua/Lub); none for D, f, Cw,
 // V, Yga and P1.

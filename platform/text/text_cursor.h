@@ -135,6 +135,9 @@ class TextCursor {
 // separators (an empty text is one empty field).
 std::vector<std::string_view> SplitFields(std::string_view text, char separator);
 
+// The text with its first letter, when it is one of a to z, in capitals.
+std::string Capitalized(std::string_view text);
+
 // The parts with `separator` between each two: "a", "b" give "a, b" with
 // ", ". What SplitFields() splits, this joins back.
 template <typename Part>
