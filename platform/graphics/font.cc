@@ -12,6 +12,8 @@
 #include <optional>
 #include <tuple>
 
+#include "platform/text/codepage.h"
+
 namespace dorvesta {
 namespace {
 
@@ -258,38 +260,8 @@ std::u32string DecodeUtf8(std::string_view utf8) {
 }
 
 char32_t NextCodePoint(std::string_view utf8, std::size_t& pos) {
-  const auto lead = static_cast<unsigned char>(utf8[pos]);
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  }
-  int length = 0;
   char32_t code_point = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, code_point = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, code_point = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, code_point = lead & 0x07;
-  }
-  bool valid = length > 0 && pos + length <= utf8.size();
-  for (int k = 1; valid && k < length; ++k) {
-    const auto next = static_cast<unsigned char>(utf8[pos + k]);
-    if ((next & 0xC0) != 0x80) valid = false;
-    code_point = (code_point << 6) | (next & 0x3F);
-  }
-  // Overlong forms, surrogates and values past U+10FFFF are not text.
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (valid && (code_point < kSmallest[length] || code_point > 0x10FFFF ||
-                (code_point >= 0xD800 && code_point <= 0xDFFF))) {
-    valid = false;
-  }
-  if (!valid) {
-    ++pos;
-    return U'\uFFFD';
-  }
-  pos += length;
-  return code_point;
+  return NextCodePoint(utf8, pos, code_point) ? code_point : U'\uFFFD';
 }
 
 }  // namespace dorvesta

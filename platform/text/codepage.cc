@@ -32,8 +32,20 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-// Decodes one UTF-8 sequence at `pos`; returns false for a malformed one
-// (then `pos` moves one byte on).
+// How many bytes from `from` are ASCII, which both encodings write alike.
+std::size_t AsciiRun(std::string_view text, std::size_t from) {
+  std::size_t end = from;
+  // Eight bytes at a time while none has its high bit set.
+  for (std::uint64_t word = 0; end + sizeof word <= text.size(); end += sizeof word) {
+    std::memcpy(&word, text.data() + end, sizeof word);
+    if ((word & 0x8080808080808080u) != 0) break;
+  }
+  while (end < text.size() && static_cast<std::uint8_t>(text[end]) < 0x80) ++end;
+  return end - from;
+}
+
+}  // namespace
+
 bool NextCodePoint(std::string_view text, std::size_t& pos, char32_t& cp) {
   const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
   const std::uint8_t lead = byte(pos);
@@ -72,20 +84,6 @@ bool NextCodePoint(std::string_view text, std::size_t& pos, char32_t& cp) {
   pos += extra + 1;
   return true;
 }
-
-// How many bytes from `from` are ASCII, which both encodings write alike.
-std::size_t AsciiRun(std::string_view text, std::size_t from) {
-  std::size_t end = from;
-  // Eight bytes at a time while none has its high bit set.
-  for (std::uint64_t word = 0; end + sizeof word <= text.size(); end += sizeof word) {
-    std::memcpy(&word, text.data() + end, sizeof word);
-    if ((word & 0x8080808080808080u) != 0) break;
-  }
-  while (end < text.size() && static_cast<std::uint8_t>(text[end]) < 0x80) ++end;
-  return end - from;
-}
-
-}  // namespace
 
 std::string Cp1252ToUtf8(std::string_view bytes) {
   std::string out;

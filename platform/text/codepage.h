@@ -10,6 +10,11 @@
 
 namespace dorvesta {
 
+// Decodes the UTF-8 sequence at text[pos] into `cp`, and moves `pos` past
+// it. A malformed sequence (cut short, overlong, a surrogate, past U+10FFFF)
+// returns false, and `pos` moves one byte on. REQUIRES: pos < text.size().
+bool NextCodePoint(std::string_view text, std::size_t& pos, char32_t& cp);
+
 // Windows-1252 bytes to UTF-8. The five bytes that Windows-1252 leaves
 // undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 controls of the same
 // value, as Windows itself does, so that every byte survives a round trip.

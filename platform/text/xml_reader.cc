@@ -122,24 +122,13 @@ bool IsXmlCharacter(std::uint32_t c) {
          (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// The code point of the UTF-8 sequence at `at` (the text is valid UTF-8),
-// and its length.
-std::pair<std::uint32_t, std::size_t> CodePointAt(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[at + i]); };
-  const std::uint8_t lead = byte(0);
-  if (lead < 0x80) return {lead, 1};
-  if (lead < 0xE0) return {(lead & 0x1Fu) << 6 | (byte(1) & 0x3Fu), 2};
-  if (lead < 0xF0) return {(lead & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu), 3};
-  return {
-      (lead & 0x07u) << 18 | (byte(1) & 0x3Fu) << 12 | (byte(2) & 0x3Fu) << 6 | (byte(3) & 0x3Fu),
-      4};
-}
-
+// Where the first character XML forbids is (the text is valid UTF-8).
 std::optional<std::size_t> FirstForbiddenCharacter(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
-    const auto [code_point, length] = CodePointAt(text, at);
-    if (!IsXmlCharacter(code_point)) return at;
-    at += length;
+    const std::size_t start = at;
+    char32_t code_point = 0;
+    NextCodePoint(text, at, code_point);
+    if (!IsXmlCharacter(code_point)) return start;
   }
   return std::nullopt;
 }
