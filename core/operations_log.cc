@@ -1,17 +1,11 @@
 #include "core/operations_log.h"
 
-#include <cstdio>
-
 #include "platform/text/codepage.h"
 
 namespace dorvesta {
 
 std::string FormatLogLine(LocalTime time, std::string_view event) {
-  const CivilFields t = ToCivil(time);
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d  ", t.year, t.month, t.day,
-                t.hour, t.minute, t.second);
-  std::string line = stamp;
+  std::string line = FormatDateTime(time) + "  ";
   for (const char ch : event) {
     const auto byte = static_cast<unsigned char>(ch);
     line += byte < 0x20 || byte == 0x7F ? ' ' : ch;

@@ -1,7 +1,5 @@
 #include "core/workspace_lock.h"
 
-#include <cstdio>
-
 #include "platform/base/abandon.h"
 #include "platform/files/paths.h"
 #include "platform/text/ini_file.h"
@@ -15,14 +13,6 @@ constexpr std::string_view kSection = "Lock";
 constexpr int kTakeAttempts = 3;
 // Within a long check, the locks are rewritten this often.
 constexpr std::int64_t kRefreshSeconds = 60;
-
-std::string LocalText(LocalTime time) {
-  const CivilFields t = ToCivil(time);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hour,
-                t.minute, t.second);
-  return text;
-}
 
 std::optional<std::int64_t> Number(const std::optional<std::string>& text) {
   if (!text || text->empty() || text->size() > 18) return std::nullopt;
@@ -67,7 +57,7 @@ bool LockIsStale(const std::optional<LockHolder>& holder, std::int64_t age_secon
 WorkspaceLocks::WorkspaceLocks(FileSystem& fs, ProcessTable& processes, const Clock& clock)
     : fs_(fs), processes_(processes), clock_(clock) {
   me_ = {processes_.HostName(), processes_.ProcessId(), clock_.UtcMilliseconds() / 1000,
-         LocalText(clock_.Now())};
+         FormatDateTime(clock_.Now())};
 }
 
 std::string WorkspaceLocks::PathOf(const std::string& folder) const {

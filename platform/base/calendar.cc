@@ -54,6 +54,14 @@ std::string FormatTimestamp(LocalTime time) {
   return text;
 }
 
+std::string FormatDateTime(LocalTime time) {
+  const CivilFields f = ToCivil(time);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour,
+                f.minute, f.second);
+  return text;
+}
+
 std::string FormatBirthDate(std::string_view BD) {
   if (BD.empty()) return "";
   const auto part = [&](std::size_t from, std::size_t length) {

@@ -27,6 +27,8 @@ CivilFields ToCivil(LocalTime time);
 
 // "yyyymmddhhnnss": 14 digits.
 std::string FormatTimestamp(LocalTime time);
+// "yyyy-mm-dd hh:nn:ss", as the operations log and the lock file show it.
+std::string FormatDateTime(LocalTime time);
 
 // The digit dates of the analyser's files as the result view shows them:
 // a birth date "YYYYMMDD" as DD/MM/YYYY (empty stays empty), a result date
