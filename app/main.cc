@@ -172,13 +172,6 @@ void Tick(dorvesta::Assistant& assistant, dorvesta::UserInterface& ui) {
   }
 }
 
-// Milliseconds since 1970 UTC, the clock of the files' time stamps.
-std::int64_t UtcMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
-
 // When the checks run: the ticks of the timer, and between them a check
 // shortly after a watched folder changed, and one as soon as a file left
 // waiting for its writer is old enough. Without notifications (a share that
@@ -218,9 +211,7 @@ class CheckLoop {
     }
     // The earliest waiting file is taken as soon as it is old enough.
     std::optional<std::int64_t> ready;
-    if (const auto utc_ms = assistant_.next_ready_utc_ms()) {
-      ready = MonotonicMs() + std::max<std::int64_t>(0, *utc_ms - UtcMs()) + 5;
-    }
+    if (const auto in_ms = assistant_.next_ready_in_ms()) ready = MonotonicMs() + *in_ms + 5;
     early_.Checked(ready);
     return true;
   }

@@ -6,6 +6,7 @@
 #ifndef DORVESTA_CORE_ASSISTANT_H_
 #define DORVESTA_CORE_ASSISTANT_H_
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -88,6 +89,11 @@ class Assistant {
   // When the earliest file that the last check left waiting for its writer
   // (too recent for MinFileAge) may be taken, in milliseconds since 1970 UTC.
   std::optional<std::int64_t> next_ready_utc_ms() const { return next_ready_utc_; }
+  // How long until then, by the assistant's own clock; 0 when it has passed.
+  std::optional<std::int64_t> next_ready_in_ms() const {
+    if (!next_ready_utc_) return std::nullopt;
+    return std::max<std::int64_t>(0, *next_ready_utc_ - clock_.UtcMilliseconds());
+  }
   // The folders whose changes start a check, each with the names that
   // count: the result folders and the antigram data folder, as configured.
   std::vector<std::pair<std::string, std::string>> WatchedFolders() const;
