@@ -9,6 +9,7 @@
 #include "platform/base/numbers.h"
 #include "platform/files/paths.h"
 #include "platform/text/codepage.h"
+#include "platform/text/text_cursor.h"
 
 namespace dorvesta {
 
@@ -148,7 +149,7 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
     row[0] = i;
     for (std::size_t j = 1; j <= b.size(); ++j) {
       const std::size_t above = row[j];
-      const bool same = SameNameIgnoringCase(a.substr(i - 1, 1), b.substr(j - 1, 1));
+      const bool same = EqualsIgnoringCase(a.substr(i - 1, 1), b.substr(j - 1, 1));
       row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
       diagonal = above;
     }
@@ -173,7 +174,7 @@ std::string NearestSetting(std::string_view section, std::string_view key) {
     }
   }
   std::string text = nearest->key;
-  if (!SameNameIgnoringCase(nearest->section, section)) {
+  if (!EqualsIgnoringCase(nearest->section, section)) {
     text += " (in [" + std::string(nearest->section) + "])";
   }
   return text;
@@ -181,7 +182,7 @@ std::string NearestSetting(std::string_view section, std::string_view key) {
 
 const KnownSetting* FindSetting(std::string_view section, std::string_view key) {
   for (const KnownSetting& setting : KnownSettings()) {
-    if (SameNameIgnoringCase(setting.section, section) && SameNameIgnoringCase(setting.key, key))
+    if (EqualsIgnoringCase(setting.section, section) && EqualsIgnoringCase(setting.key, key))
       return &setting;
   }
   return nullptr;
@@ -189,7 +190,7 @@ const KnownSetting* FindSetting(std::string_view section, std::string_view key) 
 
 bool IsKnownSection(std::string_view name) {
   return std::any_of(std::begin(kSections), std::end(kSections),
-                     [&](std::string_view known) { return SameNameIgnoringCase(known, name); });
+                     [&](std::string_view known) { return EqualsIgnoringCase(known, name); });
 }
 
 // The problems of one key line of [Main] or [Multi].
@@ -261,7 +262,7 @@ Status CheckSettingsFile(const IniFile& ini) {
     // The section's name as the table spells it.
     IniFile::Line named = line;
     for (std::string_view known : kSections) {
-      if (SameNameIgnoringCase(known, line.section)) named.section = std::string(known);
+      if (EqualsIgnoringCase(known, line.section)) named.section = std::string(known);
     }
     CheckLine(named, first_lines, problems);
   }

@@ -6,6 +6,10 @@
 #include "platform/files/paths.h"
 
 namespace dorvesta {
+
+// The report folder's index files: "index.html" and its kin.
+constexpr std::string_view kReportIndexName = "index";
+
 namespace {
 
 constexpr std::string_view kSampleIdentifier = "sample identifier";
@@ -25,10 +29,7 @@ Result<std::string> CandidateListPath(std::string_view Consolidated, std::string
 
 Result<std::string> ReportFilePath(std::string_view ReportDest, std::string_view OID,
                                    std::string_view extension) {
-  constexpr std::string_view kIndex = "index";
-  if (OID.size() == kIndex.size() &&
-      std::equal(OID.begin(), OID.end(), kIndex.begin(),
-                 [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; })) {
+  if (EqualsIgnoringCase(OID, kReportIndexName)) {
     return InvalidError("the sample identifier \"" + std::string(OID) +
                         "\" names the index of the report folder");
   }
@@ -52,7 +53,7 @@ Result<std::string> ReportJsonPath(std::string_view ReportDest, std::string_view
 }
 
 std::string ReportIndexPath(std::string_view ReportDest, std::string_view extension) {
-  return JoinPath(ReportDest, "index" + std::string(extension));
+  return JoinPath(ReportDest, std::string(kReportIndexName) + std::string(extension));
 }
 
 Result<std::string> UploadPath(std::string_view InfoToLis, std::string_view InfoToLisPrefix,

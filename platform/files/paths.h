@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/base/status.h"
+#include "platform/text/text_cursor.h"
 
 namespace dorvesta {
 
@@ -44,9 +45,8 @@ std::string_view DirName(std::string_view path);
 // ("*.jpg" finds "PICTURE.JPG").
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
-// Whether two names are the same but for the case of the letters A to Z, as
-// the listings and NameLess() compare them.
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+// EqualsIgnoringCase(), in platform/text/text_cursor.h, compares two names
+// as the listings and NameLess() do.
 
 // Case-insensitive name order, as the laboratory's file system lists a folder.
 bool NameLess(std::string_view a, std::string_view b);

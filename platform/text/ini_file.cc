@@ -30,13 +30,6 @@ std::string_view Unquoted(std::string_view value) {
 
 }  // namespace
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 IniFile IniFile::Parse(std::string_view text) {
   IniFile ini;
   std::string section;
@@ -50,9 +43,8 @@ IniFile IniFile::Parse(std::string_view text) {
     const std::size_t close = line.rfind(']');
     if (line.front() == '[' && close != std::string_view::npos) {
       section = std::string(TrimIniBlanks(line.substr(1, close - 1)));
-      repeated = std::any_of(ini.sections_.begin(), ini.sections_.end(), [&](const Section& s) {
-        return SameNameIgnoringCase(s.name, section);
-      });
+      repeated = std::any_of(ini.sections_.begin(), ini.sections_.end(),
+                             [&](const Section& s) { return EqualsIgnoringCase(s.name, section); });
       ini.sections_.push_back({number, section, repeated});
       continue;
     }
@@ -71,8 +63,8 @@ IniFile IniFile::Parse(std::string_view text) {
 
 std::optional<std::string> IniFile::Find(std::string_view section, std::string_view key) const {
   for (const Line& line : lines_) {
-    if (line.in_repeated_section || !SameNameIgnoringCase(line.section, section) ||
-        !SameNameIgnoringCase(line.key, key)) {
+    if (line.in_repeated_section || !EqualsIgnoringCase(line.section, section) ||
+        !EqualsIgnoringCase(line.key, key)) {
       continue;
     }
     if (!line.value) return std::nullopt;

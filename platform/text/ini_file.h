@@ -62,8 +62,8 @@ class IniFile {
   std::vector<Section> sections_;
 };
 
-// Section and key names compare so.
-bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+// Section and key names compare as EqualsIgnoringCase() does
+// (platform/text/text_cursor.h).
 
 }  // namespace dorvesta
 

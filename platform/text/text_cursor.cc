@@ -102,6 +102,12 @@ std::string_view TextCursor::TakeLineText() {
 
 bool TextCursor::SkipLineEnd() { return Expect("\r\n") || Expect("\r") || Expect("\n"); }
 
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  const auto fold = [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return fold(x) == fold(y); });
+}
+
 std::string Capitalized(std::string_view text) {
   std::string capitalized(text);
   if (!capitalized.empty() && capitalized[0] >= 'a' && capitalized[0] <= 'z') {

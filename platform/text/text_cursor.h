@@ -135,6 +135,10 @@ class TextCursor {
 // separators (an empty text is one empty field).
 std::vector<std::string_view> SplitFields(std::string_view text, char separator);
 
+// Whether two names are the same but for the case of the letters A to Z, as
+// the laboratory's file system, its settings and its workbooks compare them.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
 // The text with its first letter, when it is one of a to z, in capitals.
 std::string Capitalized(std::string_view text);
 

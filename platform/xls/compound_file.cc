@@ -6,6 +6,7 @@
 #include "platform/base/abandon.h"
 #include "platform/base/byte_reader.h"
 #include "platform/text/codepage.h"
+#include "platform/text/text_cursor.h"
 #include "platform/xls/compound_file_format.h"
 
 namespace dorvesta {
@@ -33,15 +34,6 @@ struct DirEntry {
   std::uint32_t start = cfb::kEndOfChain;
   std::uint64_t size = 0;
 };
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 class Container {
  public:
@@ -278,7 +270,7 @@ Result<const DirEntry*> Container::FindStream(std::string_view name) const {
     if (seen[id]) return CorruptError("directory tree loops back to entry " + std::to_string(id));
     seen[id] = true;
     const DirEntry& entry = entries_[id];
-    if (entry.type == cfb::kTypeStream && SameNameIgnoringCase(entry.name, name)) return &entry;
+    if (entry.type == cfb::kTypeStream && EqualsIgnoringCase(entry.name, name)) return &entry;
     pending.push_back(entry.left);
     pending.push_back(entry.right);
   }
