@@ -190,9 +190,7 @@ std::string DecodeTextPreferringUtf8(std::string_view bytes, std::string* encodi
   } else if (FirstInvalidUtf8(bytes) != std::string_view::npos) {
     chosen("Windows-1252");
   } else {
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(),
-                                   [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
-    chosen(ascii ? "ASCII" : "UTF-8");
+    chosen(AsciiRun(bytes, 0) == bytes.size() ? "ASCII" : "UTF-8");
     return std::string(bytes);
   }
   return DecodeFileText(bytes);
