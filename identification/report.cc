@@ -111,19 +111,12 @@ Report BuildReport(ReportInput input) {
       }
     }
     std::sort(assumed.begin(), assumed.end());
-    report.suggestions =
-        SuggestCells(input.library ? *input.library : Library(), report.panels, assumed,
-                     report.remaining, input.analysis_date, input.cells_per_candidate);
     std::vector<Occurrence> cells;
     for (const MergedCell& cell : report.merged.cells) cells.push_back(AsOccurrence(cell));
-    for (Suggestion& suggestion : report.suggestions.candidates) {
-      const bool counts_heterozygous = CountsHeterozygous(suggestion.antigen, cells, report.policy);
-      for (SuggestedCell& cell : suggestion.cells) {
-        const CellRole role =
-            CanExclude(cell.zygosity) ? CellRole::kHomozygous : CellRole::kHeterozygous;
-        cell.can_exclude = Accepted(role, counts_heterozygous);
-      }
-    }
+    report.suggestions = SuggestCells(
+        input.library ? *input.library : Library(), report.panels, assumed, report.remaining,
+        input.analysis_date, input.cells_per_candidate,
+        [&](int antigen) { return CountsHeterozygous(antigen, cells, report.policy); });
   }
   report.warnings = Warnings(report, input.expired_lots);
   report.decision =

@@ -4,6 +4,7 @@
 #include <set>
 #include <tuple>
 
+#include "identification/rule_out.h"
 #include "panel/panel_layout.h"
 
 namespace dorvesta::report {
@@ -82,7 +83,8 @@ Library OnePerLot(const Library& documents) {
 
 Suggestions SuggestCells(const Library& documents, const std::vector<EvidencePanel>& panels,
                          const AntibodySet& set, const std::vector<int>& remaining,
-                         std::string_view analysis_date, int cells_per_candidate) {
+                         std::string_view analysis_date, int cells_per_candidate,
+                         const std::function<bool(int antigen)>& counts_heterozygous) {
   std::set<std::string> used_lots;
   std::set<std::string> tested_donors;
   for (const EvidencePanel& panel : panels) {
@@ -148,10 +150,13 @@ Suggestions SuggestCells(const Library& documents, const std::vector<EvidencePan
     std::partial_sort(eligible.begin(), shown, eligible.end(),
                       [&](const Candidate& x, const Candidate& y) { return key(x) < key(y); });
     suggestion.eligible = static_cast<int>(eligible.size());
+    const bool heterozygous_counts = counts_heterozygous && counts_heterozygous(antigen);
     for (int i = 0; i < std::min(suggestion.eligible, cells_per_candidate); ++i) {
       const Candidate& c = eligible[i];
-      suggestion.cells.push_back(
-          {c.lot->lot, c.cell->cell, c.cell->donor, c.zygosity, c.confounders});
+      const CellRole role =
+          CanExclude(c.zygosity) ? CellRole::kHomozygous : CellRole::kHeterozygous;
+      suggestion.cells.push_back({c.lot->lot, c.cell->cell, c.cell->donor, c.zygosity,
+                                  c.confounders, Accepted(role, heterozygous_counts)});
     }
     suggestions.candidates.push_back(std::move(suggestion));
   }

@@ -15,6 +15,7 @@
 #define DORVESTA_IDENTIFICATION_REPORT_SUGGESTIONS_H_
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,7 +68,7 @@ struct SuggestedCell {
   Zygosity zygosity = Zygosity::kSingle;
   std::vector<int> confounders;  // full-list order
   // A non-reaction of this cell is one the policy counts towards excluding
-  // the antibody (single or homozygous by default); set by the report.
+  // the antibody (single or homozygous by default).
   bool can_exclude = false;
 };
 
@@ -92,9 +93,13 @@ Library OnePerLot(const Library& documents);
 // counts), or as OnePerLot() gives them, which spares each report the
 // sorting. `analysis_date`: RDT; its first 8 digits are the date the expiry
 // is compared with (no lot is expired when it has fewer).
+// `counts_heterozygous` tells of an antigen whether the policy counts a
+// heterozygous cell's non-reaction towards excluding its antibody (empty:
+// never, the default policy).
 Suggestions SuggestCells(const Library& documents, const std::vector<EvidencePanel>& panels,
                          const AntibodySet& set, const std::vector<int>& remaining,
-                         std::string_view analysis_date, int cells_per_candidate);
+                         std::string_view analysis_date, int cells_per_candidate,
+                         const std::function<bool(int antigen)>& counts_heterozygous = {});
 
 }  // namespace dorvesta::report
 
