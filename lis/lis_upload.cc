@@ -79,8 +79,11 @@ Result<UploadOutcome> WriteUpload(FileSystem& fs, const UploadInput& in, const S
   // The runs of files still waiting: from 0, and from where the journal
   // goes on. The new file takes the first free number of the second.
   int free_number = sent.next_number;
+  int first_run_end = 0;  // the first free number from 0
   for (const int first : {0, sent.next_number}) {
-    int n = first;
+    // A second run that starts inside the first goes on where it ended:
+    // those files were read already.
+    int n = first == 0 ? 0 : std::max(first, first_run_end);
     DV_ASSIGN_OR_RETURN(path, path_of(n));
     while (fs.FileExists(path)) {
       DV_ASSIGN_OR_RETURN(const std::string bytes, fs.ReadFile(path));
@@ -91,6 +94,7 @@ Result<UploadOutcome> WriteUpload(FileSystem& fs, const UploadInput& in, const S
       }
       DV_ASSIGN_OR_RETURN(path, path_of(++n));
     }
+    if (first == 0) first_run_end = n;
     if (first == sent.next_number) free_number = n;
     if (sent.next_number == 0) break;  // one run
   }
