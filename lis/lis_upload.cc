@@ -1,5 +1,7 @@
 #include "lis/lis_upload.h"
 
+#include <algorithm>
+
 #include "platform/files/output_names.h"
 #include "platform/text/codepage.h"
 #include "platform/text/text_list.h"
