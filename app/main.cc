@@ -332,19 +332,6 @@ int RunWindow(dorvesta::Env& system, dorvesta::Assistant::Environment env, bool 
 }
 
 // The processes of this machine, for the workspace locks.
-class SystemProcesses final : public dorvesta::ProcessTable {
- public:
-  explicit SystemProcesses(dorvesta::Env& system) : system_(system) {}
-  std::string HostName() override { return system_.HostName(); }
-  std::int64_t ProcessId() override { return system_.ProcessId(); }
-  bool ProcessRunning(std::int64_t pid, std::int64_t started_utc) override {
-    return system_.ProcessRunning(pid, started_utc);
-  }
-
- private:
-  dorvesta::Env& system_;
-};
-
 // What the assistant is given of the system: its files, its clock, the
 // program's own path, the settings file named on the command line, and the
 // output workers.
@@ -358,8 +345,7 @@ dorvesta::Assistant::Environment SystemEnvironment(dorvesta::Env& system, const 
   env.config_path = options.config_path;
   if (!options.data_folder.empty()) env.data_folder = system.WorkingFolder();
   env.output_threads = OutputThreads(system);
-  static SystemProcesses processes(system);
-  env.processes = &processes;
+  env.processes = &system;
   return env;
 }
 

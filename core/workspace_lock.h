@@ -23,6 +23,7 @@
 #include "platform/base/calendar.h"
 #include "platform/base/status.h"
 #include "platform/files/file_system.h"
+#include "platform/os/env.h"
 
 namespace dorvesta {
 
@@ -53,16 +54,6 @@ std::string DescribeHolder(const LockHolder& holder);
 // only when the holder is of this machine).
 bool LockIsStale(const std::optional<LockHolder>& holder, std::int64_t age_seconds,
                  std::string_view this_host, bool holder_runs);
-
-// What the locks ask of the system about processes.
-class ProcessTable {
- public:
-  virtual ~ProcessTable() = default;
-  virtual std::string HostName() = 0;
-  virtual std::int64_t ProcessId() = 0;
-  // Whether the process `pid` that started at `started_utc` still runs.
-  virtual bool ProcessRunning(std::int64_t pid, std::int64_t started_utc) = 0;
-};
 
 // The locks this process holds, released when it goes.
 class WorkspaceLocks {

@@ -37,7 +37,24 @@ class FolderWatch {
   virtual bool WaitOnce(int timeout_ms) = 0;
 };
 
-class Env {
+// What the lock of a workspace asks of the system about processes.
+class ProcessTable {
+ public:
+  virtual ~ProcessTable() = default;
+  // Who this process is: the machine's name, and this process's number.
+  virtual std::string HostName() = 0;
+  virtual std::int64_t ProcessId() = 0;
+  // Whether the process of this number that started at `started_utc`
+  // (seconds since 1970 UTC) still runs on this machine. A process of that
+  // number started later is another one: numbers are given again, after a
+  // restart of the machine above all.
+  virtual bool ProcessRunning(std::int64_t pid, std::int64_t started_utc) = 0;
+  // How much later than `started_utc` a process may seem to have started and
+  // still be that one: the two clocks are read at different moments.
+  static constexpr std::int64_t kProcessStartSlackSeconds = 5;
+};
+
+class Env : public ProcessTable {
  public:
   // This system's; lives as long as the process.
   static Env& Default();
@@ -104,19 +121,6 @@ class Env {
                                                      int width, int height, bool shown) = 0;
   // The primary screen without the task bar.
   virtual std::optional<ScreenArea> PrimaryWorkArea() = 0;
-
-  // Who this process is, for the lock of a workspace: the machine's name,
-  // and this process's number.
-  virtual std::string HostName() = 0;
-  virtual std::int64_t ProcessId() = 0;
-  // Whether the process of this number that started at `started_utc`
-  // (seconds since 1970 UTC) still runs on this machine. A process of that
-  // number started later is another one: numbers are given again, after a
-  // restart of the machine above all.
-  virtual bool ProcessRunning(std::int64_t pid, std::int64_t started_utc) = 0;
-  // How much later than `started_utc` a process may seem to have started and
-  // still be that one: the two clocks are read at different moments.
-  static constexpr std::int64_t kProcessStartSlackSeconds = 5;
 
   // The processors this process may run on.
   virtual int Processors() = 0;
