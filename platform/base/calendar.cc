@@ -46,20 +46,24 @@ CivilFields ToCivil(LocalTime time) {
   return f;
 }
 
-std::string FormatTimestamp(LocalTime time) {
+namespace {
+
+// The six fields of `time`, year first, into `format`.
+std::string FormatFields(LocalTime time, const char* format) {
   const CivilFields f = ToCivil(time);
   char text[32];
-  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", f.year, f.month, f.day, f.hour,
-                f.minute, f.second);
+  std::snprintf(text, sizeof text, format, f.year, f.month, f.day, f.hour, f.minute, f.second);
   return text;
 }
 
+}  // namespace
+
+std::string FormatTimestamp(LocalTime time) {
+  return FormatFields(time, "%04d%02d%02d%02d%02d%02d");
+}
+
 std::string FormatDateTime(LocalTime time) {
-  const CivilFields f = ToCivil(time);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", f.year, f.month, f.day, f.hour,
-                f.minute, f.second);
-  return text;
+  return FormatFields(time, "%04d-%02d-%02d %02d:%02d:%02d");
 }
 
 std::string FormatBirthDate(std::string_view BD) {
